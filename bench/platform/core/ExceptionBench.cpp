@@ -29,4 +29,3 @@ static void BM_ThrowCatchStdException(benchmark::State &state)
 }
 BENCHMARK(BM_ThrowCatchStdException);
 
-BENCHMARK_MAIN();
