@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""Turns the table list of the schema object (schema/Tables.tsv) into C++.
+
+Writes, below the output folder:
+  schema/OrvantaFX.h            the schema object TOrvantaDef (tables forward-declared)
+  schema/OrvantaFX_Tables.cpp   its constructor
+  schema/tables/<Table>Def.h    one header per table descriptor class
+  schema/tables/Tables_<NN>.cpp the descriptor constructors, a group of tables per file
+
+The data is checked against the totals the schema states before anything is written;
+a mismatch fails with the counts found, so a lost, doubled or mistyped row stops the build.
+"""
+
+import argparse
+import os
+import sys
+from collections import Counter
+
+# The field types a declaration may use, by the name the table list writes.
+FIELD_TYPES = ['Unknown', 'String', 'Smallint', 'Integer', 'Boolean', 'Float', 'BCD', 'Date',
+               'Time', 'AutoInc', 'Blob', 'Memo', 'TimeStamp', 'FMTBcd', 'WideMemo', 'Byte']
+
+# What the schema object holds, as its documentation states it.
+EXPECTED = {
+    'tables': 456,
+    'declarations': 4774,
+    'plain columns': 3658,
+    'lookup columns': 284,
+    'relation entries': 832,
+    'descriptors': 4773,
+    'key columns': 737,
+    'tables without key': 30,
+    'relation entries on several columns': 44,
+    'currency columns': 123,
+}
+EXPECTED_TYPES = {
+    'Integer': 1410, 'String': 915, 'Unknown': 832, 'Boolean': 377, 'Smallint': 304,
+    'TimeStamp': 204, 'FMTBcd': 186, 'AutoInc': 168, 'Byte': 132, 'BCD': 123, 'WideMemo': 38,
+    'Memo': 34, 'Float': 28, 'Blob': 19, 'Date': 2, 'Time': 2,
+}
+
+# Declared columns that the descriptor class does not publish.
+UNPUBLISHED = {('Customer', 'zzzCompanyForm')}
+# Column names that cannot be member names as they stand: Type, and ClassName, which every
+# object answers with its class's name.
+MEMBER_NAMES = {'Type': 'Type_', 'ClassName': 'ClassName_'}
+
+
+class DataError(Exception):
+    pass
+
+
+class Entry:
+    def __init__(self, line, fields):
+        if len(fields) < 4:
+            raise DataError(f'line {line}: an entry needs name, type, size and flags')
+        self.line = line
+        self.name, self.type, size, flags = fields[:4]
+        if self.type not in FIELD_TYPES:
+            raise DataError(f'line {line}: unknown field type "{self.type}"')
+        try:
+            self.size = int(size)
+        except ValueError:
+            raise DataError(f'line {line}: size "{size}" is no number') from None
+        if flags != '-' and (not flags or any(f not in 'RKV' for f in flags)):
+            raise DataError(f'line {line}: flags "{flags}" are not R, K, V or -')
+        self.required = 'R' in flags
+        self.key = 'K' in flags
+        self.visible = 'V' in flags
+        self.kind = 'plain'
+        self.currency = False
+        self.precision = 0
+        self.key_names = self.f_table = self.f_key_names = self.result_field = ''
+        rest = fields[4:]
+        if rest:
+            self.kind = rest[0]
+            if self.kind == 'currency' and len(rest) == 2:
+                self.currency = True
+                self.precision = int(rest[1])
+                self.kind = 'plain'
+            elif self.kind == 'lookup' and len(rest) == 5:
+                self.key_names, self.f_table, self.f_key_names, self.result_field = rest[1:]
+            elif self.kind == 'relation' and len(rest) == 4:
+                self.key_names, self.f_table, self.f_key_names = rest[1:]
+            else:
+                raise DataError(f'line {line}: cannot read "{chr(9).join(rest)}"')
+        if (self.kind == 'relation') != (self.type == 'Unknown'):
+            raise DataError(f'line {line}: relation entries, and only they, have type Unknown')
+        if self.kind == 'relation' and self.size != 0:
+            raise DataError(f'line {line}: a relation entry has size 0')
+        if self.kind != 'plain' and (self.required or self.key or self.visible):
+            raise DataError(f'line {line}: lookup and relation entries carry no flags')
+        if self.key_names.count(';') != self.f_key_names.count(';'):
+            raise DataError(f'line {line}: key lists of different lengths')
+
+
+class Table:
+    def __init__(self, line, name, description):
+        self.line = line
+        self.name = name
+        self.description = description
+        self.entries = []
+
+    @property
+    def class_name(self):
+        return f'T{self.name}Def'
+
+    def published(self):
+        """(member name, column name) of each published column, first declaration wins."""
+        seen = set()
+        for e in self.entries:
+            if (self.name, e.name) in UNPUBLISHED or e.name in seen:
+                continue
+            seen.add(e.name)
+            yield MEMBER_NAMES.get(e.name, e.name), e.name
+
+
+def read_tables(path):
+    tables = []
+    with open(path, encoding='utf-8') as f:
+        for number, text in enumerate(f, 1):
+            text = text.rstrip('\n')
+            if not text or text.startswith('#'):
+                continue
+            fields = text.split('\t')
+            if fields[0] == 'table':
+                tables.append(Table(number, fields[1], fields[2] if len(fields) > 2 else ''))
+            elif not tables:
+                raise DataError(f'line {number}: entry before the first table')
+            else:
+                tables[-1].entries.append(Entry(number, fields))
+    return tables
+
+
+def check_totals(tables):
+    entries = [e for t in tables for e in t.entries]
+    found = {
+        'tables': len(tables),
+        'declarations': len(entries),
+        'plain columns': sum(e.kind == 'plain' for e in entries),
+        'lookup columns': sum(e.kind == 'lookup' for e in entries),
+        'relation entries': sum(e.kind == 'relation' for e in entries),
+        'descriptors': sum(len({e.name.lower() for e in t.entries}) for t in tables),
+        'key columns': sum(e.key for e in entries),
+        'tables without key': sum(not any(e.key for e in t.entries) for t in tables),
+        'relation entries on several columns':
+            sum(e.kind == 'relation' and ';' in e.key_names for e in entries),
+        'currency columns': sum(e.currency for e in entries),
+    }
+    errors = [f'{what}: {found[what]}, expected {count}'
+              for what, count in EXPECTED.items() if found[what] != count]
+    types = Counter(e.type for e in entries)
+    errors += [f'{t} declarations: {types[t]}, expected {count}'
+               for t, count in EXPECTED_TYPES.items() if types[t] != count]
+    names = Counter(t.name.lower() for t in tables)
+    errors += [f'table {n} listed {c} times' for n, c in names.items() if c > 1]
+    if errors:
+        raise DataError('the table list breaks the schema totals:\n  ' + '\n  '.join(errors))
+
+
+def cpp_string(text):
+    return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+
+HEADER_NOTE = '// Generated by tools/schemagen/schemagen.py from schema/Tables.tsv. Do not edit.\n'
+
+
+def table_header(table):
+    members = '\n'.join(
+        f'    static QString {member}() {{ return QStringLiteral({cpp_string(column)}); }}'
+        for member, column in table.published())
+    about = f'// {table.description}\n' if table.description else ''
+    return f'''{HEADER_NOTE}#pragma once
+
+#include "schema/TableDef.h"
+
+{about}// The descriptor of the table {table.name}: each member gives the name of one column.
+class {table.class_name} : public TTableDef
+{{
+    ORVANTA_CLASS({table.class_name})
+public:
+    // A descriptor with every declared column; AValue: the list owns its descriptors.
+    explicit {table.class_name}(bool AValue = true);
+
+{members}
+}};
+'''
+
+
+def declaration_row(e):
+    flags = [f for f, on in (('Required', e.required), ('Visible', e.visible),
+                             ('KeyField', e.key), ('Currency', e.currency)) if on]
+    flag_text = ' | '.join(f'TColumnDeclaration::{f}' for f in flags) or '0'
+    strings = ', '.join(f'u{cpp_string(s)}' for s in
+                        (e.key_names, e.f_key_names, e.f_table, e.result_field))
+    return (f'    {{u{cpp_string(e.name)}, TFieldType::ft{e.type}, {e.size}, {flag_text}, '
+            f'{e.precision}, {strings}}},')
+
+
+def group_source(tables):
+    includes = '\n'.join(f'#include "schema/tables/{t.name}Def.h"' for t in tables)
+    parts = []
+    for t in tables:
+        rows = '\n'.join(declaration_row(e) for e in t.entries)
+        parts.append(f'''namespace {{
+constexpr TColumnDeclaration {t.name}Columns[] = {{
+{rows}
+}};
+}} // namespace
+
+{t.class_name}::{t.class_name}(bool AValue) : TTableDef(AValue)
+{{
+    SetTableName(QStringLiteral({cpp_string(t.name)}));
+    Declare({t.name}Columns);
+}}
+''')
+    return f'{HEADER_NOTE}\n{includes}\n\n' + '\n'.join(parts)
+
+
+def schema_header(tables):
+    forwards = '\n'.join(f'class {t.class_name};' for t in tables)
+    accessors = '\n'.join(f'    {t.class_name} *{t.name}() const {{ return F{t.name}; }}'
+                          for t in tables)
+    fields = '\n'.join(f'    {t.class_name} *F{t.name} = nullptr;' for t in tables)
+    return f'''{HEADER_NOTE}#pragma once
+
+#include "schema/TableDef.h"
+
+{forwards}
+
+// The schema object: one descriptor for each of the database's {len(tables)} tables, in the list
+// and as a member named after the table. Include a table's own header
+// ("schema/tables/<Table>Def.h") to read its column names.
+class TOrvantaDef : public TDatabaseDef
+{{
+    ORVANTA_CLASS(TOrvantaDef)
+public:
+    // Creates every table descriptor; AValue: the list owns them. When it does not, the
+    // schema object frees them itself, so they are freed exactly once either way.
+    explicit TOrvantaDef(bool AValue = true);
+    ~TOrvantaDef() override;
+
+{accessors}
+
+private:
+{fields}
+}};
+
+// The schema object of the program, created by the unit's start-up (CreateOrvantaDef) before
+// any unit reads table or column names, and freed by its shutdown (DestroyOrvantaDef).
+extern TOrvantaDef *OrvantaDef;
+void CreateOrvantaDef();
+void DestroyOrvantaDef();
+'''
+
+
+def schema_source(tables):
+    includes = '\n'.join(f'#include "schema/tables/{t.name}Def.h"' for t in tables)
+    creates = '\n'.join(f'    F{t.name} = new {t.class_name}(true);' for t in tables)
+    adds = '\n'.join(f'    Add(F{t.name});' for t in tables)
+    return f'''{HEADER_NOTE}
+#include "schema/OrvantaFX.h"
+
+{includes}
+
+TOrvantaDef::TOrvantaDef(bool AValue) : TDatabaseDef(AValue)
+{{
+{creates}
+
+{adds}
+}}
+'''
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument('--data', required=True)
+    parser.add_argument('--out', required=True)
+    parser.add_argument('--tables-per-group', type=int, default=40)
+    args = parser.parse_args()
+    try:
+        tables = read_tables(args.data)
+        check_totals(tables)
+    except DataError as error:
+        sys.exit(f'{args.data}: {error}')
+    out = args.out
+    write(os.path.join(out, 'schema', 'OrvantaFX.h'), schema_header(tables))
+    write(os.path.join(out, 'schema', 'OrvantaFX_Tables.cpp'), schema_source(tables))
+    for t in tables:
+        write(os.path.join(out, 'schema', 'tables', f'{t.name}Def.h'), table_header(t))
+    size = args.tables_per_group
+    for group, first in enumerate(range(0, len(tables), size)):
+        write(os.path.join(out, 'schema', 'tables', f'Tables_{group:02d}.cpp'),
+              group_source(tables[first:first + size]))
+
+
+if __name__ == '__main__':
+    main()
