@@ -32,8 +32,13 @@
 //         units.Add<DateTimeKL::TUnitController>(QStringLiteral("DateTimeKL"));
 //     }
 //
-// Test programs run the same list: tests/support/TestMain.cpp runs the units of
-// RegisterTestUnits, which a test program whose libraries have units defines (see there).
+// Test programs run the same list around all their tests: the test main
+// (tests/support/TestMain.cpp) runs the units that RegisterTestUnits appends. By default those
+// of platform/core; a test program whose libraries have units defines the function in one of
+// its own sources, which replaces the default:
+//
+//     // tests/framework/TestUnits.cpp
+//     void RegisterTestUnits(TUnitList &units) { RegisterFrameworkUnits(units); }
 class TUnitList
 {
 public:
@@ -94,3 +99,6 @@ private:
 
 // Appends the units of platform/core.
 void RegisterPlatformCoreUnits(TUnitList &units);
+
+// The units a test program runs around its tests (see above).
+void RegisterTestUnits(TUnitList &units);

@@ -1,5 +1,8 @@
 // The main of every test program: a Qt application object (a QApplication on the
-// offscreen 1280 x 1024 screen for widget tests), then GoogleTest.
+// offscreen 1280 x 1024 screen for widget tests), the units of the libraries under test
+// started, then GoogleTest, then the units shut down in reverse order.
+#include "platform/core/Units.h"
+
 #include <gtest/gtest.h>
 
 #ifdef ORVANTA_TEST_WIDGETS
@@ -10,6 +13,13 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+// The default unit list: platform/core only. A test program whose libraries have units
+// defines RegisterTestUnits itself (platform/core/Units.h); its definition replaces this one.
+__attribute__((weak)) void RegisterTestUnits(TUnitList &units)
+{
+    RegisterPlatformCoreUnits(units);
+}
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -18,5 +28,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORVANTA_OFFSCREEN_CONFIG);
 #endif
     TestApplication app(argc, argv);
+    TUnitList units;
+    RegisterTestUnits(units);
+    TUnitScope running(units);
     return RUN_ALL_TESTS();
 }

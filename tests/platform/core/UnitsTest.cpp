@@ -16,7 +16,21 @@ struct TUnitController
 };
 } // namespace FirstUnit
 
+bool g_probeRunning = false;
+
 } // namespace
+
+// This program's units: the test main runs them around all tests.
+void RegisterTestUnits(TUnitList &units)
+{
+    RegisterPlatformCoreUnits(units);
+    units.Add("UnitsTestProbe", [] { g_probeRunning = true; }, [] { g_probeRunning = false; });
+}
+
+TEST(UnitsTest, TheTestMainRunsTheProgramsUnits)
+{
+    EXPECT_TRUE(g_probeRunning);
+}
 
 TEST(UnitsTest, StartsInOrderAndShutsDownInReverse)
 {
