@@ -11,12 +11,29 @@ const char *const Idents[FieldTypeCount] = {
     "ftWideMemo", "ftOraTimeStamp", "ftOraInterval", "ftLongWord", "ftShortint", "ftByte",
     "ftExtended", "ftConnection", "ftParams", "ftStream", "ftTimeStampOffset", "ftObject",
     "ftSingle"};
+
+const char *const Names[FieldTypeCount] = {
+    "Unknown", "String", "SmallInt", "Integer", "Word", "Boolean", "Float", "Currency", "BCD",
+    "Date", "Time", "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo", "Graphic",
+    "FmtMemo", "ParadoxOle", "DBaseOle", "TypedBinary", "Cursor", "FixedChar", "WideString",
+    "LargeInt", "ADT", "Array", "Reference", "DataSet", "OraBlob", "OraClob", "Variant",
+    "Interface", "IDispatch", "Guid", "TimeStamp", "FMTBcd", "FixedWideChar", "WideMemo",
+    "OraTimeStamp", "OraInterval", "LongWord", "ShortInt", "Byte", "Extended", "Connection",
+    "Params", "Stream", "TimeStampOffset", "Object", "Single"};
+
+bool IsValid(TFieldType type)
+{
+    const int index = static_cast<int>(type);
+    return index >= 0 && index < FieldTypeCount;
+}
 }
 
 QString FieldTypeIdent(TFieldType type)
 {
-    const int index = static_cast<int>(type);
-    if (index < 0 || index >= FieldTypeCount)
-        return QStringLiteral("ftUnknown");
-    return QString::fromLatin1(Idents[index]);
+    return QString::fromLatin1(Idents[IsValid(type) ? static_cast<int>(type) : 0]);
+}
+
+QString FieldTypeName(TFieldType type)
+{
+    return QString::fromLatin1(Names[IsValid(type) ? static_cast<int>(type) : 0]);
 }

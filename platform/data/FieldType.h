@@ -18,3 +18,6 @@ inline constexpr int FieldTypeCount = static_cast<int>(TFieldType::ftSingle) + 1
 
 // The identifier of a field type as written in source ("ftString").
 QString FieldTypeIdent(TFieldType type);
+
+// The name of a field type as messages print it ("String", "SmallInt", "FMTBcd").
+QString FieldTypeName(TFieldType type);
