@@ -1,4 +1,5 @@
 #include "schema/OrvantaFX.h"
+#include "schema/Units.h"
 #include "schema/tables/AccountDailyDef.h"
 #include "schema/tables/AllocationProfileDef.h"
 #include "schema/tables/CustomerDef.h"
@@ -74,12 +75,24 @@ std::vector<ListedTable> ReadTableList()
     return tables;
 }
 
+// The schema object as the unit start-up of the test program created it.
 class OrvantaFXTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { CreateOrvantaDef(); }
-    static void TearDownTestSuite() { DestroyOrvantaDef(); }
+    void SetUp() override { ASSERT_NE(OrvantaDef, nullptr); }
 };
+
+TEST(OrvantaFXUnitTest, StartsAfterThePlatformCore)
+{
+    TUnitList units;
+    RegisterSchemaUnits(units);
+    const QStringList names = units.Names();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.last(), QStringLiteral("OrvantaFX"));
+    TUnitList core;
+    RegisterPlatformCoreUnits(core);
+    EXPECT_EQ(names.size(), core.Count() + 1);
+}
 
 TEST_F(OrvantaFXTest, EveryListedRowIsOneDeclarationOfItsTable)
 {
