@@ -239,7 +239,7 @@ QString FloatToText(TDecimal value, TFloatFormat format, int precision, int digi
         value.RoundToSignificant(precision);
         if (value.IsZero())
             return QStringLiteral("0");
-        if (value.exponent > precision || value.exponent < -4) {
+        if (value.exponent > precision || value.exponent < -3) {
             text = ScientificText(value, 1, false, std::clamp(digits, 0, 4), true, settings);
         } else {
             const std::string integral = value.IntegralDigits();
