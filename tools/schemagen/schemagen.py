@@ -38,6 +38,15 @@ EXPECTED_TYPES = {
     'TimeStamp': 204, 'FMTBcd': 186, 'AutoInc': 168, 'Byte': 132, 'BCD': 123, 'WideMemo': 38,
     'Memo': 34, 'Float': 28, 'Blob': 19, 'Date': 2, 'Time': 2,
 }
+# The declared sizes of each type, with the number of declarations of each size; a String
+# declares its length in characters, 1 to 8000; -1 marks an unlimited text or binary column.
+EXPECTED_SIZES = {
+    'Integer': {4: 1410}, 'Unknown': {0: 832}, 'Boolean': {1: 377}, 'Smallint': {2: 304},
+    'TimeStamp': {8: 182, 4: 22}, 'FMTBcd': {4: 186}, 'AutoInc': {4: 160, 2: 8},
+    'Byte': {1: 132}, 'BCD': {4: 123}, 'WideMemo': {-1: 38}, 'Memo': {-1: 26, 16: 8},
+    'Float': {8: 27, 9: 1}, 'Blob': {16: 17, -1: 2}, 'Date': {3: 2}, 'Time': {3: 2},
+}
+STRING_LENGTHS = range(1, 8001)
 
 # Declared columns that the descriptor class does not publish.
 UNPUBLISHED = {('Customer', 'zzzCompanyForm')}
@@ -152,6 +161,13 @@ def check_totals(tables):
     types = Counter(e.type for e in entries)
     errors += [f'{t} declarations: {types[t]}, expected {count}'
                for t, count in EXPECTED_TYPES.items() if types[t] != count]
+    sizes = Counter((e.type, e.size) for e in entries)
+    for t, expected in EXPECTED_SIZES.items():
+        found_sizes = {size: count for (kind, size), count in sizes.items() if kind == t}
+        if found_sizes != expected:
+            errors.append(f'{t} sizes: {found_sizes}, expected {expected}')
+    errors += [f'line {e.line}: String size {e.size} outside 1 to 8000'
+               for e in entries if e.type == 'String' and e.size not in STRING_LENGTHS]
     names = Counter(t.name.lower() for t in tables)
     errors += [f'table {n} listed {c} times' for n, c in names.items() if c > 1]
     if errors:
