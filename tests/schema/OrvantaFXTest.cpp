@@ -235,6 +235,15 @@ TEST_F(OrvantaFXTest, LookupColumnsAreNeverVisibleInTheDeclarations)
     EXPECT_EQ(lookups, 284);
 }
 
+TEST(OrvantaDefTest, ASchemaObjectWhoseListDoesNotOwnFreesItsDescriptorsItself)
+{
+    // The leak check of the test run fails when a descriptor is not freed.
+    const TOrvantaDef schema(false);
+    EXPECT_FALSE(schema.OwnsObjects());
+    EXPECT_EQ(schema.Count(), OrvantaDef->Count());
+    EXPECT_EQ(schema.GetTableByName(QStringLiteral("CUSTOMER"))->Count(), 170);
+}
+
 TEST_F(OrvantaFXTest, AQueryCopyLeavesTheSchemaObjectAlone)
 {
     TTableDef copy;
