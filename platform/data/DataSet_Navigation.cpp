@@ -47,7 +47,8 @@ void TDataSet::EnsureView() const
 
 bool TDataSet::RowVisible(int row) const
 {
-    if (m_rows->StatusOf(row) == TUpdateStatus::usDeleted)
+    // A change packet shows its deleted rows; everywhere else they are gone.
+    if (!m_rows->IsDelta && m_rows->StatusOf(row) == TUpdateStatus::usDeleted)
         return false;
     if (!m_filtered)
         return true;
