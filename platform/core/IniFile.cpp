@@ -1,12 +1,12 @@
 #include "platform/core/IniFile.h"
 
+#include "platform/core/Conversions.h"
 #include "platform/core/StringList.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -21,40 +21,6 @@ QString DetectLineBreak(const QString &text)
     if (at == text.end() || (*at == u'\r' && at + 1 != text.end() && at[1] == u'\n'))
         return QStringLiteral("\r\n");
     return *at == u'\n' ? QStringLiteral("\n") : QStringLiteral("\r");
-}
-
-// Decimal, "$" hexadecimal or "0x" hexadecimal, with an optional sign, within 32 bits.
-bool ParseInteger(const QString &text, int &value)
-{
-    QString digits = text;
-    bool negative = false;
-    if (digits.startsWith(u'-') || digits.startsWith(u'+')) {
-        negative = digits.front() == u'-';
-        digits.remove(0, 1);
-    }
-    int base = 10;
-    if (digits.startsWith(u'$')) {
-        base = 16;
-        digits.remove(0, 1);
-    } else if (digits.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        digits.remove(0, 2);
-    }
-    if (digits.isEmpty() || digits.front() == u'+' || digits.front() == u'-')
-        return false;
-    bool ok = false;
-    const qlonglong magnitude = digits.toLongLong(&ok, base);
-    if (!ok)
-        return false;
-    const qlonglong signedValue = negative ? -magnitude : magnitude;
-    if (base == 16 && !negative && magnitude <= 0xFFFFFFFFLL) {
-        value = static_cast<int>(static_cast<quint32>(magnitude));
-        return true;
-    }
-    if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
-        return false;
-    value = static_cast<int>(signedValue);
-    return true;
 }
 
 } // namespace
@@ -153,8 +119,7 @@ QString TCustomIniFile::ReadString(const QString &section, const QString &ident,
 
 int TCustomIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue) const
 {
-    int value = 0;
-    return ParseInteger(ReadString(section, ident, QString()), value) ? value : defaultValue;
+    return StrToIntDef(ReadString(section, ident, QString()), defaultValue);
 }
 
 bool TCustomIniFile::ReadBool(const QString &section, const QString &ident, bool defaultValue) const
@@ -164,10 +129,7 @@ bool TCustomIniFile::ReadBool(const QString &section, const QString &ident, bool
 
 double TCustomIniFile::ReadFloat(const QString &section, const QString &ident, double defaultValue) const
 {
-    const QString text = ReadString(section, ident, QString());
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? value : defaultValue;
+    return StrToFloatDef(ReadString(section, ident, QString()), defaultValue);
 }
 
 void TCustomIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
@@ -200,7 +162,7 @@ void TCustomIniFile::WriteString(const QString &section, const QString &ident, c
 
 void TCustomIniFile::WriteInteger(const QString &section, const QString &ident, int value)
 {
-    WriteString(section, ident, QString::number(value));
+    WriteString(section, ident, IntToStr(value));
 }
 
 void TCustomIniFile::WriteBool(const QString &section, const QString &ident, bool value)
@@ -210,7 +172,7 @@ void TCustomIniFile::WriteBool(const QString &section, const QString &ident, boo
 
 void TCustomIniFile::WriteFloat(const QString &section, const QString &ident, double value)
 {
-    WriteString(section, ident, QString::number(value, 'g', 17));
+    WriteString(section, ident, FloatToStr(value));
 }
 
 void TCustomIniFile::ReadSection(const QString &section, TStrings &strings) const

@@ -43,8 +43,8 @@ public:
 
     // The value of Ident in Section; Default when there is none.
     QString ReadString(const QString &section, const QString &ident, const QString &defaultValue) const;
-    // The value as a decimal or hexadecimal ("$1F", "0x1F") integer; Default when the key is
-    // missing or not an integer.
+    // The value as a decimal or hexadecimal ("$1F", "0x1F") integer (StrToInt); Default when
+    // the key is missing or not an integer.
     int ReadInteger(const QString &section, const QString &ident, int defaultValue) const;
     // ReadInteger(...) != 0, with Default as 1 or 0.
     bool ReadBool(const QString &section, const QString &ident, bool defaultValue) const;

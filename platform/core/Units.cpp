@@ -1,5 +1,7 @@
 #include "platform/core/Units.h"
 
+#include "platform/core/FormatSettings.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -93,7 +95,9 @@ TUnitScope::~TUnitScope()
     }
 }
 
-void RegisterPlatformCoreUnits(TUnitList &)
+void RegisterPlatformCoreUnits(TUnitList &units)
 {
-    // platform/core has no start-up work of its own yet.
+    // The process-wide format settings are read from the system locale before any unit or
+    // worker thread formats a number or a date (they stay read-only afterwards).
+    units.Add(QStringLiteral("SysUtils"), [] { FormatSettings(); }, nullptr);
 }

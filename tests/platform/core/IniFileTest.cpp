@@ -1,3 +1,4 @@
+#include "platform/core/FormatSettings.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/StringList.h"
 
@@ -76,6 +77,7 @@ TEST(IniFileTest, ReadsTheProfileSemantics)
 
 TEST(IniFileTest, ReadsNumbersAndBooleansWithDefaults)
 {
+    TScopedFormatSettings settings(TFormatSettings::Invariant());
     TMemIniFile ini;
     ini.SetText("[N]\nDec=42\nNeg=-7\nHex=$1F\nHex2=0x10\nBad=12a\nTrue=1\nFalse=0\nFloat=2.5\n");
     EXPECT_EQ(ini.ReadInteger("N", "Dec", 0), 42);
@@ -89,6 +91,9 @@ TEST(IniFileTest, ReadsNumbersAndBooleansWithDefaults)
     EXPECT_TRUE(ini.ReadBool("N", "Missing", true));
     EXPECT_DOUBLE_EQ(ini.ReadFloat("N", "Float", 0), 2.5);
     EXPECT_DOUBLE_EQ(ini.ReadFloat("N", "Bad", 1.5), 1.5);
+    ini.WriteFloat("N", "Written", 0.1);
+    EXPECT_EQ(ini.ReadString("N", "Written", ""), "0.1");
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("N", "Written", 0), 0.1);
 }
 
 TEST(IniFileTest, WritingKeepsOtherLinesAndReplacesTheFileAtomically)
