@@ -89,6 +89,8 @@ public:
 protected:
     enum class TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
     // Called when an item joins the collection (it is at the end already) and before it leaves.
+    // cnAdded comes from the TCollectionItem constructor, before a derived item's own members
+    // exist: an override may use only what TCollectionItem offers.
     virtual void Notify(TCollectionItem *item, TCollectionNotification action);
     // Called after a change of Item (null: of the whole collection), outside BeginUpdate.
     virtual void Update(TCollectionItem *item);

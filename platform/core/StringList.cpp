@@ -525,12 +525,21 @@ bool TStringList::Find(const QString &s, int &index) const
 
 void TStringList::Sort()
 {
-    CustomSort([](const TStringList &list, int index1, int index2) {
-        return list.CompareStrings(list.m_items[index1].string, list.m_items[index2].string);
-    });
+    CustomSort(DefaultCompare);
+}
+
+int TStringList::DefaultCompare(const TStringList &list, int index1, int index2)
+{
+    return list.CompareStrings(list.m_items[index1].string, list.m_items[index2].string);
 }
 
 void TStringList::CustomSort(const TStringListSortCompare &compare)
+{
+    if (!m_sorted)
+        SortItems(compare);
+}
+
+void TStringList::SortItems(const TStringListSortCompare &compare)
 {
     if (GetCount() < 2)
         return;
@@ -552,7 +561,7 @@ void TStringList::SetSorted(bool sorted)
     if (m_sorted == sorted)
         return;
     if (sorted)
-        Sort();
+        SortItems(DefaultCompare);
     m_sorted = sorted;
 }
 
@@ -562,7 +571,7 @@ void TStringList::SetCaseSensitive(bool caseSensitive)
         return;
     m_caseSensitive = caseSensitive;
     if (m_sorted)
-        Sort();
+        SortItems(DefaultCompare);
 }
 
 int TStringList::CompareStrings(const QString &a, const QString &b) const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -195,9 +196,11 @@ public:
     // Bisection over a sorted list: true when an item equal to S exists; Index receives its
     // position (for dupAccept the first of equal items), else the position S would take.
     virtual bool Find(const QString &s, int &index) const;
-    // Sorts the items with CompareStrings (a stable sort).
+    // Sorts the items with CompareStrings (a stable sort). Like CustomSort it does nothing on a
+    // sorted list, which is in order already.
     virtual void Sort();
-    // Sorts with Compare(list, index1, index2) < 0 meaning item 1 comes first.
+    // Sorts with Compare(list, index1, index2) < 0 meaning item 1 comes first; the indices refer
+    // to the list as it was before sorting.
     using TStringListSortCompare = std::function<int(const TStringList &list, int index1, int index2)>;
     virtual void CustomSort(const TStringListSortCompare &compare);
 
@@ -237,6 +240,8 @@ private:
     };
 
     void FreeObject(TObject *object) const;
+    void SortItems(const TStringListSortCompare &compare);
+    static int DefaultCompare(const TStringList &list, int index1, int index2);
 
     std::vector<Item> m_items;
     TDuplicates m_duplicates = TDuplicates::dupIgnore;

@@ -209,6 +209,16 @@ TEST(StringListTest, CaseSensitiveSortPutsLowerCaseFirst)
     list.Sort();
     EXPECT_EQ(Items(list), (QStringList{"a", "A", "b", "B"}));
     EXPECT_EQ(list.IndexOf("A"), 1);
+
+    TStringList sorted;
+    sorted.SetDuplicates(TDuplicates::dupAccept);
+    sorted.SetSorted(true);
+    sorted.AddStrings(QStringList{"B", "a", "A", "b"});
+    EXPECT_EQ(Items(sorted), (QStringList{"A", "a", "b", "B"}));
+    sorted.SetCaseSensitive(true); // a sorted list sorts again
+    EXPECT_EQ(Items(sorted), (QStringList{"a", "A", "b", "B"}));
+    sorted.CustomSort([](const TStringList &, int a, int b) { return b - a; }); // in order already
+    EXPECT_EQ(Items(sorted), (QStringList{"a", "A", "b", "B"}));
 }
 
 TEST(StringListTest, CustomSortSeesTheListAsItWas)
