@@ -1,6 +1,9 @@
 #include "platform/core/Format.h"
 
+#include "platform/core/Conversions.h"
 #include "platform/core/Exception.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +205,60 @@ TEST(FormatTest, FormatDateTimePatterns)
     EXPECT_EQ(FormatDateTime(QStringLiteral("h am/pm"), EncodeTime(0, 30, 0, 0), invariant), QStringLiteral("12 am"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("c"), when, Danish()), QStringLiteral("09-03-2026 14:05:07"));
     EXPECT_THROW(FormatDateTime(QStringLiteral("yyyy"), TDateTime(1e300), invariant), EConvertError);
+}
+
+TEST(FormatSettingsTest, TranslatesQtPatternsToDelphiLetters)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"dd.MM.yyyy", "dd.mm.yyyy"},
+        {"HH:mm:ss", "hh:nn:ss"},
+        {"h:mm AP", "h:nn ampm"},
+        {"h:mm:ss ap t", "h:nn:ss ampm"},
+        {"dddd 'den' d. MMMM yyyy", "dddd \"den\" d. mmmm yyyy"},
+        {"'o''clock' H", "\"o'clock\" h"},
+        {"yyyy-MM-dd'T'HH:mm:ss.zzz", "yyyy-mm-dd\"T\"hh:nn:ss.zzz"},
+    };
+    for (const auto &[qt, delphi] : cases) {
+        SCOPED_TRACE(qt);
+        EXPECT_EQ(TFormatSettings::FromQtPattern(QString::fromUtf8(qt)), QString::fromUtf8(delphi));
+    }
+}
+
+TEST(FormatSettingsTest, ReadsALocale)
+{
+    const TFormatSettings danish = TFormatSettings::FromLocale(QLocale(QLocale::Danish, QLocale::Denmark));
+    EXPECT_EQ(danish.DecimalSeparator, u',');
+    EXPECT_EQ(danish.ThousandSeparator, u'.');
+    EXPECT_EQ(danish.ListSeparator, u';');
+    EXPECT_EQ(danish.ShortDateFormat, QStringLiteral("dd.mm.yyyy"));
+    EXPECT_EQ(danish.LongMonthNames[2], QStringLiteral("marts"));
+    EXPECT_EQ(danish.LongDayNames[0], QString::fromUtf8("søndag"));
+    EXPECT_EQ(danish.CurrencyString, QStringLiteral("kr."));
+    EXPECT_EQ(Format(QStringLiteral("%m"), {-1234.5}, danish), QStringLiteral("-1.234,50 kr."));
+    const TDateTime when = EncodeDateTime(2026, 3, 9, 14, 5, 7, 0);
+    EXPECT_EQ(FormatDateTime(QStringLiteral("dddddd"), when, danish), QStringLiteral("mandag den 9. marts 2026"));
+    EXPECT_EQ(StrToDateTime(DateTimeToStr(when, danish), danish), when);
+
+    const TFormatSettings american = TFormatSettings::FromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("c"), when, american), QStringLiteral("3/9/26 2:05:07 PM"));
+    EXPECT_EQ(Format(QStringLiteral("%m"), {-1234.5}, american), QStringLiteral("($1,234.50)"));
+}
+
+TEST(FormatSettingsTest, CLocaleGivesTheFixedSettingsAndTestsMayReplaceThem)
+{
+    const TFormatSettings c = TFormatSettings::FromLocale(QLocale::c());
+    EXPECT_EQ(c.ShortDateFormat, QStringLiteral("MM/dd/yyyy"));
+    EXPECT_EQ(c.DecimalSeparator, u'.');
+    const QString before = FormatSettings().ShortDateFormat;
+    {
+        TFormatSettings mine = c;
+        mine.ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+        mine.DateSeparator = u'-';
+        const TScopedFormatSettings scoped(mine);
+        EXPECT_EQ(DateToStr(EncodeDate(2026, 3, 9)), QStringLiteral("2026-03-09"));
+        EXPECT_EQ(StrToDate(QStringLiteral("2026-03-09")), EncodeDate(2026, 3, 9));
+    }
+    EXPECT_EQ(FormatSettings().ShortDateFormat, before);
 }
 
 } // namespace
