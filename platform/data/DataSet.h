@@ -276,6 +276,9 @@ private:
     void CheckCanModify() const;
     void BeginInsertion(bool append);
     void EnsureView() const;
+    // Puts a posted row into the cursor's order without rebuilding it; false when the
+    // order must be rebuilt.
+    bool PlacePostedRow(int row, bool inserted, int before);
     void RebuildView() const;
     bool RowVisible(int row) const;
     bool KeyLess(int a, int b) const;

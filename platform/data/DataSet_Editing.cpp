@@ -111,15 +111,55 @@ void TDataSet::Post()
         }
         rows.Store.CopyInto(row, m_editRow);
     }
+    const bool inserted = m_state == TDataSetState::dsInsert;
+    const int before = m_insertBefore;
+    const bool viewFresh = m_viewVersion == rows.Version;
     rows.Touch();
     SetState(TDataSetState::dsBrowse);
+    m_insertBefore = -1;
     m_currentRow = row;
-    m_viewVersion = 0;
+    if (!viewFresh || !PlacePostedRow(row, inserted, before))
+        m_viewVersion = 0;
     EnsureView();
     m_bof = m_eof = false;
     CalculateFields();
     NotifyObservers(TDataEvent::deDataSetChange);
     DoAfterPost();
+}
+
+bool TDataSet::PlacePostedRow(int row, bool inserted, int before)
+{
+    if (!inserted) {
+        if (m_pos < 0 || m_view[static_cast<size_t>(m_pos)] != row)
+            return false;
+        m_view.erase(m_view.begin() + m_pos);
+    }
+    int index;
+    if (!RowVisible(row)) {
+        // The row left the cursor's rows: the neighbour at its place becomes current.
+        m_viewVersion = m_rows->Version;
+        index = m_view.empty() ? -1 : std::clamp(m_pos, 0, static_cast<int>(m_view.size()) - 1);
+        MoveTo(index);
+        return true;
+    }
+    if (!m_sortKeys.empty()) {
+        index = static_cast<int>(std::lower_bound(m_view.begin(), m_view.end(), row,
+                                                  [this](int a, int b) { return KeyLess(a, b); })
+                                 - m_view.begin());
+    } else if (!inserted) {
+        index = m_pos;
+    } else if (before < 0) {
+        index = static_cast<int>(m_view.size());
+    } else {
+        const auto at = std::find(m_view.begin(), m_view.end(), before);
+        if (at == m_view.end())
+            return false;
+        index = static_cast<int>(at - m_view.begin());
+    }
+    m_view.insert(m_view.begin() + index, row);
+    m_viewVersion = m_rows->Version;
+    MoveTo(index);
+    return true;
 }
 
 void TDataSet::Cancel()
@@ -157,6 +197,7 @@ void TDataSet::Delete()
     const int next = m_pos + 1 < static_cast<int>(m_view.size()) ? m_view[static_cast<size_t>(m_pos) + 1]
                      : m_pos > 0                                 ? m_view[static_cast<size_t>(m_pos) - 1]
                                                                  : -1;
+    const bool viewFresh = m_viewVersion == rows.Version;
     const TUpdateStatus status = rows.StatusOf(row);
     if (rows.LogChanges && status != TUpdateStatus::usInserted) {
         rows.SetStatus(row, TUpdateStatus::usDeleted);
@@ -169,7 +210,11 @@ void TDataSet::Delete()
     }
     rows.Touch();
     m_currentRow = next;
-    m_viewVersion = 0;
+    if (viewFresh) {
+        m_view.erase(m_view.begin() + m_pos);
+        m_viewVersion = rows.Version;
+        MoveTo(next < 0 ? -1 : m_pos < static_cast<int>(m_view.size()) ? m_pos : m_pos - 1);
+    }
     EnsureView();
     m_bof = m_view.empty();
     m_eof = m_view.empty();

@@ -167,12 +167,24 @@ TEST_F(ClientDataSetTest, FilterShowsMatchingRowsAndDeletesThroughIt)
     dataSet->SetFilter(QStringLiteral("not Active or name = 'anna'"));
     dataSet->SetFilterOptions({TFilterOption::foCaseInsensitive});
     EXPECT_EQ(Ids(*dataSet), QList<int>({1, 2}));
+    dataSet->First();
+    dataSet->Edit();
+    F(*dataSet, "Name")->SetAsString(QStringLiteral("Anne")); // leaves the filter
+    dataSet->Post();
+    EXPECT_EQ(dataSet->RecordCount(), 1);
+    EXPECT_EQ(F(*dataSet, "ID")->AsInteger(), 2);
+    dataSet->Edit();
+    F(*dataSet, "Name")->SetAsString(QStringLiteral("anna"));
+    dataSet->Post();
+    EXPECT_EQ(Ids(*dataSet), QList<int>({2}));
+    dataSet->SetFilter(QStringLiteral("not Active or name = 'ann*'"));
+    EXPECT_EQ(Ids(*dataSet), QList<int>({1, 2}));
     while (!dataSet->IsEmpty())
         dataSet->Delete();
     dataSet->SetFiltered(false);
     EXPECT_EQ(Ids(*dataSet), QList<int>({3}));
     EXPECT_THROW(dataSet->SetFilter(QStringLiteral("ID = ")), EDatabaseError);
-    EXPECT_EQ(dataSet->Filter(), QStringLiteral("not Active or name = 'anna'"));
+    EXPECT_EQ(dataSet->Filter(), QStringLiteral("not Active or name = 'ann*'"));
     dataSet->SetFilter(QStringLiteral("Missing = 1"));
     EXPECT_THROW(dataSet->SetFiltered(true), EDatabaseError);
 }
