@@ -28,7 +28,7 @@ class TSysCharSet
 public:
     TSysCharSet() = default;
     // The characters of the text (those above 255 are ignored): TSysCharSet(u"0123456789").
-    TSysCharSet(QStringView chars);
+    explicit TSysCharSet(QStringView chars);
 
     // The characters from first to last, both included.
     static TSysCharSet Range(char16_t first, char16_t last);

@@ -233,27 +233,26 @@ bool TString::IsSamePassword(const QString &password1, const QString &password2)
 
 bool TString::Modulus10(QString &IdentificationNumber)
 {
-    int total = 0;
+    // The sums are kept as remainders, so no length of text can overflow them.
+    int remainder = 0;
     int weight = 2;
     for (qsizetype i = IdentificationNumber.size() - 1; i >= 0; --i) {
         const int product = DigitValue(IdentificationNumber[i]) * weight;
-        total += product >= 10 ? product / 10 + product % 10 : product;
+        remainder = (remainder + (product >= 10 ? product / 10 + product % 10 : product)) % 10;
         weight = 3 - weight;
     }
-    const int remainder = total % 10;
     IdentificationNumber += QString::number(remainder == 0 ? 0 : 10 - remainder);
     return true;
 }
 
 bool TString::Modulus11(QString &IdentificationNumber)
 {
-    int sum = 0;
+    int remainder = 0;
     int weight = 2;
     for (qsizetype i = IdentificationNumber.size() - 1; i >= 0; --i) {
-        sum += DigitValue(IdentificationNumber[i]) * weight;
+        remainder = (remainder + DigitValue(IdentificationNumber[i]) * weight) % 11;
         weight = weight == 7 ? 2 : weight + 1;
     }
-    const int remainder = sum % 11;
     const int check = remainder == 0 ? 0 : 11 - remainder;
     IdentificationNumber += check == 10 ? QStringLiteral("-") : QString::number(check);
     return true;
