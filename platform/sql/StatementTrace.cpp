@@ -1,0 +1,97 @@
+#include "platform/sql/StatementTrace.h"
+
+#include <QHash>
+
+QString TraceEntry::ToString() const
+{
+    if (parameters.isEmpty())
+        return text;
+    QStringList values;
+    for (const auto &[name, value] : parameters)
+        values << name + u'=' + value;
+    return text + QStringLiteral("\r\nParams: ") + values.join(QStringLiteral("; "));
+}
+
+bool StatementTrace::IsSecretName(const QString &name)
+{
+    for (const char *part : {"password", "passwd", "pwd", "secret", "hash", "token"})
+        if (name.contains(QLatin1String(part), Qt::CaseInsensitive))
+            return true;
+    return name.endsWith(QLatin1String("pin"), Qt::CaseInsensitive);
+}
+
+void StatementTrace::Record(const QString &text, const QList<QPair<QString, Variant>> &parameters)
+{
+    TraceEntry entry{text, {}};
+    for (const auto &[name, value] : parameters) {
+        QString shown;
+        if (IsSecretName(name))
+            shown = Mask;
+        else if (value.IsNull())
+            shown = QStringLiteral("NULL");
+        else if (value.IsEmpty())
+            shown = QStringLiteral("(unassigned)");
+        else if (VarIsStr(value))
+            shown = u'\'' + VarToStr(value) + u'\'';
+        else
+            shown = VarToStr(value);
+        entry.parameters.append({name, shown});
+    }
+    std::lock_guard lock(m_mutex);
+    m_entries.push_back(std::move(entry));
+    if (m_entries.size() > Capacity)
+        m_entries.pop_front();
+}
+
+TraceEntry StatementTrace::Last() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries.empty() ? TraceEntry() : m_entries.back();
+}
+
+QList<TraceEntry> StatementTrace::Entries() const
+{
+    std::lock_guard lock(m_mutex);
+    return QList<TraceEntry>(m_entries.begin(), m_entries.end());
+}
+
+void StatementTrace::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_entries.clear();
+}
+
+namespace {
+struct TraceIndex {
+    std::mutex mutex;
+    QHash<int, std::weak_ptr<StatementTrace>> traces;
+};
+
+TraceIndex &Index()
+{
+    static TraceIndex index;
+    return index;
+}
+} // namespace
+
+void StatementTrace::Publish(int spid, const std::shared_ptr<StatementTrace> &trace)
+{
+    std::lock_guard lock(Index().mutex);
+    Index().traces.insert(spid, trace);
+}
+
+void StatementTrace::Withdraw(int spid)
+{
+    std::lock_guard lock(Index().mutex);
+    Index().traces.remove(spid);
+}
+
+TraceEntry StatementTrace::LastOf(int spid)
+{
+    std::shared_ptr<StatementTrace> trace;
+    {
+        std::lock_guard lock(Index().mutex);
+        trace = Index().traces.value(spid).lock();
+    }
+    return trace ? trace->Last() : TraceEntry();
+}

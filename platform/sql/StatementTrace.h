@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/core/Variant.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+
+// One statement as it was sent: the text in the system's dialect and its parameter
+// values as text (secret values masked).
+struct TraceEntry {
+    QString text;
+    QList<QPair<QString, QString>> parameters;
+
+    // The text, then one line "Params: Name=value; ..." when it has parameters.
+    QString ToString() const;
+};
+
+// The statements a connection sent, newest last, the last 100 kept. Thread-safe: the
+// exception report and the input buffer of another connection read it while its owner
+// works.
+class StatementTrace
+{
+public:
+    static constexpr int Capacity = 100;
+
+    void Record(const QString &text, const QList<QPair<QString, Variant>> &parameters = {});
+    // The last statement, or an empty entry.
+    TraceEntry Last() const;
+    QList<TraceEntry> Entries() const;
+    void Clear();
+
+    // A parameter whose value the trace never shows: its name contains "password",
+    // "passwd", "pwd", "secret", "hash" or "token", or ends with "pin" (any case).
+    static bool IsSecretName(const QString &name);
+    static inline const QString Mask = QStringLiteral("***");
+
+    // A process-wide index of traces by server process id, so one connection can read
+    // the last statement of another (DBCC INPUTBUFFER on the embedded database).
+    static void Publish(int spid, const std::shared_ptr<StatementTrace> &trace);
+    static void Withdraw(int spid);
+    static TraceEntry LastOf(int spid);
+
+private:
+    mutable std::mutex m_mutex;
+    std::deque<TraceEntry> m_entries;
+};

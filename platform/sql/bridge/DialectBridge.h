@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/sql/bridge/Translation.h"
+
+#include <QString>
+
+#include <memory>
+
+// Translates the subset of SQL Server's dialect that the system sends into SQLite's,
+// with a real tokenizer and a small parser. Comments (the origin tags) stay; [names],
+// dbo. prefixes, table hints, TOP, OPTION (FAST n), N'...', string + (a registered
+// function with T-SQL's rule), DELETE without FROM, the alias form 'Name' = expr, the
+// @@ variables, the dialect's functions, the session SET statements, the savepoint
+// statements and batches without separators are translated; a construct it does not
+// know raises ESqlError (NotSupported) naming it, so a translation never changes the
+// meaning silently. Translations are cached per text, process-wide and thread-safe.
+class DialectBridge
+{
+public:
+    static std::shared_ptr<const Translation> Translate(const QString &text);
+    // Without the cache (for tests and the benchmark).
+    static Translation TranslateUncached(const QString &text);
+    // Empties the cache.
+    static void ClearCache();
+};

@@ -1,0 +1,814 @@
+#include "platform/sql/sqlite/SqliteConnection.h"
+
+#include "platform/core/Clock.h"
+#include "platform/sql/bridge/DialectBridge.h"
+#include "platform/sql/sqlite/SqliteFaults.h"
+#include "platform/sql/sqlite/SqliteValues.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <thread>
+
+namespace {
+
+QString Quote(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+// Which connection of the process holds the write lock of a database file, and on which
+// thread: a wait for a lock held on the same thread would never end.
+class WriteLockHolders
+{
+public:
+    static WriteLockHolders &Instance()
+    {
+        static WriteLockHolders holders;
+        return holders;
+    }
+
+    void Set(const QString &file, const void *connection, bool holds)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_holders.find(file);
+        if (holds)
+            m_holders.insert(file, {connection, std::this_thread::get_id()});
+        else if (found != m_holders.end() && found->connection == connection)
+            m_holders.erase(found);
+    }
+
+    bool HeldOnThisThreadByOther(const QString &file, const void *connection)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_holders.constFind(file);
+        return found != m_holders.constEnd() && found->connection != connection
+            && found->thread == std::this_thread::get_id();
+    }
+
+private:
+    struct Holder {
+        const void *connection;
+        std::thread::id thread;
+    };
+    std::mutex m_mutex;
+    QHash<QString, Holder> m_holders;
+};
+
+std::atomic<int> NextSpid{51};
+
+struct ProcedureRegistry {
+    std::mutex mutex;
+    QHash<QString, SqliteProcedure> procedures;
+    QStringList names;
+};
+
+ProcedureRegistry &Procedures()
+{
+    static ProcedureRegistry registry;
+    return registry;
+}
+
+ESqlError NetworkError()
+{
+    return ESqlError(SqlErrors::NetworkError, QStringLiteral("08S01"), SqlErrors::NetworkErrorText, false);
+}
+
+ESqlError CancelError()
+{
+    return ESqlError(0, QStringLiteral("HY008"), QStringLiteral("Operation cancelled by the caller."), true);
+}
+
+// The text after "failed: " of SQLite's constraint messages: "T.Column".
+QString ConstraintSubject(const QString &message)
+{
+    const qsizetype at = message.indexOf(QLatin1String("failed: "));
+    return at < 0 ? QString() : message.mid(at + 8);
+}
+
+const char *const CatalogueViews[] = {
+    "CREATE TEMP TABLE orv_procedures(name TEXT)",
+    "CREATE TEMP VIEW sysobjects AS "
+    "SELECT name COLLATE UNICODE_CI AS name, id, xtype COLLATE UNICODE_CI AS xtype, xtype COLLATE UNICODE_CI AS type, "
+    "1 AS uid, schema_name FROM ("
+    " SELECT name, rowid AS id, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END AS xtype, 'main' AS schema_name"
+    " FROM main.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_'"
+    " UNION ALL"
+    " SELECT name, 1000000 + rowid, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END, 'autonomous'"
+    " FROM autonomous.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_'"
+    " UNION ALL"
+    " SELECT name, 2000000 + rowid, 'P', 'main' FROM temp.orv_procedures)",
+    "CREATE TEMP VIEW syscolumns AS "
+    "SELECT o.id AS id, c.name COLLATE UNICODE_CI AS name, c.cid + 1 AS colid, c.type AS typename "
+    "FROM sysobjects o JOIN pragma_table_info(o.name, o.schema_name) c WHERE o.xtype IN ('U', 'V')",
+};
+
+} // namespace
+
+// ---- statements ------------------------------------------------------------------------
+
+class SqliteStatement final : public SqlStatement
+{
+public:
+    SqliteStatement(SqliteConnection &connection, const QString &text,
+                    std::shared_ptr<const Translation> translation)
+        : m_connection(&connection), m_text(text), m_translation(std::move(translation)),
+          m_prepared(m_translation->statements.size(), nullptr)
+    {
+        for (const BridgeStatement &statement : m_translation->statements)
+            for (const QString &name : statement.parameters)
+                if (!m_names.contains(name, Qt::CaseInsensitive))
+                    m_names << name;
+        m_connection->m_statements.insert(this);
+    }
+
+    ~SqliteStatement() override
+    {
+        if (!m_connection)
+            return;
+        std::lock_guard lock(m_connection->CallMutex());
+        m_connection->m_statements.erase(this);
+        ReleaseHandles();
+    }
+
+    // The connection is destroyed before the statement.
+    void Orphan()
+    {
+        ReleaseHandles();
+        m_connection = nullptr;
+    }
+
+    void ReleaseHandles()
+    {
+        for (sqlite3_stmt *&statement : m_prepared) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+        }
+    }
+
+    const QString &Text() const override { return m_text; }
+    QStringList ParameterNames() const override { return m_names; }
+
+    void Bind(const QString &name, const Variant &value, TFieldType type) override
+    {
+        if (!m_names.contains(name, Qt::CaseInsensitive))
+            throw ESqlError(0, QStringLiteral("07009"), QStringLiteral("The statement has no parameter '%1'.").arg(name), false);
+        m_bindings.insert(name.toUpper(), {value, type});
+    }
+
+    void Execute(SqlRowSink *sink) override
+    {
+        if (!m_connection)
+            throw NetworkError();
+        std::lock_guard lock(m_connection->CallMutex());
+        QList<QPair<QString, Variant>> traced;
+        for (const QString &name : m_names)
+            traced.append({name, m_bindings.value(name.toUpper()).value});
+        m_connection->BeginCall(m_text, traced);
+        m_rowsAffected = 0;
+        m_connection->Run(*m_translation, m_prepared, m_bindings, sink, &m_rowsAffected);
+    }
+
+    int64_t RowsAffected() const override { return m_rowsAffected; }
+    Variant OutputValue(const QString &) const override { return Variant(); }
+
+private:
+    SqliteConnection *m_connection;
+    QString m_text;
+    std::shared_ptr<const Translation> m_translation;
+    std::vector<sqlite3_stmt *> m_prepared;
+    QStringList m_names;
+    SqliteConnection::Bindings m_bindings;
+    int64_t m_rowsAffected = 0;
+};
+
+class SqliteProcedureStatement final : public SqlStatement
+{
+public:
+    SqliteProcedureStatement(SqliteConnection &connection, const QString &name, SqliteProcedure procedure,
+                             const QList<QPair<QString, SqlParamDirection>> &parameters)
+        : m_connection(connection), m_name(name), m_procedure(std::move(procedure)), m_parameters(parameters)
+    {
+    }
+
+    const QString &Text() const override { return m_name; }
+    QStringList ParameterNames() const override
+    {
+        QStringList names;
+        for (const auto &[name, direction] : m_parameters)
+            names << name;
+        return names;
+    }
+
+    void Bind(const QString &name, const Variant &value, TFieldType) override
+    {
+        if (!ParameterNames().contains(name, Qt::CaseInsensitive))
+            throw ESqlError(0, QStringLiteral("07009"), QStringLiteral("The procedure %1 has no parameter '%2'.").arg(m_name, name), false);
+        m_values.insert(name.toUpper(), value);
+    }
+
+    void Execute(SqlRowSink *sink) override
+    {
+        std::lock_guard lock(m_connection.CallMutex());
+        QList<QPair<QString, Variant>> traced;
+        for (const auto &[name, direction] : m_parameters)
+            if (direction != SqlParamDirection::Output)
+                traced.append({name, m_values.value(name.toUpper())});
+        m_connection.BeginCall(QStringLiteral("EXEC ") + m_name, traced);
+        SqliteProcedureCall call{m_connection, m_values, sink};
+        m_procedure(call);
+        m_values = call.parameters;
+    }
+
+    int64_t RowsAffected() const override { return m_connection.m_session.rowCount; }
+    Variant OutputValue(const QString &name) const override { return m_values.value(name.toUpper()); }
+
+private:
+    SqliteConnection &m_connection;
+    QString m_name;
+    SqliteProcedure m_procedure;
+    QList<QPair<QString, SqlParamDirection>> m_parameters;
+    QHash<QString, Variant> m_values;
+};
+
+int64_t SqliteProcedureCall::Execute(const QString &text, const QHash<QString, Variant> &values, SqlRowSink *rows)
+{
+    const auto translation = DialectBridge::Translate(text);
+    SqliteConnection::Bindings bindings;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        bindings.insert(it.key().toUpper(), {it.value(), TFieldType::ftUnknown});
+    std::vector<sqlite3_stmt *> prepared(translation->statements.size(), nullptr);
+    int64_t affected = 0;
+    try {
+        connection.Run(*translation, prepared, bindings, rows, &affected);
+    } catch (...) {
+        for (sqlite3_stmt *statement : prepared)
+            sqlite3_finalize(statement);
+        throw;
+    }
+    for (sqlite3_stmt *statement : prepared)
+        sqlite3_finalize(statement);
+    return affected;
+}
+
+void SqliteProcedures::Register(const QString &name, SqliteProcedure procedure)
+{
+    std::lock_guard lock(Procedures().mutex);
+    if (!Procedures().procedures.contains(name.toUpper()))
+        Procedures().names << name;
+    Procedures().procedures.insert(name.toUpper(), std::move(procedure));
+}
+
+SqliteProcedure SqliteProcedures::Find(const QString &name)
+{
+    std::lock_guard lock(Procedures().mutex);
+    return Procedures().procedures.value(name.toUpper());
+}
+
+QStringList SqliteProcedures::Names()
+{
+    std::lock_guard lock(Procedures().mutex);
+    return Procedures().names;
+}
+
+// ---- connection ------------------------------------------------------------------------
+
+SqliteConnection::SqliteConnection(const QString &databaseFile)
+    : m_databaseFile(QFileInfo(databaseFile).absoluteFilePath())
+{
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    std::lock_guard lock(CallMutex());
+    for (SqliteStatement *statement : m_statements)
+        statement->Orphan();
+    m_statements.clear();
+    CloseHandle();
+}
+
+QString SqliteConnection::AutonomousFileOf(const QString &databaseFile)
+{
+    const QFileInfo info(databaseFile);
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return info.absoluteDir().filePath(base + QStringLiteral(".autonomous.db"));
+}
+
+void SqliteConnection::Connect()
+{
+    std::lock_guard lock(CallMutex());
+    if (m_db)
+        return;
+    if (const auto fault = SqliteFaults::Take(m_databaseFile, true, QString())) {
+        if (fault->kind == SqliteFaultKind::SingleUser)
+            throw ESqlError(SqlErrors::SingleUser, QStringLiteral("42000"),
+                            QStringLiteral("Database '%1' is already open and can only have one user at a time.")
+                                .arg(QFileInfo(m_databaseFile).completeBaseName()),
+                            true);
+        throw NetworkError();
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(m_databaseFile.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw ESqlError(0, QStringLiteral("08001"), QStringLiteral("Cannot open the database file '%1': %2").arg(m_databaseFile, message), false);
+    }
+    {
+        std::lock_guard handle(m_handleMutex);
+        m_db = db;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_handler(m_db, &SqliteConnection::BusyHandler, this);
+    m_session = SqliteSession();
+    m_session.spid = NextSpid++;
+    m_dead = false;
+    m_lockTimeOut = -1;
+    m_identityTables.clear();
+    SqliteFunctions::Register(m_db, &m_session);
+    try {
+        StartDeadline();
+        ExecInternal(QStringLiteral("PRAGMA journal_mode=WAL"));
+        ExecInternal(QStringLiteral("PRAGMA foreign_keys=ON"));
+        ExecInternal(QStringLiteral("ATTACH DATABASE %1 AS %2")
+                         .arg(u'\'' + QString(AutonomousFileOf(m_databaseFile)).replace(u'\'', QStringLiteral("''")) + u'\'',
+                              EmbeddedDatabase::AutonomousSchema));
+        ExecInternal(QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(EmbeddedDatabase::AutonomousSchema));
+        for (const char *sql : CatalogueViews)
+            ExecInternal(QString::fromLatin1(sql));
+        for (const QString &name : SqliteProcedures::Names())
+            ExecInternal(QStringLiteral("INSERT INTO temp.orv_procedures VALUES ('%1')").arg(QString(name).replace(u'\'', QStringLiteral("''"))));
+    } catch (...) {
+        CloseHandle();
+        throw;
+    }
+    StatementTrace::Publish(m_session.spid, SharedTrace());
+}
+
+void SqliteConnection::Disconnect()
+{
+    std::lock_guard lock(CallMutex());
+    CloseHandle();
+}
+
+void SqliteConnection::CloseHandle()
+{
+    if (!m_db)
+        return;
+    for (SqliteStatement *statement : m_statements)
+        statement->ReleaseHandles();
+    WriteLockHolders::Instance().Set(m_databaseFile, this, false);
+    StatementTrace::Withdraw(m_session.spid);
+    std::lock_guard handle(m_handleMutex);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_dead = false;
+}
+
+bool SqliteConnection::Connected() const
+{
+    return m_db != nullptr;
+}
+
+void SqliteConnection::CheckUsable() const
+{
+    if (!m_db || m_dead)
+        throw NetworkError();
+}
+
+// Every call that sends a statement: the trace first (so the failed statement is the
+// last one), then the injected faults.
+void SqliteConnection::BeginCall(const QString &text, const QList<QPair<QString, Variant>> &parameters)
+{
+    CheckUsable();
+    m_cancelled = false;
+    Trace().Record(text, parameters);
+    const auto fault = SqliteFaults::Take(m_databaseFile, false, text);
+    if (!fault)
+        return;
+    switch (fault->kind) {
+    case SqliteFaultKind::LostConnection:
+        LoseConnection();
+    case SqliteFaultKind::SingleUser:
+        throw ESqlError(SqlErrors::SingleUser, QStringLiteral("42000"),
+                        QStringLiteral("Database '%1' is already open and can only have one user at a time.")
+                            .arg(QFileInfo(m_databaseFile).completeBaseName()),
+                        true);
+    case SqliteFaultKind::SlowStatement: {
+        const int64_t end = Clock().TickCount() + fault->milliseconds;
+        while (Clock().TickCount() < end) {
+            if (m_cancelled)
+                throw CancelError();
+            Clock().Sleep(std::min<int64_t>(10, end - Clock().TickCount()));
+        }
+        return;
+    }
+    }
+}
+
+void SqliteConnection::LoseConnection()
+{
+    // The server ends the session: its transaction is rolled back and its locks freed.
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    PublishWriteLock();
+    m_dead = true;
+    throw NetworkError();
+}
+
+int64_t SqliteConnection::ExecuteDirect(const QString &text)
+{
+    std::lock_guard lock(CallMutex());
+    BeginCall(text, {});
+    const auto translation = DialectBridge::Translate(text);
+    std::vector<sqlite3_stmt *> prepared(translation->statements.size(), nullptr);
+    int64_t affected = 0;
+    try {
+        Run(*translation, prepared, {}, nullptr, &affected);
+    } catch (...) {
+        for (sqlite3_stmt *statement : prepared)
+            sqlite3_finalize(statement);
+        throw;
+    }
+    for (sqlite3_stmt *statement : prepared)
+        sqlite3_finalize(statement);
+    return affected;
+}
+
+std::unique_ptr<SqlStatement> SqliteConnection::Prepare(const QString &text)
+{
+    std::lock_guard lock(CallMutex());
+    CheckUsable();
+    return std::make_unique<SqliteStatement>(*this, text, DialectBridge::Translate(text));
+}
+
+std::unique_ptr<SqlStatement> SqliteConnection::PrepareProcedure(
+    const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters)
+{
+    std::lock_guard lock(CallMutex());
+    CheckUsable();
+    QString plain = name;
+    if (plain.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive))
+        plain = plain.mid(4);
+    SqliteProcedure procedure = SqliteProcedures::Find(plain);
+    if (!procedure)
+        throw ESqlError(2812, QStringLiteral("42000"), QStringLiteral("Could not find stored procedure '%1'.").arg(name), true);
+    return std::make_unique<SqliteProcedureStatement>(*this, plain, std::move(procedure), parameters);
+}
+
+void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_stmt *> &prepared,
+                           const Bindings &bindings, SqlRowSink *sink, int64_t *rowsAffected)
+{
+    bool rowsDelivered = false;
+    for (size_t i = 0; i < translation.statements.size(); ++i) {
+        const BridgeStatement &statement = translation.statements[i];
+        switch (statement.kind) {
+        case BridgeStatement::Kind::SetLockTimeOut:
+            m_lockTimeOut = statement.lockTimeOut;
+            break;
+        case BridgeStatement::Kind::Accepted:
+            break;
+        case BridgeStatement::Kind::SaveTransaction:
+            if (!sqlite3_get_autocommit(m_db)) {
+                StartDeadline();
+                ExecInternal(QStringLiteral("SAVEPOINT ") + Quote(statement.savepoint));
+            }
+            break;
+        case BridgeStatement::Kind::RollbackTransaction:
+            if (!sqlite3_get_autocommit(m_db)) {
+                StartDeadline();
+                ExecInternal(QStringLiteral("ROLLBACK TO ") + Quote(statement.savepoint));
+            }
+            break;
+        case BridgeStatement::Kind::Query:
+            RunOne(statement, prepared[i], bindings, rowsDelivered ? nullptr : sink, rowsAffected);
+            rowsDelivered = true;
+            break;
+        case BridgeStatement::Kind::Command:
+            RunOne(statement, prepared[i], bindings, nullptr, rowsAffected);
+            break;
+        }
+    }
+}
+
+void SqliteConnection::RunOne(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings,
+                              SqlRowSink *sink, int64_t *rowsAffected)
+{
+    m_runningSql = statement.sql;
+    if (!prepared) {
+        const QByteArray sql = statement.sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(m_db, sql.constData(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
+        if (rc != SQLITE_OK)
+            Raise(rc);
+    }
+    for (int p = 0; p < statement.parameters.size(); ++p) {
+        const auto found = bindings.constFind(statement.parameters[p].toUpper());
+        if (found == bindings.constEnd())
+            throw ESqlError(0, QStringLiteral("07002"), QStringLiteral("No value given for the parameter '%1'.").arg(statement.parameters[p]), false);
+        SqliteValues::Bind(prepared, p + 1, found->value, found->type);
+    }
+    StartDeadline();
+    if (statement.kind == BridgeStatement::Kind::Query && !statement.rowLockTables.isEmpty() && !sqlite3_get_autocommit(m_db))
+        TakeWriteLock(statement.rowLockTables);
+    m_session.functionError = 0;
+    int64_t rows = 0;
+    try {
+        const int first = Step(prepared);
+        if (statement.kind == BridgeStatement::Kind::Query)
+            Fetch(prepared, first, sink, &rows);
+    } catch (...) {
+        sqlite3_reset(prepared);
+        sqlite3_clear_bindings(prepared);
+        PublishWriteLock();
+        throw;
+    }
+    // A statement is reset as soon as it is read: an unreset one pins an old snapshot.
+    sqlite3_reset(prepared);
+    sqlite3_clear_bindings(prepared);
+    if (statement.kind == BridgeStatement::Kind::Command) {
+        rows = sqlite3_changes64(m_db);
+        if (!statement.insertTable.isEmpty())
+            UpdateIdentity(statement.insertTable);
+        else if (!statement.writeIntent)
+            m_identityTables.clear(); // DDL may change which tables have identity columns
+        *rowsAffected = rows;
+    } else if (*rowsAffected == 0) {
+        *rowsAffected = rows;
+    }
+    m_session.rowCount = rows;
+    m_session.lastError = 0;
+    PublishWriteLock();
+}
+
+void SqliteConnection::Fetch(sqlite3_stmt *statement, int firstStep, SqlRowSink *sink, int64_t *rows)
+{
+    const int columnCount = sqlite3_column_count(statement);
+    std::vector<SqlColumn> columns;
+    if (sink) {
+        columns = Columns(statement, firstStep == SQLITE_ROW);
+        sink->BeginRows(columns);
+    }
+    for (int rc = firstStep; rc == SQLITE_ROW; rc = Step(statement)) {
+        ++*rows;
+        if (!sink)
+            continue;
+        QList<Variant> values;
+        values.reserve(columnCount);
+        for (int c = 0; c < columnCount; ++c)
+            values.append(SqliteValues::Read(statement, c, columns[static_cast<size_t>(c)].type, columns[static_cast<size_t>(c)].scale));
+        sink->Row(std::move(values));
+    }
+}
+
+std::vector<SqlColumn> SqliteConnection::Columns(sqlite3_stmt *statement, bool hasRow)
+{
+    const int count = sqlite3_column_count(statement);
+    std::vector<SqlColumn> columns(static_cast<size_t>(count));
+    for (int c = 0; c < count; ++c) {
+        SqlColumn &column = columns[static_cast<size_t>(c)];
+        column.name = QString::fromUtf8(sqlite3_column_name(statement, c));
+        const char *declared = sqlite3_column_decltype(statement, c);
+        if (declared)
+            column.type = SqliteValues::FieldTypeOf(QString::fromUtf8(declared), &column.size, &column.precision, &column.scale);
+        if (column.type == TFieldType::ftUnknown)
+            column.type = hasRow ? SqliteValues::FieldTypeOfValue(statement, c) : TFieldType::ftWideString;
+        const char *table = sqlite3_column_table_name(statement, c);
+        const char *origin = sqlite3_column_origin_name(statement, c);
+        if (table && origin && column.type == TFieldType::ftInteger) {
+            int primaryKey = 0, autoIncrement = 0;
+            if (sqlite3_table_column_metadata(m_db, sqlite3_column_database_name(statement, c), table, origin, nullptr,
+                                              nullptr, nullptr, &primaryKey, &autoIncrement) == SQLITE_OK
+                && primaryKey && autoIncrement)
+                column.type = TFieldType::ftAutoInc;
+        }
+    }
+    return columns;
+}
+
+// @@identity: the last identity value inserted, or Null after an insert into a table
+// without an identity column (an INTEGER PRIMARY KEY AUTOINCREMENT column here).
+void SqliteConnection::UpdateIdentity(const QString &table)
+{
+    auto found = m_identityTables.find(table.toUpper());
+    if (found == m_identityTables.end()) {
+        int autoIncrement = 0;
+        const bool known = sqlite3_table_column_metadata(m_db, nullptr, table.toUtf8().constData(), "rowid", nullptr,
+                                                         nullptr, nullptr, nullptr, &autoIncrement) == SQLITE_OK;
+        found = m_identityTables.insert(table.toUpper(), known && autoIncrement);
+    }
+    if (sqlite3_changes64(m_db) == 0)
+        return;
+    m_session.hasIdentity = found.value();
+    m_session.identity = found.value() ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int SqliteConnection::Step(sqlite3_stmt *statement)
+{
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return rc;
+    Raise(rc, rc == SQLITE_BUSY_SNAPSHOT);
+}
+
+void SqliteConnection::ExecInternal(const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr);
+    if (rc != SQLITE_OK)
+        Raise(rc);
+    try {
+        while (Step(statement) == SQLITE_ROW) {
+        }
+    } catch (...) {
+        sqlite3_finalize(statement);
+        PublishWriteLock();
+        throw;
+    }
+    sqlite3_finalize(statement);
+    PublishWriteLock();
+}
+
+// Takes the write lock of the files that hold the hinted tables, without changing
+// anything: the user_version is written back unchanged.
+void SqliteConnection::TakeWriteLock(const QStringList &tables)
+{
+    QStringList schemas;
+    for (const QString &table : tables) {
+        const QString schema = EmbeddedDatabase::IsAutonomousTable(table) ? EmbeddedDatabase::AutonomousSchema : QStringLiteral("main");
+        if (!schemas.contains(schema))
+            schemas << schema;
+    }
+    for (const QString &schema : schemas) {
+        if (sqlite3_txn_state(m_db, schema.toUtf8().constData()) == SQLITE_TXN_WRITE)
+            continue;
+        sqlite3_stmt *read = nullptr;
+        sqlite3_prepare_v2(m_db, QStringLiteral("PRAGMA %1.user_version").arg(schema).toUtf8().constData(), -1, &read, nullptr);
+        int version = 0;
+        try {
+            if (Step(read) == SQLITE_ROW)
+                version = sqlite3_column_int(read, 0);
+        } catch (...) {
+            sqlite3_finalize(read);
+            throw;
+        }
+        sqlite3_finalize(read);
+        ExecInternal(QStringLiteral("PRAGMA %1.user_version = %2").arg(schema).arg(version));
+    }
+}
+
+void SqliteConnection::PublishWriteLock()
+{
+    WriteLockHolders::Instance().Set(m_databaseFile, this, m_db && sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE);
+}
+
+void SqliteConnection::StartDeadline()
+{
+    m_sameThreadConflict = false;
+    m_deadline = m_lockTimeOut < 0 ? std::numeric_limits<int64_t>::max() : Clock().TickCount() + m_lockTimeOut;
+}
+
+int SqliteConnection::BusyHandler(void *pointer, int)
+{
+    auto *connection = static_cast<SqliteConnection *>(pointer);
+    if (WriteLockHolders::Instance().HeldOnThisThreadByOther(connection->m_databaseFile, connection)) {
+        connection->m_sameThreadConflict = true;
+        return 0;
+    }
+    if (connection->m_cancelled)
+        return 0;
+    const int64_t now = Clock().TickCount();
+    if (now >= connection->m_deadline)
+        return 0;
+    Clock().Sleep(std::min<int64_t>(5, connection->m_deadline - now));
+    return 1;
+}
+
+void SqliteConnection::Raise(int rc, bool staleSnapshot)
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const int primary = rc & 0xff;
+    int native = 0;
+    QString state = QStringLiteral("HY000");
+    QString text = message;
+    if (m_session.functionError != 0) {
+        native = m_session.functionError;
+        state = m_session.functionSqlState;
+        m_session.functionError = 0;
+    } else if (m_cancelled && (primary == SQLITE_INTERRUPT || primary == SQLITE_BUSY)) {
+        m_session.lastError = 0;
+        throw CancelError();
+    } else if (primary == SQLITE_BUSY) {
+        native = SqlErrors::LockTimeOut;
+        text = SqlErrors::LockTimeOutText;
+        if (m_sameThreadConflict) {
+            text += QStringLiteral(" The lock is held by another database state of the same thread, so waiting would never end.");
+        } else if (staleSnapshot) {
+            // The snapshot can never become current again: wait as a blocked writer
+            // would, then end the transaction.
+            while (Clock().TickCount() < m_deadline && m_lockTimeOut >= 0 && !m_cancelled)
+                Clock().Sleep(std::min<int64_t>(10, m_deadline - Clock().TickCount()));
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            text += QStringLiteral(" The transaction read data that another connection has changed since, and was rolled back.");
+        }
+    } else if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        native = SqlErrors::DuplicateKey;
+        state = QStringLiteral("23000");
+        const QString subject = ConstraintSubject(message);
+        const QString table = subject.section(u'.', 0, 0);
+        text = QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object 'dbo.%1'. (%2)").arg(table, subject);
+    } else if (rc == SQLITE_CONSTRAINT_UNIQUE) {
+        native = SqlErrors::DuplicateKeyRow;
+        state = QStringLiteral("23000");
+        const QString subject = ConstraintSubject(message);
+        text = QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique index. (%2)").arg(subject.section(u'.', 0, 0), subject);
+    } else if (rc == SQLITE_CONSTRAINT_NOTNULL) {
+        native = SqlErrors::NullNotAllowed;
+        state = QStringLiteral("23000");
+        const QString subject = ConstraintSubject(message);
+        text = QStringLiteral("Cannot insert the value NULL into column '%1', table 'dbo.%2'; column does not allow nulls.")
+                   .arg(subject.section(u'.', 1), subject.section(u'.', 0, 0));
+    } else if (primary == SQLITE_CONSTRAINT) {
+        native = SqlErrors::ConstraintConflict;
+        state = QStringLiteral("23000");
+        text = QStringLiteral("The statement conflicted with a constraint. (%1)").arg(message);
+    } else if (message.startsWith(QLatin1String("no such table: "))) {
+        native = SqlErrors::InvalidObject;
+        state = QStringLiteral("42S02");
+        text = QStringLiteral("Invalid object name '%1'.").arg(message.mid(15));
+    } else if (message.startsWith(QLatin1String("no such column: "))) {
+        native = SqlErrors::InvalidColumn;
+        state = QStringLiteral("42S22");
+        text = QStringLiteral("Invalid column name '%1'.").arg(message.mid(16));
+    } else if (message.contains(QLatin1String("syntax error"))) {
+        native = SqlErrors::SyntaxError;
+        state = QStringLiteral("42000");
+        text = QStringLiteral("Incorrect syntax: %1. The embedded database ran: %2").arg(message, m_runningSql);
+    }
+    m_session.lastError = native;
+    PublishWriteLock();
+    throw ESqlError(native, state, text, true);
+}
+
+void SqliteConnection::BeginTransaction()
+{
+    std::lock_guard lock(CallMutex());
+    BeginCall(QStringLiteral("BEGIN TRANSACTION"), {});
+    if (!sqlite3_get_autocommit(m_db))
+        throw ESqlError(0, QStringLiteral("25000"), QStringLiteral("A transaction is already active on this connection."), false);
+    StartDeadline();
+    ExecInternal(QStringLiteral("BEGIN"));
+}
+
+void SqliteConnection::Commit()
+{
+    std::lock_guard lock(CallMutex());
+    BeginCall(QStringLiteral("COMMIT TRANSACTION"), {});
+    if (sqlite3_get_autocommit(m_db))
+        return;
+    StartDeadline();
+    ExecInternal(QStringLiteral("COMMIT"));
+}
+
+void SqliteConnection::Rollback()
+{
+    std::lock_guard lock(CallMutex());
+    BeginCall(QStringLiteral("ROLLBACK TRANSACTION"), {});
+    if (sqlite3_get_autocommit(m_db))
+        return;
+    StartDeadline();
+    ExecInternal(QStringLiteral("ROLLBACK"));
+}
+
+bool SqliteConnection::InTransaction()
+{
+    std::lock_guard lock(CallMutex());
+    return m_db && !m_dead && !sqlite3_get_autocommit(m_db);
+}
+
+int SqliteConnection::ServerProcessId()
+{
+    std::lock_guard lock(CallMutex());
+    CheckUsable();
+    return m_session.spid;
+}
+
+int SqliteConnection::LockTimeOut()
+{
+    std::lock_guard lock(CallMutex());
+    return m_lockTimeOut;
+}
+
+void SqliteConnection::Cancel()
+{
+    m_cancelled = true;
+    std::lock_guard handle(m_handleMutex);
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/sql/SqlDriver.h"
+#include "platform/sql/bridge/Translation.h"
+#include "platform/sql/sqlite/SqliteFunctions.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <functional>
+#include <set>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class SqliteStatement;
+
+// The embedded database: one SQLite file in WAL mode, with a second file attached as
+// schema "autonomous" for the tables written in autonomous transactions (ErrorLog,
+// PersonnelLogInfo, Maillog, IdentityFields). Every text passes the dialect bridge.
+//
+// Locking: readers never block. A transaction takes the write lock of a file at its
+// first write intent (a write statement, or a SELECT with a row-lock hint, which locks
+// the file of the hinted table). A lock that is busy is waited for through the installed
+// clock up to the lock time-out (SET LOCK_TIMEOUT; -1, the default, waits without end),
+// then fails with SQL Server's error 1222. A write whose snapshot went stale (another
+// connection committed after this transaction's first read) also fails with 1222 after
+// the lock time-out, and the transaction is rolled back. A lock held by another
+// connection of the same thread fails at once (waiting would never end).
+//
+// See docs/embedded-database.md for the storage of values and what is not supported.
+class SqliteConnection final : public SqlConnection
+{
+public:
+    explicit SqliteConnection(const QString &databaseFile);
+    ~SqliteConnection() override;
+
+    // The attached file: "<name>.autonomous.db" beside "<name>.db" (the database file's
+    // name without its last suffix).
+    static QString AutonomousFileOf(const QString &databaseFile);
+
+    const QString &DatabaseFile() const { return m_databaseFile; }
+
+    void Connect() override;
+    void Disconnect() override;
+    bool Connected() const override;
+
+    int64_t ExecuteDirect(const QString &text) override;
+    std::unique_ptr<SqlStatement> Prepare(const QString &text) override;
+    std::unique_ptr<SqlStatement> PrepareProcedure(
+        const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters) override;
+
+    void BeginTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() override;
+
+    int ServerProcessId() override;
+    void Cancel() override;
+
+    // The lock time-out in milliseconds (-1 waits without end).
+    int LockTimeOut();
+
+private:
+    friend class SqliteStatement;
+    friend class SqliteProcedureStatement;
+    friend struct SqliteProcedureCall;
+
+    struct Binding {
+        Variant value;
+        TFieldType type = TFieldType::ftUnknown;
+    };
+    using Bindings = QHash<QString, Binding>; // by upper-case name
+
+    // Everything below runs with the call mutex held.
+    void CheckUsable() const;
+    void BeginCall(const QString &text, const QList<QPair<QString, Variant>> &parameters);
+    void Run(const Translation &translation, std::vector<sqlite3_stmt *> &prepared, const Bindings &bindings,
+             SqlRowSink *sink, int64_t *rowsAffected);
+    void RunOne(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings,
+                SqlRowSink *sink, int64_t *rowsAffected);
+    void Fetch(sqlite3_stmt *statement, int firstStep, SqlRowSink *sink, int64_t *rows);
+    std::vector<SqlColumn> Columns(sqlite3_stmt *statement, bool hasRow);
+    // Steps once; SQLITE_ROW or SQLITE_DONE, or raises the mapped error.
+    int Step(sqlite3_stmt *statement);
+    void ExecInternal(const QString &sql);
+    void TakeWriteLock(const QStringList &tables);
+    void UpdateIdentity(const QString &table);
+    void PublishWriteLock();
+    void StartDeadline();
+    [[noreturn]] void Raise(int rc, bool staleSnapshot = false);
+    [[noreturn]] void LoseConnection();
+    void CloseHandle();
+    static int BusyHandler(void *connection, int count);
+
+    QString m_databaseFile;
+    sqlite3 *m_db = nullptr;
+    std::mutex m_handleMutex; // guards m_db against Cancel from another thread
+    SqliteSession m_session;
+    int m_lockTimeOut = -1;
+    int64_t m_deadline = 0;
+    bool m_dead = false;
+    bool m_sameThreadConflict = false;
+    std::atomic<bool> m_cancelled{false};
+    QHash<QString, bool> m_identityTables;
+    QString m_runningSql; // the SQLite text of the statement running, for syntax errors
+    std::set<SqliteStatement *> m_statements;
+};
+
+// The embedded database's stored procedures, written in C++. A procedure reads its input
+// parameters, sets its output parameters, may return rows and runs its statements on the
+// caller's connection (inside the caller's transaction).
+struct SqliteProcedureCall {
+    SqliteConnection &connection;
+    QHash<QString, Variant> parameters; // by upper-case name, outputs included
+    SqlRowSink *sink = nullptr;
+
+    Variant Param(const QString &name) const { return parameters.value(name.toUpper()); }
+    void SetParam(const QString &name, const Variant &value) { parameters.insert(name.toUpper(), value); }
+    // Runs a statement of the dialect with :name parameters from `values`.
+    int64_t Execute(const QString &text, const QHash<QString, Variant> &values = {}, SqlRowSink *rows = nullptr);
+};
+
+using SqliteProcedure = std::function<void(SqliteProcedureCall &call)>;
+
+// The process-wide registry of those procedures, by name without regard to case. They
+// appear in sysobjects with the type "P" on connections opened after registration.
+class SqliteProcedures
+{
+public:
+    static void Register(const QString &name, SqliteProcedure procedure);
+    static SqliteProcedure Find(const QString &name);
+    static QStringList Names();
+};

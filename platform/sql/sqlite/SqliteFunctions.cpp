@@ -1,0 +1,792 @@
+#include "platform/sql/sqlite/SqliteFunctions.h"
+
+#include "platform/core/Clock.h"
+#include "platform/sql/SqlError.h"
+#include "platform/sql/StatementTrace.h"
+#include "platform/sql/bridge/Translation.h"
+#include "platform/sql/sqlite/SqliteValues.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// ---- arguments and results -------------------------------------------------------
+
+SqliteSession *Session(sqlite3_context *context)
+{
+    return static_cast<SqliteSession *>(sqlite3_user_data(context));
+}
+
+QString Text(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return QString::fromUtf8(text, sqlite3_value_bytes(value));
+}
+
+void ResultText(sqlite3_context *context, const QString &text)
+{
+    sqlite3_result_text16(context, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+bool AnyNull(int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    return false;
+}
+
+// Fails the statement with one of SQL Server's errors.
+void Fail(sqlite3_context *context, int nativeError, const char *sqlState, const QString &message)
+{
+    SqliteSession *session = Session(context);
+    session->functionError = nativeError;
+    session->functionSqlState = QString::fromLatin1(sqlState);
+    sqlite3_result_error(context, message.toUtf8().constData(), -1);
+}
+
+void ConversionFailed(sqlite3_context *context, const QString &text, const char *type)
+{
+    Fail(context, SqlErrors::ConversionFailed, "22018",
+         QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+             .arg(text, QLatin1String(type)));
+}
+
+bool IsText(sqlite3_value *value)
+{
+    return sqlite3_value_type(value) == SQLITE_TEXT;
+}
+
+bool IsNumber(sqlite3_value *value)
+{
+    const int type = sqlite3_value_type(value);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+bool IsStoredDate(sqlite3_value *value)
+{
+    return IsText(value) && SqliteValues::LooksLikeStoredDate(sqlite3_value_text(value), sqlite3_value_bytes(value));
+}
+
+bool DateArgument(sqlite3_context *context, sqlite3_value *value, TDateTime *date)
+{
+    if (IsNumber(value)) {
+        *date = TDateTime(sqlite3_value_double(value));
+        return true;
+    }
+    const QString text = Text(value);
+    if (SqliteValues::ParseDate(text, date))
+        return true;
+    Fail(context, 241, "22007", QStringLiteral("Conversion failed when converting date and/or time from character string '%1'.").arg(text));
+    return false;
+}
+
+void ResultDate(sqlite3_context *context, TDateTime date)
+{
+    ResultText(context, SqliteValues::DateText(date));
+}
+
+QString TrimTrailingBlanks(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return text.left(end);
+}
+
+// ---- collation and LIKE ------------------------------------------------------------
+
+int CollationCompare(void *, int aLength, const void *a, int bLength, const void *b)
+{
+    return SqliteFunctions::CompareText(static_cast<const char *>(a), aLength, static_cast<const char *>(b), bLength);
+}
+
+void LikeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QChar escape;
+    if (argc == 3) {
+        const QString e = Text(argv[2]);
+        if (e.size() != 1) {
+            Fail(context, 506, "22019", QStringLiteral("The invalid escape character \"%1\" was specified in a LIKE predicate.").arg(e));
+            return;
+        }
+        escape = e[0];
+    }
+    // like(pattern, value): SQLite passes the pattern first.
+    sqlite3_result_int(context, SqliteFunctions::Like(Text(argv[1]), Text(argv[0]), escape) ? 1 : 0);
+}
+
+// ---- string + ----------------------------------------------------------------------
+
+// T-SQL's +: Null gives Null; two texts concatenate; two numbers add; a text and a
+// number convert the text to the number's type (a failure is SQL Server's error 245); a
+// stored date plus a number adds days.
+void AddFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    sqlite3_value *a = argv[0];
+    sqlite3_value *b = argv[1];
+    if (sqlite3_value_type(a) == SQLITE_NULL || sqlite3_value_type(b) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    if (!IsNumber(a) && !IsNumber(b)) {
+        if (sqlite3_value_type(a) == SQLITE_BLOB && sqlite3_value_type(b) == SQLITE_BLOB) {
+            QByteArray bytes(static_cast<const char *>(sqlite3_value_blob(a)), sqlite3_value_bytes(a));
+            bytes.append(static_cast<const char *>(sqlite3_value_blob(b)), sqlite3_value_bytes(b));
+            sqlite3_result_blob64(context, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        const QByteArray joined = QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(a)), sqlite3_value_bytes(a))
+            + QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(b)), sqlite3_value_bytes(b));
+        sqlite3_result_text(context, joined.constData(), static_cast<int>(joined.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    if (IsStoredDate(a) || IsStoredDate(b)) {
+        TDateTime date;
+        DateArgument(context, IsStoredDate(a) ? a : b, &date);
+        ResultDate(context, date + sqlite3_value_double(IsStoredDate(a) ? b : a));
+        return;
+    }
+    // Convert a text operand to the type of the other.
+    const bool integer = (IsNumber(a) ? sqlite3_value_type(a) : sqlite3_value_type(b)) == SQLITE_INTEGER
+        && (IsNumber(b) ? sqlite3_value_type(b) : sqlite3_value_type(a)) == SQLITE_INTEGER;
+    int64_t integers[2] = {0, 0};
+    double doubles[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        sqlite3_value *v = argv[i];
+        if (IsNumber(v)) {
+            integers[i] = sqlite3_value_int64(v);
+            doubles[i] = sqlite3_value_double(v);
+            continue;
+        }
+        const QString text = Text(v).trimmed();
+        bool ok = false;
+        if (integer) {
+            integers[i] = text.toLongLong(&ok);
+        } else {
+            doubles[i] = text.toDouble(&ok);
+        }
+        if (!ok) {
+            if (integer)
+                ConversionFailed(context, Text(v), "int");
+            else
+                Fail(context, 8114, "22018", QStringLiteral("Error converting data type varchar to float."));
+            return;
+        }
+    }
+    if (integer) {
+        int64_t sum = 0;
+        if (__builtin_add_overflow(integers[0], integers[1], &sum)) {
+            Fail(context, 8115, "22003", QStringLiteral("Arithmetic overflow error converting expression to data type bigint."));
+            return;
+        }
+        sqlite3_result_int64(context, sum);
+    } else {
+        sqlite3_result_double(context, doubles[0] + doubles[1]);
+    }
+}
+
+// ---- dates ---------------------------------------------------------------------------
+
+void GetDate(sqlite3_context *context, int, sqlite3_value **)
+{
+    ResultDate(context, Clock().Now());
+}
+
+void GetUtcDate(sqlite3_context *context, int, sqlite3_value **)
+{
+    ResultDate(context, TDateTime::FromQDateTime(Clock().NowUtc()));
+}
+
+enum class DatePart { Year, Quarter, Month, DayOfYear, Day, Week, Weekday, Hour, Minute, Second, Millisecond, Unknown };
+
+DatePart PartOf(const QString &name)
+{
+    static const std::pair<const char *, DatePart> parts[] = {
+        {"year", DatePart::Year}, {"yy", DatePart::Year}, {"yyyy", DatePart::Year},
+        {"quarter", DatePart::Quarter}, {"qq", DatePart::Quarter}, {"q", DatePart::Quarter},
+        {"month", DatePart::Month}, {"mm", DatePart::Month}, {"m", DatePart::Month},
+        {"dayofyear", DatePart::DayOfYear}, {"dy", DatePart::DayOfYear}, {"y", DatePart::DayOfYear},
+        {"day", DatePart::Day}, {"dd", DatePart::Day}, {"d", DatePart::Day},
+        {"week", DatePart::Week}, {"wk", DatePart::Week}, {"ww", DatePart::Week},
+        {"weekday", DatePart::Weekday}, {"dw", DatePart::Weekday},
+        {"hour", DatePart::Hour}, {"hh", DatePart::Hour},
+        {"minute", DatePart::Minute}, {"mi", DatePart::Minute}, {"n", DatePart::Minute},
+        {"second", DatePart::Second}, {"ss", DatePart::Second}, {"s", DatePart::Second},
+        {"millisecond", DatePart::Millisecond}, {"ms", DatePart::Millisecond}};
+    for (const auto &[text, part] : parts)
+        if (name == QLatin1String(text))
+            return part;
+    return DatePart::Unknown;
+}
+
+bool PartArgument(sqlite3_context *context, sqlite3_value *value, DatePart *part)
+{
+    *part = PartOf(Text(value));
+    if (*part == DatePart::Unknown)
+        Fail(context, 155, "42000", QStringLiteral("'%1' is not a recognized datepart option.").arg(Text(value)));
+    return *part != DatePart::Unknown;
+}
+
+void DateAdd(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (AnyNull(3, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    DatePart part;
+    TDateTime date;
+    if (!PartArgument(context, argv[0], &part) || !DateArgument(context, argv[2], &date))
+        return;
+    const int64_t n = static_cast<int64_t>(std::trunc(sqlite3_value_double(argv[1])));
+    const QDate day = date.ToQDate();
+    const QTime time = date.ToQTime();
+    switch (part) {
+    case DatePart::Year:
+        ResultDate(context, TDateTime::FromQDateTime(day.addYears(static_cast<int>(n)), time));
+        return;
+    case DatePart::Quarter:
+        ResultDate(context, TDateTime::FromQDateTime(day.addMonths(static_cast<int>(n * 3)), time));
+        return;
+    case DatePart::Month:
+        ResultDate(context, TDateTime::FromQDateTime(day.addMonths(static_cast<int>(n)), time));
+        return;
+    case DatePart::Week:
+        ResultDate(context, date + static_cast<double>(n * 7));
+        return;
+    default: {
+        static const std::pair<DatePart, double> units[] = {
+            {DatePart::DayOfYear, 1.0}, {DatePart::Day, 1.0}, {DatePart::Weekday, 1.0},
+            {DatePart::Hour, 1.0 / HoursPerDay}, {DatePart::Minute, 1.0 / MinsPerDay},
+            {DatePart::Second, 1.0 / SecsPerDay}, {DatePart::Millisecond, 1.0 / MSecsPerDay}};
+        for (const auto &[unit, days] : units)
+            if (unit == part) {
+                // Whole milliseconds, so that repeated additions do not drift.
+                const int64_t msecs = std::llround(date.Value() * MSecsPerDay) + std::llround(static_cast<double>(n) * days * MSecsPerDay);
+                ResultDate(context, TDateTime(static_cast<double>(msecs) / MSecsPerDay));
+                return;
+            }
+    }
+    }
+}
+
+// Boundaries of a part crossed between the start of time and a date.
+int64_t PartIndex(DatePart part, TDateTime date)
+{
+    const QDate day = date.ToQDate();
+    const QTime time = date.ToQTime();
+    const int64_t days = static_cast<int64_t>(std::floor(date.Value()));
+    const int64_t msecs = days * MSecsPerDay + time.msecsSinceStartOfDay();
+    switch (part) {
+    case DatePart::Year:
+        return day.year();
+    case DatePart::Quarter:
+        return day.year() * 4 + (day.month() - 1) / 3;
+    case DatePart::Month:
+        return day.year() * 12 + day.month() - 1;
+    case DatePart::Week:
+        // Weeks start on Sunday; 1899-12-30 was a Saturday.
+        return static_cast<int64_t>(std::floor((static_cast<double>(days) + 6) / 7));
+    case DatePart::Hour:
+        return msecs / (MSecsPerDay / HoursPerDay);
+    case DatePart::Minute:
+        return msecs / (MSecsPerDay / MinsPerDay);
+    case DatePart::Second:
+        return msecs / MSecsPerSec;
+    case DatePart::Millisecond:
+        return msecs;
+    default:
+        return days;
+    }
+}
+
+void DateDiff(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (AnyNull(3, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    DatePart part;
+    TDateTime start, end;
+    if (!PartArgument(context, argv[0], &part) || !DateArgument(context, argv[1], &start) || !DateArgument(context, argv[2], &end))
+        return;
+    sqlite3_result_int64(context, PartIndex(part, end) - PartIndex(part, start));
+}
+
+int PartValue(DatePart part, TDateTime date)
+{
+    const QDate day = date.ToQDate();
+    const QTime time = date.ToQTime();
+    switch (part) {
+    case DatePart::Year:
+        return day.year();
+    case DatePart::Quarter:
+        return (day.month() - 1) / 3 + 1;
+    case DatePart::Month:
+        return day.month();
+    case DatePart::DayOfYear:
+        return day.dayOfYear();
+    case DatePart::Day:
+        return day.day();
+    case DatePart::Week:
+        return (day.dayOfYear() + QDate(day.year(), 1, 1).dayOfWeek() % 7 - 1) / 7 + 1;
+    case DatePart::Weekday:
+        return day.dayOfWeek() % 7 + 1; // Sunday is 1
+    case DatePart::Hour:
+        return time.hour();
+    case DatePart::Minute:
+        return time.minute();
+    case DatePart::Second:
+        return time.second();
+    default:
+        return time.msec();
+    }
+}
+
+void DatePartFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (AnyNull(2, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    DatePart part;
+    TDateTime date;
+    if (PartArgument(context, argv[0], &part) && DateArgument(context, argv[1], &date))
+        sqlite3_result_int(context, PartValue(part, date));
+}
+
+template<DatePart Part>
+void DatePartOf(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    TDateTime date;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        sqlite3_result_null(context);
+    else if (DateArgument(context, argv[0], &date))
+        sqlite3_result_int(context, PartValue(Part, date));
+}
+
+// ---- CONVERT and CAST ----------------------------------------------------------------
+
+QString DateToText(TDateTime date, int style)
+{
+    const QDate d = date.ToQDate();
+    const QTime t = date.ToQTime();
+    switch (style) {
+    case 101:
+        return d.toString(QStringLiteral("MM/dd/yyyy"));
+    case 103:
+        return d.toString(QStringLiteral("dd/MM/yyyy"));
+    case 104:
+        return d.toString(QStringLiteral("dd.MM.yyyy"));
+    case 108:
+        return t.toString(QStringLiteral("HH:mm:ss"));
+    case 112:
+        return d.toString(QStringLiteral("yyyyMMdd"));
+    case 120:
+        return d.toString(QStringLiteral("yyyy-MM-dd")) + t.toString(QStringLiteral(" HH:mm:ss"));
+    case 23:
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    case 121:
+        return SqliteValues::DateText(date);
+    default: {
+        // Style 0: "Jan  1 2026 12:05PM".
+        static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+        return QStringLiteral("%1 %2 %3 %4:%5%6")
+            .arg(QLatin1String(months[d.month() - 1]))
+            .arg(d.day(), 2)
+            .arg(d.year())
+            .arg(hour12, 2)
+            .arg(t.minute(), 2, 10, QChar(u'0'))
+            .arg(QLatin1String(t.hour() < 12 ? "AM" : "PM"));
+    }
+    }
+}
+
+void Convert(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    const QString type = Text(argv[0]);
+    sqlite3_value *value = argv[1];
+    const int style = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
+    if (sqlite3_value_type(value) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    int size = 0, precision = 0, scale = 0;
+    const TFieldType target = SqliteValues::FieldTypeOf(type, &size, &precision, &scale);
+    switch (target) {
+    case TFieldType::ftString:
+    case TFieldType::ftWideString:
+    case TFieldType::ftMemo:
+    case TFieldType::ftWideMemo: {
+        QString text;
+        if (IsStoredDate(value) && style != 0) {
+            TDateTime date;
+            DateArgument(context, value, &date);
+            text = DateToText(date, style);
+        } else if (sqlite3_value_type(value) == SQLITE_FLOAT) {
+            text = QString::number(sqlite3_value_double(value), 'g', 15);
+        } else {
+            text = Text(value);
+        }
+        if (size > 0 && text.size() > size)
+            text.truncate(size);
+        if (size > 0 && (type.startsWith(QLatin1String("char")) || type.startsWith(QLatin1String("nchar"))))
+            text = text.leftJustified(size, u' ');
+        ResultText(context, text);
+        return;
+    }
+    case TFieldType::ftInteger:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBoolean: {
+        int64_t result = 0;
+        if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+            result = sqlite3_value_int64(value);
+        } else if (sqlite3_value_type(value) == SQLITE_FLOAT) {
+            result = static_cast<int64_t>(std::trunc(sqlite3_value_double(value)));
+        } else {
+            bool ok = false;
+            const QString text = Text(value).trimmed();
+            result = text.toLongLong(&ok);
+            if (!ok && target == TFieldType::ftBoolean && (text.compare(u"true", Qt::CaseInsensitive) == 0 || text.compare(u"false", Qt::CaseInsensitive) == 0)) {
+                result = text.compare(u"true", Qt::CaseInsensitive) == 0;
+                ok = true;
+            }
+            if (!ok) {
+                ConversionFailed(context, Text(value), target == TFieldType::ftBoolean ? "bit" : "int");
+                return;
+            }
+        }
+        sqlite3_result_int64(context, target == TFieldType::ftBoolean ? (result != 0) : result);
+        return;
+    }
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd: {
+        double result = 0;
+        if (IsNumber(value)) {
+            result = sqlite3_value_double(value);
+        } else {
+            bool ok = false;
+            result = Text(value).trimmed().toDouble(&ok);
+            if (!ok) {
+                Fail(context, 8114, "22018", QStringLiteral("Error converting data type varchar to numeric."));
+                return;
+            }
+        }
+        if (target != TFieldType::ftFloat) {
+            const double factor = std::pow(10.0, scale);
+            result = std::round(result * factor) / factor;
+        }
+        sqlite3_result_double(context, result);
+        return;
+    }
+    case TFieldType::ftDateTime:
+    case TFieldType::ftDate: {
+        TDateTime date;
+        if (IsNumber(value))
+            date = TDateTime(sqlite3_value_double(value) + 2); // SQL Server counts days from 1900-01-01
+        else if (!DateArgument(context, value, &date))
+            return;
+        if (target == TFieldType::ftDate)
+            date = TDateTime(std::floor(date.Value()));
+        ResultDate(context, date);
+        return;
+    }
+    default:
+        Fail(context, SqlErrors::NotSupported, "42000", QStringLiteral("The embedded database does not support CONVERT to %1.").arg(type));
+    }
+}
+
+// ---- strings -------------------------------------------------------------------------
+
+void Len(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_int64(context, TrimTrailingBlanks(Text(argv[0])).size());
+}
+
+void CharIndex(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QString needle = Text(argv[0]);
+    const QString haystack = Text(argv[1]);
+    const qsizetype from = argc > 2 ? std::max<qsizetype>(sqlite3_value_int(argv[2]) - 1, 0) : 0;
+    if (needle.isEmpty()) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    sqlite3_result_int64(context, haystack.indexOf(needle, from, Qt::CaseInsensitive) + 1);
+}
+
+// Upper and lower case one UTF-16 unit at a time, so the length never changes.
+template<bool Upper>
+void ChangeCase(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QString text = Text(argv[0]);
+    for (QChar &c : text)
+        c = Upper ? c.toUpper() : c.toLower();
+    ResultText(context, text);
+}
+
+void Space(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const int64_t n = sqlite3_value_int64(argv[0]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || n < 0)
+        sqlite3_result_null(context);
+    else
+        ResultText(context, QString(static_cast<qsizetype>(std::min<int64_t>(n, 8000)), u' '));
+}
+
+template<bool Left>
+void Side(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (AnyNull(2, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const int64_t n = sqlite3_value_int64(argv[1]);
+    if (n < 0) {
+        Fail(context, 536, "42000", QStringLiteral("Invalid length parameter passed to the %1 function.").arg(Left ? u"left" : u"right"));
+        return;
+    }
+    const QString text = Text(argv[0]);
+    ResultText(context, Left ? text.left(static_cast<qsizetype>(n)) : text.right(static_cast<qsizetype>(n)));
+}
+
+void Replace(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QString text = Text(argv[0]);
+    const QString find = Text(argv[1]);
+    if (!find.isEmpty())
+        text.replace(find, Text(argv[2]), Qt::CaseInsensitive);
+    ResultText(context, text);
+}
+
+// ---- session -------------------------------------------------------------------------
+
+void Spid(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, Session(context)->spid);
+}
+
+void TranCount(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, sqlite3_get_autocommit(sqlite3_context_db_handle(context)) ? 0 : 1);
+}
+
+void Identity(sqlite3_context *context, int, sqlite3_value **)
+{
+    const SqliteSession *session = Session(context);
+    if (session->hasIdentity)
+        sqlite3_result_int64(context, session->identity);
+    else
+        sqlite3_result_null(context);
+}
+
+void RowCount(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int64(context, Session(context)->rowCount);
+}
+
+void Error(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, Session(context)->lastError);
+}
+
+void Version(sqlite3_context *context, int, sqlite3_value **)
+{
+    ResultText(context, QStringLiteral("Orvanta embedded database (SQLite %1)").arg(QLatin1String(sqlite3_libversion())));
+}
+
+void InputBuffer(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    ResultText(context, StatementTrace::LastOf(sqlite3_value_int(argv[0])).ToString());
+}
+
+// ---- LIKE patterns -------------------------------------------------------------------
+
+struct PatternElement {
+    enum Kind { AnyRun, AnyOne, Literal, Set } kind;
+    QChar literal;
+    QList<QPair<QChar, QChar>> ranges;
+    bool negated = false;
+
+    bool Matches(QChar c) const
+    {
+        if (kind == AnyOne)
+            return true;
+        const QChar folded = c.toCaseFolded();
+        if (kind == Literal)
+            return folded == literal;
+        bool inside = false;
+        for (const auto &[low, high] : ranges)
+            inside = inside || (folded >= low && folded <= high);
+        return inside != negated;
+    }
+};
+
+QList<PatternElement> ParsePattern(const QString &pattern, QChar escape)
+{
+    QList<PatternElement> elements;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (!escape.isNull() && c == escape && i + 1 < pattern.size()) {
+            elements.append({PatternElement::Literal, pattern[++i].toCaseFolded(), {}, false});
+        } else if (c == u'%') {
+            if (elements.isEmpty() || elements.back().kind != PatternElement::AnyRun)
+                elements.append({PatternElement::AnyRun, {}, {}, false});
+        } else if (c == u'_') {
+            elements.append({PatternElement::AnyOne, {}, {}, false});
+        } else if (c == u'[' && pattern.indexOf(u']', i + 1) > i + 1) {
+            const qsizetype close = pattern.indexOf(u']', i + 1);
+            PatternElement set{PatternElement::Set, {}, {}, false};
+            qsizetype j = i + 1;
+            if (pattern[j] == u'^' && j + 1 < close) {
+                set.negated = true;
+                ++j;
+            }
+            for (; j < close; ++j) {
+                if (j + 2 < close && pattern[j + 1] == u'-') {
+                    set.ranges.append({pattern[j].toCaseFolded(), pattern[j + 2].toCaseFolded()});
+                    j += 2;
+                } else {
+                    set.ranges.append({pattern[j].toCaseFolded(), pattern[j].toCaseFolded()});
+                }
+            }
+            elements.append(set);
+            i = close;
+        } else {
+            elements.append({PatternElement::Literal, c.toCaseFolded(), {}, false});
+        }
+    }
+    return elements;
+}
+
+} // namespace
+
+namespace SqliteFunctions {
+
+int CompareText(const char *a, int aLength, const char *b, int bLength)
+{
+    while (aLength > 0 && a[aLength - 1] == ' ')
+        --aLength;
+    while (bLength > 0 && b[bLength - 1] == ' ')
+        --bLength;
+    const int common = std::min(aLength, bLength);
+    bool ascii = true;
+    for (int i = 0; i < common && ascii; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 0x80 || cb >= 0x80) {
+            ascii = false;
+            break;
+        }
+        const int la = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
+        const int lb = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
+        if (la != lb)
+            return la - lb;
+    }
+    if (ascii)
+        return aLength - bLength;
+    return QString::compare(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength), Qt::CaseInsensitive);
+}
+
+bool Like(const QString &value, const QString &pattern, QChar escape)
+{
+    const QString text = TrimTrailingBlanks(value);
+    const QList<PatternElement> elements = ParsePattern(pattern, escape);
+    // Greedy matching with one backtrack point at the last %.
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < elements.size() && elements[p].kind == PatternElement::AnyRun) {
+            starP = p++;
+            starT = t;
+        } else if (p < elements.size() && elements[p].Matches(text[t])) {
+            ++p;
+            ++t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < elements.size() && elements[p].kind == PatternElement::AnyRun)
+        ++p;
+    return p == elements.size();
+}
+
+void Register(sqlite3 *db, SqliteSession *session)
+{
+    const QByteArray collation = EmbeddedDatabase::CollationName.toUtf8();
+    sqlite3_create_collation(db, collation.constData(), SQLITE_UTF8, nullptr, CollationCompare);
+
+    struct Function {
+        const char *name;
+        int arguments;
+        void (*call)(sqlite3_context *, int, sqlite3_value **);
+        bool deterministic;
+    };
+    static const Function functions[] = {
+        {"like", 2, LikeFunction, true},
+        {"like", 3, LikeFunction, true},
+        {"orv_add", 2, AddFunction, true},
+        {"getdate", 0, GetDate, false},
+        {"getutcdate", 0, GetUtcDate, false},
+        {"len", 1, Len, true},
+        {"charindex", 2, CharIndex, true},
+        {"charindex", 3, CharIndex, true},
+        {"orv_convert", 2, Convert, true},
+        {"orv_convert", 3, Convert, true},
+        {"dateadd", 3, DateAdd, true},
+        {"datediff", 3, DateDiff, true},
+        {"datepart", 2, DatePartFunction, true},
+        {"year", 1, DatePartOf<DatePart::Year>, true},
+        {"month", 1, DatePartOf<DatePart::Month>, true},
+        {"day", 1, DatePartOf<DatePart::Day>, true},
+        {"upper", 1, ChangeCase<true>, true},
+        {"lower", 1, ChangeCase<false>, true},
+        {"space", 1, Space, true},
+        {"orv_left", 2, Side<true>, true},
+        {"orv_right", 2, Side<false>, true},
+        {"replace", 3, Replace, true},
+        {"orv_spid", 0, Spid, false},
+        {"orv_trancount", 0, TranCount, false},
+        {"orv_identity", 0, Identity, false},
+        {"orv_rowcount", 0, RowCount, false},
+        {"orv_error", 0, Error, false},
+        {"orv_version", 0, Version, true},
+        {"orv_inputbuffer", 1, InputBuffer, false},
+    };
+    for (const Function &f : functions)
+        sqlite3_create_function_v2(db, f.name, f.arguments, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
+                                   session, f.call, nullptr, nullptr, nullptr);
+}
+
+} // namespace SqliteFunctions

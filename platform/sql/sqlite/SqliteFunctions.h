@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct sqlite3;
+
+// What the session functions of one connection read: SQL Server's @@spid, @@identity,
+// @@rowcount and @@error, kept by the connection as it runs statements. A function that
+// fails with a number of SQL Server's (a conversion, an overflow) leaves it here for the
+// connection's error report.
+struct SqliteSession {
+    int spid = 0;
+    bool hasIdentity = false;
+    int64_t identity = 0;
+    int64_t rowCount = 0;
+    int lastError = 0;
+    int functionError = 0;
+    QString functionSqlState;
+};
+
+namespace SqliteFunctions {
+
+// Registers on a connection: the collation UNICODE_CI (Unicode, ignoring case and
+// trailing blanks) and LIKE matching the same way with T-SQL's patterns ([a-c], [^x]);
+// string + (orv_add) with T-SQL's rule decided by the operand values; getdate,
+// getutcdate, len, charindex, orv_convert (CONVERT and CAST), dateadd, datediff,
+// datepart, year, month, day, upper and lower over Unicode, space, orv_left, orv_right,
+// a case-insensitive replace; and the session functions orv_spid, orv_trancount,
+// orv_identity, orv_rowcount, orv_error, orv_version, orv_inputbuffer.
+void Register(sqlite3 *db, SqliteSession *session);
+
+// The collation's comparison of two UTF-8 texts (exposed for tests and the benchmark).
+int CompareText(const char *a, int aLength, const char *b, int bLength);
+
+// T-SQL's LIKE (the value's trailing blanks ignored, case ignored); escape 0 for none.
+bool Like(const QString &value, const QString &pattern, QChar escape);
+
+} // namespace SqliteFunctions

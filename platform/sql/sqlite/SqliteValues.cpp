@@ -1,0 +1,331 @@
+#include "platform/sql/sqlite/SqliteValues.h"
+
+#include "platform/sql/SqlError.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace SqliteValues {
+
+namespace {
+
+bool TypeIs(QStringView base, std::initializer_list<const char *> names)
+{
+    for (const char *name : names)
+        if (base.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+Variant IntegerVariant(int64_t value)
+{
+    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+        return Variant(static_cast<int>(value));
+    return Variant(value);
+}
+
+Currency RoundedCurrency(double value)
+{
+    return Currency::FromUnits(static_cast<int64_t>(std::llround(value * Currency::Scale)));
+}
+
+int Digits(QStringView text, int from, int count, bool *ok)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        if (i >= text.size() || !text[i].isDigit()) {
+            *ok = false;
+            return 0;
+        }
+        value = value * 10 + text[i].digitValue();
+    }
+    return value;
+}
+
+} // namespace
+
+TFieldType FieldTypeOf(QStringView declaredType, int *size, int *precision, int *scale)
+{
+    *size = *precision = *scale = 0;
+    QStringView type = declaredType.trimmed();
+    const qsizetype open = type.indexOf(u'(');
+    QStringView base = (open < 0 ? type : type.left(open)).trimmed();
+    QList<int> arguments;
+    bool max = false;
+    if (open >= 0) {
+        const qsizetype close = type.indexOf(u')', open);
+        for (QStringView argument : type.mid(open + 1, close - open - 1).split(u',')) {
+            if (argument.trimmed().compare(u"max", Qt::CaseInsensitive) == 0)
+                max = true;
+            arguments << argument.trimmed().toInt();
+        }
+    }
+    if (TypeIs(base, {"bit", "boolean"}))
+        return TFieldType::ftBoolean;
+    if (TypeIs(base, {"int", "integer"}))
+        return TFieldType::ftInteger;
+    if (TypeIs(base, {"smallint", "tinyint"}))
+        return TFieldType::ftSmallint;
+    if (TypeIs(base, {"bigint"}))
+        return TFieldType::ftLargeint;
+    if (TypeIs(base, {"float", "real", "double"}))
+        return TFieldType::ftFloat;
+    if (TypeIs(base, {"money", "smallmoney"})) {
+        *precision = 19;
+        *scale = 4;
+        return TFieldType::ftCurrency;
+    }
+    if (TypeIs(base, {"decimal", "numeric"})) {
+        *precision = arguments.value(0, 18);
+        *scale = arguments.value(1, 0);
+        return *scale <= 4 ? TFieldType::ftBCD : TFieldType::ftFMTBcd;
+    }
+    if (TypeIs(base, {"datetime", "smalldatetime", "datetime2", "timestamp"}))
+        return TFieldType::ftDateTime;
+    if (TypeIs(base, {"date"}))
+        return TFieldType::ftDate;
+    if (TypeIs(base, {"time"}))
+        return TFieldType::ftTime;
+    if (TypeIs(base, {"varchar", "char"})) {
+        if (max)
+            return TFieldType::ftMemo;
+        *size = arguments.value(0, 1);
+        return TFieldType::ftString;
+    }
+    if (TypeIs(base, {"nvarchar", "nchar", "sysname"})) {
+        if (max)
+            return TFieldType::ftWideMemo;
+        *size = arguments.value(0, TypeIs(base, {"sysname"}) ? 128 : 1);
+        return TFieldType::ftWideString;
+    }
+    if (TypeIs(base, {"text"}))
+        return TFieldType::ftMemo;
+    if (TypeIs(base, {"ntext"}))
+        return TFieldType::ftWideMemo;
+    if (TypeIs(base, {"varbinary", "binary", "image", "blob"}))
+        return TFieldType::ftBlob;
+    if (TypeIs(base, {"uniqueidentifier"})) {
+        *size = 38;
+        return TFieldType::ftGuid;
+    }
+    return TFieldType::ftUnknown;
+}
+
+QString DateText(TDateTime value)
+{
+    const QDate date = value.ToQDate();
+    const QTime time = value.ToQTime();
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + time.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+bool ParseDate(QStringView text, TDateTime *value)
+{
+    text = text.trimmed();
+    bool ok = true;
+    int year = 0, month = 0, day = 0;
+    int rest = 0;
+    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-') {
+        year = Digits(text, 0, 4, &ok);
+        month = Digits(text, 5, 2, &ok);
+        day = Digits(text, 8, 2, &ok);
+        rest = 10;
+    } else if (text.size() >= 8) {
+        year = Digits(text, 0, 4, &ok);
+        month = Digits(text, 4, 2, &ok);
+        day = Digits(text, 6, 2, &ok);
+        rest = 8;
+    } else {
+        return false;
+    }
+    const QDate date(year, month, day);
+    if (!ok || !date.isValid())
+        return false;
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    if (rest < text.size()) {
+        if (text[rest] != u' ' && text[rest] != u'T')
+            return false;
+        const QStringView clock = text.mid(rest + 1);
+        if (clock.size() < 5 || clock[2] != u':')
+            return false;
+        hour = Digits(clock, 0, 2, &ok);
+        minute = Digits(clock, 3, 2, &ok);
+        if (clock.size() > 5) {
+            if (clock.size() < 8 || clock[5] != u':')
+                return false;
+            second = Digits(clock, 6, 2, &ok);
+            if (clock.size() > 8) {
+                if (clock[8] != u'.' || clock.size() < 10)
+                    return false;
+                const QStringView fraction = clock.mid(9, 3);
+                msec = Digits(fraction, 0, static_cast<int>(fraction.size()), &ok);
+                for (qsizetype i = fraction.size(); i < 3; ++i)
+                    msec *= 10;
+                for (qsizetype i = 12; i < clock.size(); ++i)
+                    if (!clock[i].isDigit())
+                        return false;
+            }
+        }
+    }
+    const QTime time(hour, minute, second, msec);
+    if (!ok || !time.isValid())
+        return false;
+    *value = TDateTime::FromQDateTime(date, time);
+    return true;
+}
+
+bool LooksLikeStoredDate(const unsigned char *text, int length)
+{
+    // yyyy-mm-dd hh:mm:ss.zzz
+    static const char shape[] = "9999-99-99 99:99:99.999";
+    if (length != static_cast<int>(sizeof(shape)) - 1)
+        return false;
+    for (int i = 0; i < length; ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == '9' ? !digit : text[i] != static_cast<unsigned char>(shape[i]))
+            return false;
+    }
+    return true;
+}
+
+void Bind(sqlite3_stmt *statement, int index, const Variant &value, TFieldType type)
+{
+    const TVarType varType = value.VarType();
+    if (value.IsArray())
+        throw ESqlError(0, QStringLiteral("07006"), QStringLiteral("An array cannot be bound to a parameter."), false);
+    if (varType == varEmpty || varType == varNull) {
+        sqlite3_bind_null(statement, index);
+        return;
+    }
+    const bool dateType = type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime
+        || type == TFieldType::ftTimeStamp;
+    const bool blobType = type == TFieldType::ftBlob || type == TFieldType::ftGraphic || type == TFieldType::ftBytes
+        || type == TFieldType::ftVarBytes || type == TFieldType::ftTypedBinary;
+    if (blobType) {
+        const QByteArray bytes = value.ToByteArray();
+        sqlite3_bind_blob64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    if (varType == varDate || (dateType && VarIsNumeric(value))) {
+        const QByteArray text = DateText(value.ToDateTime()).toUtf8();
+        sqlite3_bind_text(statement, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    switch (varType) {
+    case varBoolean:
+        sqlite3_bind_int(statement, index, value.ToBoolean() ? 1 : 0);
+        return;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64:
+        sqlite3_bind_int64(statement, index, value.ToInt64());
+        return;
+    case varSingle:
+    case varDouble:
+        sqlite3_bind_double(statement, index, value.ToDouble());
+        return;
+    case varCurrency:
+        sqlite3_bind_double(statement, index, static_cast<double>(value.ToCurrency().Units()) / Currency::Scale);
+        return;
+    default: {
+        const QString text = value.ToString();
+        sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+Variant Read(sqlite3_stmt *statement, int column, TFieldType type, int scale)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return Null();
+    case SQLITE_INTEGER: {
+        const int64_t value = sqlite3_column_int64(statement, column);
+        switch (type) {
+        case TFieldType::ftBoolean:
+            return Variant(value != 0);
+        case TFieldType::ftFloat:
+            return Variant(static_cast<double>(value));
+        case TFieldType::ftCurrency:
+        case TFieldType::ftBCD:
+            return Variant(Currency::FromUnits(value * Currency::Scale));
+        case TFieldType::ftDate:
+        case TFieldType::ftTime:
+        case TFieldType::ftDateTime:
+            return Variant(TDateTime(static_cast<double>(value)));
+        case TFieldType::ftLargeint:
+            return Variant(value);
+        default:
+            return IntegerVariant(value);
+        }
+    }
+    case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(statement, column);
+        switch (type) {
+        case TFieldType::ftBoolean:
+            return Variant(value != 0);
+        case TFieldType::ftCurrency:
+        case TFieldType::ftBCD:
+            return Variant(RoundedCurrency(value));
+        case TFieldType::ftFMTBcd: {
+            const double factor = std::pow(10.0, scale);
+            return Variant(std::round(value * factor) / factor);
+        }
+        case TFieldType::ftDate:
+        case TFieldType::ftTime:
+        case TFieldType::ftDateTime:
+            return Variant(TDateTime(value));
+        default:
+            return Variant(value);
+        }
+    }
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        const QString string = QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+        if (type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime) {
+            TDateTime date;
+            if (ParseDate(string, &date))
+                return Variant(date);
+        }
+        return Variant(string);
+    }
+    default: {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return Variant(QByteArray(bytes, sqlite3_column_bytes(statement, column)));
+    }
+    }
+}
+
+TFieldType FieldTypeOfValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: {
+        const int64_t value = sqlite3_column_int64(statement, column);
+        return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()
+            ? TFieldType::ftInteger
+            : TFieldType::ftLargeint;
+    }
+    case SQLITE_FLOAT:
+        return TFieldType::ftFloat;
+    case SQLITE_BLOB:
+        return TFieldType::ftBlob;
+    case SQLITE_TEXT:
+        return LooksLikeStoredDate(sqlite3_column_text(statement, column), sqlite3_column_bytes(statement, column))
+            ? TFieldType::ftDateTime
+            : TFieldType::ftWideString;
+    default:
+        return TFieldType::ftWideString;
+    }
+}
+
+} // namespace SqliteValues

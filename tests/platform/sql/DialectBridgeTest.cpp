@@ -1,0 +1,298 @@
+// Each rule of the dialect bridge: the text the system sends, the SQLite text it becomes,
+// and its result on a real database file.
+#include "EmbeddedDatabaseFixture.h"
+
+#include "platform/sql/bridge/DialectBridge.h"
+#include "platform/sql/sqlite/SqliteValues.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+QString Translated(const QString &text)
+{
+    QStringList parts;
+    for (const BridgeStatement &statement : DialectBridge::TranslateUncached(text).statements)
+        parts << statement.sql;
+    return parts.join(QStringLiteral(" | "));
+}
+
+QString Shown(const Variant &value)
+{
+    if (value.VarType() == varDate)
+        return SqliteValues::DateText(value.ToDateTime());
+    return value.IsNull() ? QStringLiteral("<null>") : VarToStr(value);
+}
+
+class DialectBridgeTest : public EmbeddedDatabaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_connection = Open();
+        m_connection->ExecuteDirect(QStringLiteral(
+            "CREATE TABLE dbo.Customer (CustomerNumber INTEGER PRIMARY KEY AUTOINCREMENT, Name varchar(40) NOT NULL, "
+            "Amount money NULL, Birth datetime NULL, Active bit NOT NULL)"));
+        m_connection->ExecuteDirect(QStringLiteral("CREATE TABLE Note (Text nvarchar(100))"));
+        m_connection->ExecuteDirect(QStringLiteral(
+            "INSERT INTO Customer (Name, Amount, Birth, Active) VALUES ('ÆBLE', 12.5, '2026-01-02 00:00:00.000', 1)"));
+        m_connection->ExecuteDirect(QStringLiteral("INSERT Customer (Name, Active) VALUES ('Bob', 0)"));
+        m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Customer (Name, Amount, Active) VALUES ('carl', 3, 1)"));
+    }
+
+    std::unique_ptr<SqliteConnection> m_connection;
+};
+
+struct RuleCase {
+    const char *rule;
+    const char *input;
+    const char *translated;
+    const char *result; // the first value of the first row
+};
+
+const RuleCase Rules[] = {
+    {"origin tag, brackets, dbo", "/*TCustomerFX.SelectEdit*/SELECT [Name] FROM dbo.[Customer] WHERE [CustomerNumber] = 1",
+     "/*TCustomerFX.SelectEdit*/SELECT \"Name\" FROM \"Customer\" WHERE \"CustomerNumber\" = 1", "ÆBLE"},
+    {"line comment", "SELECT Name -- the name\nFROM Customer WHERE CustomerNumber = 2",
+     "SELECT Name /* the name*/\nFROM \"Customer\" WHERE CustomerNumber = 2", "Bob"},
+    {"WITH (NOLOCK)", "SELECT Name FROM dbo.Customer WITH (NOLOCK) WHERE CustomerNumber = 2",
+     "SELECT Name FROM \"Customer\"  WHERE CustomerNumber = 2", "Bob"},
+    {"WITH(NOLOCK) without blank", "SELECT COUNT(*) FROM SysObjects WITH(NOLOCK) WHERE Name = 'customer'",
+     "SELECT COUNT(*) FROM \"SysObjects\"  WHERE Name = 'customer'", "1"},
+    {"(NOLOCK) after an alias", "SELECT c.Name FROM Customer c (NOLOCK) WHERE c.CustomerNumber = 3",
+     "SELECT c.Name FROM \"Customer\" \"c\"  WHERE c.CustomerNumber = 3", "carl"},
+    {"hint combination", "SELECT Name FROM dbo.Customer WITH (READPAST,READCOMMITTED,UPDLOCK,ROWLOCK) WHERE CustomerNumber = 1",
+     "SELECT Name FROM \"Customer\"  WHERE CustomerNumber = 1", "ÆBLE"},
+    {"hints in a join", "SELECT b.Name FROM Customer a WITH (NOLOCK) INNER JOIN Customer b (NOLOCK) ON b.CustomerNumber = a.CustomerNumber + 1 WHERE a.CustomerNumber = 1",
+     "SELECT b.Name FROM \"Customer\" \"a\"  INNER JOIN \"Customer\" \"b\"  ON b.CustomerNumber = orv_add(a.CustomerNumber, 1) WHERE a.CustomerNumber = 1", "Bob"},
+    {"TOP with ORDER BY", "SELECT TOP 1 Name FROM Customer ORDER BY Name",
+     "SELECT Name FROM \"Customer\" ORDER BY Name LIMIT 1", "Bob"},
+    {"TOP in a subquery", "SELECT (SELECT TOP 1 Name FROM Customer ORDER BY CustomerNumber DESC)",
+     "SELECT (SELECT Name FROM \"Customer\" ORDER BY CustomerNumber DESC LIMIT 1)", "carl"},
+    {"OPTION (FAST n)", "SELECT Name FROM Customer WHERE CustomerNumber = 3\nOPTION (FAST 50)",
+     "SELECT Name FROM \"Customer\" WHERE CustomerNumber = 3\n", "carl"},
+    {"N'...' literal", "SELECT Name FROM Customer WHERE Name = N'carl'",
+     "SELECT Name FROM \"Customer\" WHERE Name = 'carl'", "carl"},
+    {"string + string", "SELECT Name + ', ' + 'x' FROM Customer WHERE CustomerNumber = 2",
+     "SELECT orv_add(orv_add(Name, ', '), 'x') FROM \"Customer\" WHERE CustomerNumber = 2", "Bob, x"},
+    {"number + number", "SELECT 1 + 2 * 3", "SELECT orv_add(1, 2 * 3)", "7"},
+    {"text + number converts the text", "SELECT '40' + 2", "SELECT orv_add('40', 2)", "42"},
+    {"+ with NULL", "SELECT Name + Amount FROM Customer WHERE CustomerNumber = 2",
+     "SELECT orv_add(Name, Amount) FROM \"Customer\" WHERE CustomerNumber = 2", "<null>"},
+    {"+ and - left to right", "SELECT 10 - 2 + 3", "SELECT orv_add((10 - 2), 3)", "11"},
+    {"+ inside CASE", "SELECT CASE WHEN Active = 1 THEN 'A' + 'B' ELSE '' END + '!' FROM Customer WHERE CustomerNumber = 1",
+     "SELECT orv_add(CASE WHEN Active = 1 THEN orv_add('A', 'B') ELSE '' END, '!') FROM \"Customer\" WHERE CustomerNumber = 1", "AB!"},
+    {"alias form 'Name' = expr", "SELECT 'Total' = Amount * 2 FROM Customer WHERE CustomerNumber = 1",
+     "SELECT Amount * 2 AS \"Total\" FROM \"Customer\" WHERE CustomerNumber = 1", "25"},
+    {"IsNull", "SELECT IsNull(Amount, 0) FROM Customer WHERE CustomerNumber = 2",
+     "SELECT ifnull(Amount, 0) FROM \"Customer\" WHERE CustomerNumber = 2", "0"},
+    {"SPACE", "SELECT '[' + SPACE(3) + ']'", "SELECT orv_add(orv_add('[', SPACE(3)), ']')", "[   ]"},
+    {"getdate from the installed clock", "/*TSQLQuery.GetServerDateTime*/ SELECT getdate()",
+     "/*TSQLQuery.GetServerDateTime*/ SELECT getdate()", "2026-03-14 09:26:53.589"},
+    {"Len ignores trailing blanks", "SELECT Len('ab  ')", "SELECT Len('ab  ')", "2"},
+    {"CharIndex ignores case", "SELECT CHARINDEX('BL', Name) FROM Customer WHERE CustomerNumber = 1",
+     "SELECT CHARINDEX('BL', Name) FROM \"Customer\" WHERE CustomerNumber = 1", "2"},
+    {"CONVERT with a style", "SELECT CONVERT(varchar(8), Birth, 112) FROM Customer WHERE CustomerNumber = 1",
+     "SELECT orv_convert('varchar(8)', Birth, 112) FROM \"Customer\" WHERE CustomerNumber = 1", "20260102"},
+    {"CAST", "SELECT CAST('12' AS int) + 1", "SELECT orv_add(orv_convert('int','12' ), 1)", "13"},
+    {"DateAdd", "SELECT DATEADD(month, 1, Birth) FROM Customer WHERE CustomerNumber = 1",
+     "SELECT DATEADD('month', 1, Birth) FROM \"Customer\" WHERE CustomerNumber = 1", "2026-02-02 00:00:00.000"},
+    {"DateDiff counts boundaries", "SELECT DATEDIFF(day, '2026-01-01 23:59:00.000', '2026-01-02 00:01:00.000')",
+     "SELECT DATEDIFF('day', '2026-01-01 23:59:00.000', '2026-01-02 00:01:00.000')", "1"},
+    {"Upper and Lower over Unicode", "SELECT Lower(Name) + Upper('ø') FROM Customer WHERE CustomerNumber = 1",
+     "SELECT orv_add(Lower(Name), Upper('ø')) FROM \"Customer\" WHERE CustomerNumber = 1", "æbleØ"},
+    {"LEFT and RIGHT", "SELECT LEFT(Name, 2) + RIGHT(Name, 1) FROM Customer WHERE CustomerNumber = 3",
+     "SELECT orv_add(orv_left(Name, 2), orv_right(Name, 1)) FROM \"Customer\" WHERE CustomerNumber = 3", "cal"},
+    {"collation: case and trailing blanks", "SELECT Name FROM Customer WHERE Name = 'æble  '",
+     "SELECT Name FROM \"Customer\" WHERE Name = 'æble  '", "ÆBLE"},
+    {"LIKE with the collation", "SELECT COUNT(*) FROM Customer WHERE Name LIKE 'æb%'",
+     "SELECT COUNT(*) FROM \"Customer\" WHERE Name LIKE 'æb%'", "1"},
+    {"LIKE with a set", "SELECT COUNT(*) FROM Customer WHERE Name LIKE '[a-c]%'",
+     "SELECT COUNT(*) FROM \"Customer\" WHERE Name LIKE '[a-c]%'", "2"},
+    {"batch without separators", "SET NOCOUNT ON SELECT Name FROM Customer WHERE CustomerNumber = 2 SELECT 1",
+     " | SELECT Name FROM \"Customer\" WHERE CustomerNumber = 2  | SELECT 1", "Bob"},
+    {"SELECT @@spid", "/*TSQLQuery.SetSPID*/SELECT @@spid", "/*TSQLQuery.SetSPID*/SELECT orv_spid()", "51"},
+    {"@@trancount outside a transaction", "/*TPSQLConnection.TransactionCount*/SELECT @@trancount",
+     "/*TPSQLConnection.TransactionCount*/SELECT orv_trancount()", "0"},
+    {"sysobjects by name and type", "SELECT COUNT(*) FROM sysobjects WITH(NOLOCK) WHERE Name = :Name AND sysobjects.xType = 'u'",
+     "SELECT COUNT(*) FROM \"sysobjects\"  WHERE Name = ?1 AND sysobjects.xType = 'u'", "1"},
+    {"syscolumns joined with sysobjects",
+     "SELECT DISTINCT SysColumns.Name FROM SysColumns WITH(NOLOCK)  INNER JOIN SysObjects WITH(NOLOCK) ON SysColumns.ID = SysObjects.ID "
+     "WHERE SysObjects.Name = 'Customer' AND SysColumns.Name = 'amount'",
+     "SELECT DISTINCT SysColumns.Name FROM \"SysColumns\"   INNER JOIN \"SysObjects\"  ON SysColumns.ID = SysObjects.ID "
+     "WHERE SysObjects.Name = 'Customer' AND SysColumns.Name = 'amount'",
+     "Amount"},
+};
+
+TEST_F(DialectBridgeTest, EachRuleTranslatesAndRuns)
+{
+    for (const RuleCase &rule : Rules) {
+        SCOPED_TRACE(rule.rule);
+        EXPECT_EQ(Translated(QString::fromUtf8(rule.input)), QString::fromUtf8(rule.translated));
+        QList<QPair<QString, Variant>> parameters;
+        if (QString::fromUtf8(rule.input).contains(QLatin1String(":Name")))
+            parameters.append({QStringLiteral("name"), Variant(QStringLiteral("CUSTOMER"))});
+        EXPECT_EQ(Shown(Scalar(*m_connection, QString::fromUtf8(rule.input), parameters)), QString::fromUtf8(rule.result));
+    }
+}
+
+TEST_F(DialectBridgeTest, StringPlusDecidesByTheParameterValues)
+{
+    const QString text = QStringLiteral("SELECT :A + :B");
+    EXPECT_EQ(Translated(text), QStringLiteral("SELECT orv_add(?1, ?2)"));
+    EXPECT_EQ(Shown(Scalar(*m_connection, text, {{"A", Variant(1)}, {"B", Variant(2)}})), QStringLiteral("3"));
+    EXPECT_EQ(Shown(Scalar(*m_connection, text, {{"A", Variant("ab")}, {"B", Variant("cd")}})), QStringLiteral("abcd"));
+    EXPECT_EQ(Shown(Scalar(*m_connection, text, {{"A", Variant("ab")}, {"B", Null()}})), QStringLiteral("<null>"));
+    try {
+        Scalar(*m_connection, text, {{"A", Variant("ab")}, {"B", Variant(1)}});
+        FAIL() << "text + number that is no number";
+    } catch (const ESqlError &e) {
+        EXPECT_EQ(e.NativeError(), 245);
+        EXPECT_EQ(e.Message(), QStringLiteral("Conversion failed when converting the varchar value 'ab' to data type int."));
+    }
+}
+
+TEST_F(DialectBridgeTest, WritesDeleteWithoutFromAndIdentity)
+{
+    EXPECT_EQ(Translated(QStringLiteral("DELETE dbo.Customer WHERE CustomerNumber = 2")),
+              QStringLiteral("DELETE FROM \"Customer\" WHERE CustomerNumber = 2"));
+    EXPECT_EQ(m_connection->ExecuteDirect(QStringLiteral("DELETE dbo.Customer WHERE CustomerNumber = 2")), 1);
+
+    const QString insert = QStringLiteral(
+        "/*TCustomerFX.ExecSQLBuild.SQLInsertBuild*/ INSERT INTO dbo.Customer /* WITH (ROWLOCK) */ (Active,Name) VALUES (:Active,:Name)");
+    EXPECT_EQ(Translated(insert), QStringLiteral("/*TCustomerFX.ExecSQLBuild.SQLInsertBuild*/ INSERT INTO \"Customer\" "
+                                                 "/* WITH (ROWLOCK) */ (Active,Name) VALUES (?1,?2)"));
+    const auto statement = m_connection->Prepare(insert);
+    statement->Bind(QStringLiteral("Name"), Variant(QStringLiteral("Dora")));
+    statement->Bind(QStringLiteral("ACTIVE"), Variant(true));
+    statement->Execute();
+    EXPECT_EQ(statement->RowsAffected(), 1);
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("/*TBaseQuery.GetIdentity*/ SELECT @@Identity"))), QStringLiteral("4"));
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT @@rowcount"))), QStringLiteral("1"));
+
+    // An insert into a table without an identity column leaves @@identity Null, as SQL Server does.
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Note (Text) VALUES (N'x')"));
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT @@identity"))), QStringLiteral("<null>"));
+
+    const QString update = QStringLiteral("UPDATE dbo.Customer WITH (ROWLOCK) SET Name = Name + '!', dbo.Customer.Active = 0 WHERE Active = 1");
+    EXPECT_EQ(Translated(update), QStringLiteral("UPDATE \"Customer\"  SET \"Name\" = orv_add(Name, '!'), \"Active\" = 0 WHERE Active = 1"));
+    EXPECT_EQ(m_connection->ExecuteDirect(update), 3);
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT Name FROM Customer WHERE CustomerNumber = 4"))), QStringLiteral("Dora!"));
+}
+
+TEST_F(DialectBridgeTest, SessionSettingsAndSavepoints)
+{
+    EXPECT_EQ(Translated(QStringLiteral("/*TPSQLConnection.SetLockTimeOut*/SET LOCK_TIMEOUT 2000")),
+              QStringLiteral("/*TPSQLConnection.SetLockTimeOut*/"));
+    m_connection->ExecuteDirect(QStringLiteral("/*TPSQLConnection.SetLockTimeOut*/SET LOCK_TIMEOUT 2000"));
+    EXPECT_EQ(m_connection->LockTimeOut(), 2000);
+    m_connection->ExecuteDirect(QStringLiteral(
+        "/*TPSQLConnection.SetExplicitDefaults*/SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"));
+
+    const QString save = QStringLiteral("/*TPDbxNestedTransaction.BeginTran*/IF (SELECT @@trancount) >= 1 Save Transaction ");
+    const QString rollback = QStringLiteral(
+        "/* TPDbxNestedTransaction.Rollback*/DECLARE @Version VARCHAR(60), @IX INT\rSELECT @Version = @@version\r"
+        "SELECT @IX =CHARINDEX('2000', @Version)\rIF @IX = 0\rBEGIN\r  IF (SELECT @@trancount) >= 1 AND XACT_STATE() <> -1 "
+        "Rollback Transaction %1\rEND\r  ELSE IF (SELECT @@trancount) >= 1 Rollback Transaction %1");
+    const Translation saveShape = DialectBridge::TranslateUncached(save + QStringLiteral("Level0"));
+    ASSERT_EQ(saveShape.statements.size(), 1U);
+    EXPECT_EQ(saveShape.statements[0].kind, BridgeStatement::Kind::SaveTransaction);
+    EXPECT_EQ(saveShape.statements[0].savepoint, QStringLiteral("Level0"));
+    const Translation rollbackShape = DialectBridge::TranslateUncached(rollback.arg(QStringLiteral("Level1")));
+    ASSERT_EQ(rollbackShape.statements.size(), 1U);
+    EXPECT_EQ(rollbackShape.statements[0].kind, BridgeStatement::Kind::RollbackTransaction);
+    EXPECT_EQ(rollbackShape.statements[0].savepoint, QStringLiteral("Level1"));
+
+    // Outside a transaction both do nothing, as their IF says.
+    m_connection->ExecuteDirect(save + QStringLiteral("Level0"));
+    m_connection->ExecuteDirect(rollback.arg(QStringLiteral("Level0")));
+
+    m_connection->BeginTransaction();
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT @@trancount"))), QStringLiteral("1"));
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Note (Text) VALUES ('kept')"));
+    m_connection->ExecuteDirect(save + QStringLiteral("Level0"));
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Note (Text) VALUES ('level 0')"));
+    m_connection->ExecuteDirect(save + QStringLiteral("Level1"));
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Note (Text) VALUES ('level 1')"));
+    m_connection->ExecuteDirect(rollback.arg(QStringLiteral("Level1")));
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT COUNT(*) FROM Note"))), QStringLiteral("2"));
+    m_connection->ExecuteDirect(rollback.arg(QStringLiteral("Level0")));
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT COUNT(*) FROM Note"))), QStringLiteral("1"));
+    m_connection->Commit();
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT @@trancount"))), QStringLiteral("0"));
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT Text FROM Note"))), QStringLiteral("kept"));
+}
+
+TEST_F(DialectBridgeTest, ColumnsCarryTheFieldTypesOfTheirDeclaredTypes)
+{
+    SqlRowSet rows;
+    m_connection->Prepare(QStringLiteral("SELECT CustomerNumber, Name, Amount, Birth, Active, getdate(), COUNT(*) FROM Customer WHERE CustomerNumber = 1"))
+        ->Execute(&rows);
+    ASSERT_EQ(rows.columns.size(), 7U);
+    const TFieldType expected[] = {TFieldType::ftAutoInc, TFieldType::ftString, TFieldType::ftCurrency, TFieldType::ftDateTime,
+                                   TFieldType::ftBoolean, TFieldType::ftDateTime, TFieldType::ftInteger};
+    for (size_t c = 0; c < rows.columns.size(); ++c)
+        EXPECT_EQ(rows.columns[c].type, expected[c]) << rows.columns[c].name.toStdString();
+    EXPECT_EQ(rows.columns[1].size, 40);
+    const QList<Variant> &row = rows.rows.front();
+    EXPECT_EQ(row[2].VarType(), varCurrency);
+    EXPECT_EQ(row[2].ToCurrency(), Currency::FromUnits(125000));
+    EXPECT_EQ(row[3].VarType(), varDate);
+    EXPECT_EQ(row[4].VarType(), varBoolean);
+    EXPECT_TRUE(row[4].ToBoolean());
+}
+
+TEST_F(DialectBridgeTest, UnknownConstructsFailNamingThem)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"SELECT @x", "the local variable @x"},
+        {"EXEC sp_who", "the statement EXEC"},
+        {"SELECT spid FROM master..sysprocesses", "master"},
+        {"SELECT TOP 10 PERCENT Name FROM Customer", "TOP ... PERCENT"},
+        {"SELECT Name INTO Copy FROM Customer", "SELECT ... INTO"},
+        {"SELECT Name FROM Customer WITH (NOWAIT)", "the table hint 'NOWAIT'"},
+        {"UPDATE Customer SET Name = 'x' FROM Customer c", "UPDATE with FROM"},
+        {"SELECT @@fetch_status", "the system variable @@fetch_status"},
+        {"SELECT Name FROM Customer OPTION (MAXDOP 1)", "this OPTION clause"},
+        {"SELECT 'unterminated", "unterminated string"},
+        {"SELECT Name FROM #Temp", "unexpected character"},
+        {"SELECT TOP 1 Name FROM Customer UNION SELECT Name FROM Customer", "TOP in a UNION"},
+    };
+    for (const auto &[input, named] : cases) {
+        SCOPED_TRACE(input);
+        try {
+            m_connection->ExecuteDirect(QString::fromUtf8(input));
+            ADD_FAILURE() << "translated";
+        } catch (const ESqlError &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(named))) << e.Message().toStdString();
+            EXPECT_EQ(e.NativeError(), SqlErrors::NotSupported);
+            EXPECT_FALSE(e.ReachedServer());
+        }
+    }
+}
+
+TEST_F(DialectBridgeTest, TranslationsAreCachedPerText)
+{
+    const QString text = QStringLiteral("SELECT Name FROM Customer WHERE CustomerNumber = :N");
+    EXPECT_EQ(DialectBridge::Translate(text).get(), DialectBridge::Translate(text).get());
+}
+
+TEST_F(DialectBridgeTest, CreateTablePlacesTheAutonomousTablesInTheirFile)
+{
+    EXPECT_EQ(Translated(QStringLiteral("CREATE TABLE dbo.ErrorLog (Id INTEGER PRIMARY KEY AUTOINCREMENT, Msg varchar(255) NULL)")),
+              QStringLiteral("CREATE TABLE \"autonomous\".\"ErrorLog\" (Id INTEGER PRIMARY KEY AUTOINCREMENT, Msg varchar(255) COLLATE UNICODE_CI NULL)"));
+    m_connection->ExecuteDirect(QStringLiteral("CREATE TABLE dbo.ErrorLog (Id INTEGER PRIMARY KEY AUTOINCREMENT, Msg varchar(255) NULL)"));
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO dbo.ErrorLog (Msg) VALUES ('failed')"));
+    sqlite3 *autonomous = nullptr;
+    ASSERT_EQ(sqlite3_open(SqliteConnection::AutonomousFileOf(DatabaseFile()).toUtf8().constData(), &autonomous), SQLITE_OK);
+    sqlite3_stmt *count = nullptr;
+    sqlite3_prepare_v2(autonomous, "SELECT COUNT(*) FROM ErrorLog", -1, &count, nullptr);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+    sqlite3_finalize(count);
+    sqlite3_close(autonomous);
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT Msg FROM ErrorLog"))), QStringLiteral("failed"));
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT xtype FROM sysobjects WHERE name = 'errorlog'"))), QStringLiteral("U"));
+}
+
+} // namespace
