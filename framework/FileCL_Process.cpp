@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace FileCLProcess {
@@ -40,12 +41,37 @@ bool OnApplicationThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// Process objects of programs that were left running, until those programs end. The
+// list is never destroyed: a process object must not be destroyed before its program
+// ends, since its destructor kills the program.
+struct TAbandoned
+{
+    std::mutex Mutex;
+    QList<QProcess *> Processes;
+};
+
+TAbandoned &Abandoned()
+{
+    static auto *abandoned = new TAbandoned;
+    return *abandoned;
+}
+
 // Leaves a running program alone: the process object lives on until the program ends,
 // instead of killing it as its destructor would.
 void Abandon(std::unique_ptr<QProcess> process)
 {
     QProcess *orphan = process.release();
-    QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+    {
+        const std::lock_guard lock(Abandoned().Mutex);
+        Abandoned().Processes.append(orphan);
+    }
+    QObject::connect(orphan, &QProcess::finished, orphan, [orphan] {
+        {
+            const std::lock_guard lock(Abandoned().Mutex);
+            Abandoned().Processes.removeOne(orphan);
+        }
+        orphan->deleteLater();
+    });
 }
 
 TOutcome WaitForEnd(QProcess &process, int64_t timeoutMs)
