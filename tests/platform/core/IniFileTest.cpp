@@ -100,8 +100,12 @@ TEST(IniFileTest, WritingKeepsOtherLinesAndReplacesTheFileAtomically)
 {
     TempDir dir;
     const QString path = dir.writeFile("UserId.Sys", ConnectionFile);
+    QFile reader(path); // a reader that has the file open meanwhile
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
     TIniFile ini(path);
     ini.WriteString("database", "SERVERNAME", "SRV2\\NEW");
+    // The file was replaced as a whole, not rewritten in place: the reader still sees the old one.
+    EXPECT_EQ(reader.readAll(), ConnectionFile);
     ini.WriteInteger("Online", "Port", 1433);
     ini.WriteBool("New Section", "Flag", true);
     ini.DeleteKey("Database", "Paths");
