@@ -61,9 +61,16 @@ qint64 DateToDay(const QDate &date)
     return date.toJulianDay() - JulianDayZero;
 }
 
-TDateTime IncMilliseconds(TDateTime value, int64_t msecs)
+// Adds `count` units of `unit` milliseconds on the time line; a step that leaves the
+// 64-bit millisecond range raises instead of wrapping.
+TDateTime IncMilliseconds(TDateTime value, int64_t count, int64_t unit = 1)
 {
-    return MillisecondsToDateTime(DateTimeToMilliseconds(value) + msecs);
+    int64_t step = 0;
+    int64_t total = 0;
+    if (__builtin_mul_overflow(count, unit, &step)
+        || __builtin_add_overflow(DateTimeToMilliseconds(value), step, &total))
+        throw EConvertError(QStringLiteral("Date and time increment out of range"));
+    return MillisecondsToDateTime(total);
 }
 
 } // namespace
@@ -278,22 +285,22 @@ TDateTime TimeOf(TDateTime value)
 // Days are added on the time line, so that a step across day 0 keeps the time of day.
 TDateTime IncDay(TDateTime value, int64_t days)
 {
-    return IncMilliseconds(value, days * MSecsPerDay);
+    return IncMilliseconds(value, days, MSecsPerDay);
 }
 
 TDateTime IncHour(TDateTime value, int64_t hours)
 {
-    return IncMilliseconds(value, hours * (MSecsPerDay / HoursPerDay));
+    return IncMilliseconds(value, hours, MSecsPerDay / HoursPerDay);
 }
 
 TDateTime IncMinute(TDateTime value, int64_t minutes)
 {
-    return IncMilliseconds(value, minutes * SecsPerMin * MSecsPerSec);
+    return IncMilliseconds(value, minutes, SecsPerMin * MSecsPerSec);
 }
 
 TDateTime IncSecond(TDateTime value, int64_t seconds)
 {
-    return IncMilliseconds(value, seconds * MSecsPerSec);
+    return IncMilliseconds(value, seconds, MSecsPerSec);
 }
 
 TDateTime IncMilliSecond(TDateTime value, int64_t msecs)

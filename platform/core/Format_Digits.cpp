@@ -483,9 +483,11 @@ QString FloatToTextFmt(const TDecimal &value, const QString &format, const TForm
     const bool useNegative = value.negative && hasNegative && !value.IsZero();
     bool isZero = false;
     QString text = FormatSection(ParseSection(sections[useNegative ? 1 : 0]), value, settings, isZero);
-    if (isZero && hasZero) {
+    if (isZero && (hasZero || useNegative)) {
+        // A value that shows as zero takes the zero section, or the positive one: never a
+        // minus sign or the negative section's brackets around a zero.
         TDecimal zero;
-        return FormatSection(ParseSection(sections[2]), zero, settings, isZero);
+        return FormatSection(ParseSection(sections[hasZero ? 2 : 0]), zero, settings, isZero);
     }
     if (value.negative && !useNegative && !isZero)
         text.prepend(u'-');

@@ -464,7 +464,7 @@ Variant VarArrayOf(const QList<Variant> &values)
 
 Variant VarArrayCreate(int lowBound, int highBound, TVarType elementType)
 {
-    if (qint64(highBound) < qint64(lowBound) - 1 || qint64(highBound) - lowBound >= 100000000)
+    if (qint64(highBound) < qint64(lowBound) - 1 || qint64(highBound) - lowBound >= (qint64(1) << 24))
         throw EVariantError(QStringLiteral("Variant array bounds error"));
     Variant v;
     v.m_type = varArray | (elementType & varTypeMask);

@@ -202,7 +202,7 @@ Variant VarAsType(const Variant &v, TVarType type);
 Variant VarArrayOf(const QList<Variant> &values);
 inline Variant VarArrayOf(std::initializer_list<Variant> values) { return VarArrayOf(QList<Variant>(values)); }
 // A one-dimensional array of Unassigned elements; raises EVariantError when the high
-// bound is below the low bound - 1.
+// bound is below the low bound - 1 or the array would exceed 2^24 elements.
 Variant VarArrayCreate(int lowBound, int highBound, TVarType elementType = varVariant);
 // Only one dimension exists: dim 1; any other raises EVariantBadIndexError.
 int VarArrayDimCount(const Variant &v);

@@ -144,6 +144,7 @@ TEST(DateTimeTest, IncrementsAndSpans)
     // Across day 0 the time of day is kept (the serial value's sign changes there).
     EXPECT_EQ(IncDay(TDateTime(-1.25), 2).Value(), 1.25);
     EXPECT_EQ(IncHour(TDateTime(0.25), -12).Value(), -1.75);
+    EXPECT_THROW(IncDay(start, INT64_MAX / 2), EConvertError);
 
     const TDateTime a = EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
     const TDateTime b = EncodeDateTime(2026, 3, 3, 11, 59, 59, 999);
