@@ -100,6 +100,7 @@ public:
         const auto it = std::find(m_items.begin(), m_items.end(), item);
         return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
     }
+    bool Contains(const T *item) const { return IndexOf(item) >= 0; }
     void Exchange(int index1, int index2)
     {
         CheckIndex(index1);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 // Stores an integer in a list's object slot, as the original does with TObject(N), and reads
@@ -122,6 +123,40 @@ public:
     void SaveToFile(const QString &fileName) const;
 
     QStringList ToStringList() const;
+
+    // Iteration over the strings, as the original's "for S in List".
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = QString;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const QString *;
+        using reference = QString;
+
+        const_iterator() = default;
+        QString operator*() const { return m_list->Get(m_index); }
+        const_iterator &operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.m_index == b.m_index; }
+
+    private:
+        friend class TStrings;
+        const_iterator(const TStrings *list, int index) : m_list(list), m_index(index) {}
+        const TStrings *m_list = nullptr;
+        int m_index = 0;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, Count()); }
 
     // Nested updates: OnChange fires once, at the EndUpdate that closes the outermost
     // BeginUpdate.

@@ -296,6 +296,11 @@ TEST(StringListTest, AssignCopiesItemsAndTextSettings)
     EXPECT_EQ(target.Delimiter(), u';');
     EXPECT_TRUE(target.StrictDelimiter());
     EXPECT_TRUE(target.Equals(source));
+
+    QStringList iterated;
+    for (const QString &s : target)
+        iterated.append(s);
+    EXPECT_EQ(iterated, QStringList{"a b"});
 }
 
 TEST(StringListTest, LoadsFilesInTheirEncodingAndSavesUtf8)
