@@ -1,6 +1,10 @@
 #include "platform/core/FormatSettings.h"
 
+#include "platform/core/Exception.h"
+
+#include <QCoreApplication>
 #include <QLocale>
+#include <QThread>
 
 namespace {
 
@@ -211,8 +215,20 @@ const TFormatSettings &FormatSettings()
     return ProcessSettings();
 }
 
+namespace {
+
+// Workers read the settings without a lock, so only the main thread may replace them.
+void CheckMainThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread())
+        throw EInvalidOperation(QStringLiteral("Format settings can only be replaced on the main thread"));
+}
+
+} // namespace
+
 TScopedFormatSettings::TScopedFormatSettings(const TFormatSettings &settings)
-    : m_previous(ProcessSettings())
+    : m_previous((CheckMainThread(), ProcessSettings()))
 {
     ProcessSettings() = settings;
 }

@@ -59,7 +59,8 @@ struct TFormatSettings
 const TFormatSettings &FormatSettings();
 
 // Replaces the process-wide settings while the object lives, for tests. Use only on the
-// main thread, before any worker that formats or parses is started.
+// main thread (another thread raises EInvalidOperation), before any worker that formats
+// or parses is started.
 class TScopedFormatSettings
 {
 public:

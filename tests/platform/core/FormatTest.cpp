@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <thread>
 
 static void PrintTo(const QString &text, std::ostream *os)
 {
@@ -260,6 +261,17 @@ TEST(FormatSettingsTest, CLocaleGivesTheFixedSettingsAndTestsMayReplaceThem)
         EXPECT_EQ(StrToDate(QStringLiteral("2026-03-09")), EncodeDate(2026, 3, 9));
     }
     EXPECT_EQ(FormatSettings().ShortDateFormat, before);
+
+    bool refused = false;
+    std::thread worker([&] {
+        try {
+            const TScopedFormatSettings scoped(c);
+        } catch (const EInvalidOperation &) {
+            refused = true;
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(refused);
 }
 
 } // namespace
