@@ -302,6 +302,44 @@ int IndexText(const QString &text, std::initializer_list<QString> values)
     return it == values.end() ? -1 : static_cast<int>(it - values.begin());
 }
 
+int LastDelimiter(const QString &delimiters, const QString &s)
+{
+    for (qsizetype i = s.size() - 1; i >= 0; --i)
+        if (delimiters.contains(s[i]))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+namespace {
+const QString PathDelimiters = QStringLiteral("/\\");
+const QString ExtensionDelimiters = QStringLiteral("./\\");
+} // namespace
+
+QString ExtractFilePath(const QString &fileName) { return Copy(fileName, 1, LastDelimiter(PathDelimiters, fileName)); }
+
+QString ExtractFileDir(const QString &fileName)
+{
+    int last = LastDelimiter(PathDelimiters, fileName);
+    if (last > 1 && !PathDelimiters.contains(fileName[last - 2]))
+        --last;
+    return Copy(fileName, 1, last);
+}
+
+QString ExtractFileName(const QString &fileName) { return Copy(fileName, LastDelimiter(PathDelimiters, fileName) + 1); }
+
+QString ExtractFileExt(const QString &fileName)
+{
+    const int last = LastDelimiter(ExtensionDelimiters, fileName);
+    return last > 0 && fileName[last - 1] == u'.' ? Copy(fileName, last) : QString();
+}
+
+QString ChangeFileExt(const QString &fileName, const QString &extension)
+{
+    const int last = LastDelimiter(ExtensionDelimiters, fileName);
+    const int end = last > 0 && fileName[last - 1] == u'.' ? last - 1 : static_cast<int>(fileName.size());
+    return fileName.left(end) + extension;
+}
+
 QString IncludeTrailingPathDelimiter(const QString &path)
 {
     if (path.endsWith(u'/') || path.endsWith(u'\\'))

@@ -109,11 +109,44 @@ bool EndsText(const QString &subText, const QString &text);
 int IndexStr(const QString &text, std::initializer_list<QString> values);
 int IndexText(const QString &text, std::initializer_list<QString> values);
 
-// The path delimiter is "/"; a path that already ends with "/" or "\" is kept as it is.
+// The original's names of the routines above.
+inline int AnsiPos(const QString &subStr, const QString &s) { return Pos(subStr, s); }
+inline bool AnsiContainsStr(const QString &text, const QString &subText) { return ContainsStr(text, subText); }
+inline bool AnsiContainsText(const QString &text, const QString &subText) { return ContainsText(text, subText); }
+inline bool AnsiStartsStr(const QString &subText, const QString &text) { return StartsStr(subText, text); }
+inline bool AnsiStartsText(const QString &subText, const QString &text) { return StartsText(subText, text); }
+inline bool AnsiEndsStr(const QString &subText, const QString &text) { return EndsStr(subText, text); }
+inline bool AnsiEndsText(const QString &subText, const QString &text) { return EndsText(subText, text); }
+inline QString AnsiReplaceStr(const QString &s, const QString &from, const QString &to) { return ReplaceStr(s, from, to); }
+inline QString AnsiReplaceText(const QString &s, const QString &from, const QString &to) { return ReplaceText(s, from, to); }
+inline QString AnsiLeftStr(const QString &s, int count) { return LeftStr(s, count); }
+inline QString AnsiRightStr(const QString &s, int count) { return RightStr(s, count); }
+inline QString AnsiMidStr(const QString &s, int start, int count) { return MidStr(s, start, count); }
+inline int AnsiIndexStr(const QString &text, std::initializer_list<QString> values) { return IndexStr(text, values); }
+inline int AnsiIndexText(const QString &text, std::initializer_list<QString> values) { return IndexText(text, values); }
+inline bool MatchStr(const QString &text, std::initializer_list<QString> values) { return IndexStr(text, values) >= 0; }
+inline bool MatchText(const QString &text, std::initializer_list<QString> values) { return IndexText(text, values) >= 0; }
+
+// Position (1-based) of the last character of S that is one of Delimiters; 0 when none.
+int LastDelimiter(const QString &delimiters, const QString &s);
+
+// File names. The path delimiter is "/"; "\" is accepted as one too, as paths of the original's
+// files and settings use it.
 inline constexpr QChar PathDelim = u'/';
+// A path that already ends with "/" or "\" is kept as it is.
 QString IncludeTrailingPathDelimiter(const QString &path);
 // Removes one trailing "/" or "\".
 QString ExcludeTrailingPathDelimiter(const QString &path);
+// The folder part with its trailing delimiter ("/a/b.txt" -> "/a/"); "" without one.
+QString ExtractFilePath(const QString &fileName);
+// The folder part without its trailing delimiter, except for the root ("/a/b.txt" -> "/a").
+QString ExtractFileDir(const QString &fileName);
+// The part after the last delimiter.
+QString ExtractFileName(const QString &fileName);
+// The extension with its dot ("b.tar.gz" -> ".gz"); "" when the name has no dot.
+QString ExtractFileExt(const QString &fileName);
+// FileName with its extension replaced by Extension (which brings its own dot; "" removes it).
+QString ChangeFileExt(const QString &fileName, const QString &extension);
 
 // How a text file is stored. Decoding reports it, so that a rewrite keeps it.
 enum class TTextFileEncoding {

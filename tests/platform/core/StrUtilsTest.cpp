@@ -165,3 +165,28 @@ TEST(StrUtilsTest, TextFilesDecodeByByteOrderMarkElseUtf8ElseWindows1252)
         EXPECT_EQ(encoding, e);
     }
 }
+
+TEST(StrUtilsTest, FileNamePartsAcceptBothDelimiters)
+{
+    struct Case
+    {
+        QString name, path, dir, file, ext, changed;
+    };
+    const Case cases[] = {
+        {"/a/b.txt", "/a/", "/a", "b.txt", ".txt", "/a/b.ini"},
+        {"C:\\x\\UserId.Sys", "C:\\x\\", "C:\\x", "UserId.Sys", ".Sys", "C:\\x\\UserId.ini"},
+        {"/a.d/b", "/a.d/", "/a.d", "b", "", "/a.d/b.ini"},
+        {"/root", "/", "/", "root", "", "/root.ini"},
+        {"b.tar.gz", "", "", "b.tar.gz", ".gz", "b.tar.ini"},
+        {"dir/", "dir/", "dir", "", "", "dir/.ini"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ExtractFilePath(c.name), c.path) << c.name.toStdString();
+        EXPECT_EQ(ExtractFileDir(c.name), c.dir) << c.name.toStdString();
+        EXPECT_EQ(ExtractFileName(c.name), c.file) << c.name.toStdString();
+        EXPECT_EQ(ExtractFileExt(c.name), c.ext) << c.name.toStdString();
+        EXPECT_EQ(ChangeFileExt(c.name, ".ini"), c.changed) << c.name.toStdString();
+    }
+    EXPECT_EQ(LastDelimiter(".;", "a.b;c"), 4);
+    EXPECT_EQ(LastDelimiter("x", "abc"), 0);
+}
