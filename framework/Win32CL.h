@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/SystemTL.h"
+#include "framework/VersionNote.h"
 
 #include "platform/core/BaseCL.h"
 #include "platform/core/DateTime.h"
@@ -51,8 +52,9 @@ public:
     // and not "LOCALHOST"; else the host name. Trimmed and upper-cased; the host name cut
     // to 15 characters. "DEFAULT" when no name can be read.
     static QString GetTerminal(const QString &LoginTerminal = QString(), bool ALocalTerminalName = true);
-    // The version note that the build embeds in the suite's programs (see
-    // ORVANTA_VERSION_NOTE); 0.0.0.0 and empty texts for a file without one.
+    // The version note that the build embeds in the suite's programs (VersionNote.h);
+    // 0.0.0.0 and empty texts for a file without one (or for a file that is not a 64-bit
+    // ELF file of this machine's byte order).
     static TVersionNumber GetFileVersion(const QString &AFileName);
     // A new GUID's first 16 hexadecimal digits, upper case; empty when none can be made.
     static QString GetGlobalUniqueIdentifier();
@@ -80,27 +82,3 @@ public:
     static void RaiseLastOSError(const QString &AClass, const QString &AProcedure, const QString &ADescription,
                                  const QString &AMethod, const QString &ALib);
 };
-
-// The version note of a program: an ELF note named "Orvanta" of type 1 in the section
-// ".note.orvanta.version", holding V1..V4 as four 16-bit numbers, then Comments and
-// SubVersionRevision as zero-terminated UTF-8 texts. The build puts one into each of the
-// suite's programs; TWin32CL::GetFileVersion reads it back. Use once per program, at file
-// scope, with string literals:
-//
-//     ORVANTA_VERSION_NOTE(1, 2, 0, 15, "Release build", "r4711")
-#define ORVANTA_VERSION_NOTE(V1, V2, V3, V4, COMMENTS, REVISION)                                   \
-    namespace {                                                                                    \
-    struct TOrvantaVersionNote                                                                     \
-    {                                                                                              \
-        uint32_t NameSize;                                                                         \
-        uint32_t DescSize;                                                                         \
-        uint32_t Type;                                                                             \
-        char Name[8];                                                                              \
-        uint16_t Numbers[4];                                                                       \
-        char Texts[(sizeof(COMMENTS) + sizeof(REVISION) + 3) / 4 * 4];                             \
-    };                                                                                             \
-    [[gnu::used, gnu::section(".note.orvanta.version"), gnu::aligned(4)]]                          \
-    const TOrvantaVersionNote orvantaVersionNote = {                                               \
-        8, 8 + sizeof(TOrvantaVersionNote::Texts), 1, "Orvanta", {V1, V2, V3, V4},                 \
-        COMMENTS "\0" REVISION};                                                                   \
-    }
