@@ -5,12 +5,23 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 
 namespace {
 
 bool SameName(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+
+// True when Seen already holds Name without regard to case; else adds it.
+bool AlreadySeen(QSet<QString> &seen, const QString &name)
+{
+    const QString folded = name.toCaseFolded();
+    if (seen.contains(folded))
+        return true;
+    seen.insert(folded);
+    return false;
+}
 
 bool HasLineBreak(const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); }
 
@@ -180,12 +191,10 @@ void TCustomIniFile::ReadSection(const QString &section, TStrings &strings) cons
     strings.BeginUpdate();
     strings.Clear();
     if (const Section *found = FindSection(section)) {
-        QStringList seen;
+        QSet<QString> seen;
         for (const Line &line : found->lines) {
-            if (!line.isKey || seen.contains(line.key, Qt::CaseInsensitive))
-                continue;
-            seen.append(line.key);
-            strings.Add(line.key);
+            if (line.isKey && !AlreadySeen(seen, line.key))
+                strings.Add(line.key);
         }
     }
     strings.EndUpdate();
@@ -195,12 +204,10 @@ void TCustomIniFile::ReadSections(TStrings &strings) const
 {
     strings.BeginUpdate();
     strings.Clear();
-    QStringList seen;
+    QSet<QString> seen;
     for (const Section &section : m_sections) {
-        if (section.noHeader || seen.contains(section.name, Qt::CaseInsensitive))
-            continue;
-        seen.append(section.name);
-        strings.Add(section.name);
+        if (!section.noHeader && !AlreadySeen(seen, section.name))
+            strings.Add(section.name);
     }
     strings.EndUpdate();
 }
