@@ -202,8 +202,8 @@ enum class TDuplicates { dupIgnore, dupAccept, dupError };
 //   EStringListError "Operation not allowed on sorted list"; IndexOf searches by bisection.
 //   Setting Sorted sorts the list.
 // - Duplicates (only for a sorted list): dupIgnore drops the new item and returns the index of
-//   the equal one (freeing the new object when the list owns its objects), dupError raises
-//   EStringListError "String list does not allow duplicates", dupAccept keeps both.
+//   the equal one, dupError raises EStringListError "String list does not allow duplicates",
+//   dupAccept keeps both. A list that owns its objects frees the object of a refused item.
 // - CaseSensitive (false by default): lookups, Find and sorting without regard to case; with
 //   it, in the order of AnsiCompareStr.
 // - OwnsObjects (false by default): the list frees the objects of the items it deletes,
