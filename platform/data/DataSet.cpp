@@ -332,6 +332,14 @@ Variant TDataSet::ReadValue(int row, const TField &field) const
     return m_rows->Store.Get(row, field.m_column);
 }
 
+const TRowStore *TDataSet::StoredCell(const TField &field, int &row) const
+{
+    if (!m_rows || field.m_column < 0)
+        return nullptr;
+    row = ActiveRow();
+    return row < 0 ? nullptr : &m_rows->Store;
+}
+
 Variant TDataSet::LookupValue(int row, const TField &field) const
 {
     TDataSet *lookup = field.LookupDataSet();

@@ -263,6 +263,8 @@ private:
     void SetState(TDataSetState state);
     int ActiveRow() const;
     Variant ReadValue(int row, const TField &field) const;
+    // The storage and row of a field's cell in the active row; null when it has none.
+    const class TRowStore *StoredCell(const TField &field, int &row) const;
     void WriteValue(TField &field, const Variant &value);
     Variant OldValueOf(const TField &field) const;
     bool NewValueUnchanged(const TField &field) const;

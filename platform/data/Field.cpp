@@ -104,6 +104,10 @@ Variant TField::NewValue() const
 
 QString TField::AsString() const
 {
+    int row = -1;
+    if (const TRowStore *store = m_dataSet ? m_dataSet->StoredCell(*this, row) : nullptr;
+        store && store->Kind(m_column) == TCellKind::Text)
+        return store->IsNull(row, m_column) ? QString() : store->GetText(row, m_column);
     const Variant value = Value();
     if (VarIsEmptyOrNull(value))
         return QString();
@@ -117,6 +121,15 @@ QString TField::AsString() const
 
 int TField::AsInteger() const
 {
+    int row = -1;
+    if (const TRowStore *store = m_dataSet ? m_dataSet->StoredCell(*this, row) : nullptr;
+        store && store->Kind(m_column) == TCellKind::Integer) {
+        if (store->IsNull(row, m_column))
+            return 0;
+        const int64_t value = store->GetInteger(row, m_column);
+        if (value >= INT32_MIN && value <= INT32_MAX)
+            return static_cast<int>(value);
+    }
     const Variant value = Value();
     return VarIsEmptyOrNull(value) ? 0 : value.ToInteger();
 }
@@ -141,6 +154,10 @@ double TField::AsFloat() const
 
 ::Currency TField::AsCurrency() const
 {
+    int row = -1;
+    if (const TRowStore *store = m_dataSet ? m_dataSet->StoredCell(*this, row) : nullptr;
+        store && store->Kind(m_column) == TCellKind::Money)
+        return store->IsNull(row, m_column) ? ::Currency() : ::Currency::FromUnits(store->GetInteger(row, m_column));
     const Variant value = Value();
     return VarIsEmptyOrNull(value) ? ::Currency() : value.ToCurrency();
 }
@@ -166,7 +183,8 @@ QByteArray TField::AsBytes() const
 void TField::SetAsString(const QString &value)
 {
     // An empty text clears a field that does not hold text (a number, a date ...).
-    if (value.isEmpty() && CellKindOf(m_dataType) != TCellKind::Object)
+    const TCellKind kind = CellKindOf(m_dataType);
+    if (value.isEmpty() && kind != TCellKind::Text && kind != TCellKind::Object)
         SetValue(Null());
     else
         SetValue(value);

@@ -18,6 +18,9 @@ TCellKind CellKindOf(TFieldType type)
         return TCellKind::Money;
     case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: case ftOraTimeStamp:
         return TCellKind::Date;
+    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftMemo:
+    case ftWideMemo: case ftFmtMemo: case ftGuid:
+        return TCellKind::Text;
     default:
         return TCellKind::Object;
     }
@@ -28,11 +31,13 @@ void TRowStore::SetColumns(const std::vector<TCellKind> &kinds)
     Clear();
     m_columns.clear();
     int words = 0;
+    int texts = 0;
     int objects = 0;
     for (TCellKind kind : kinds)
-        m_columns.push_back({kind, kind == TCellKind::Object ? objects++ : words++});
+        m_columns.push_back({kind, kind == TCellKind::Object ? objects++ : kind == TCellKind::Text ? texts++ : words++});
     m_nullWords = (kinds.size() + 63) / 64;
     m_wordStride = m_nullWords + static_cast<size_t>(words);
+    m_textStride = static_cast<size_t>(texts);
     m_objectStride = static_cast<size_t>(objects);
 }
 
@@ -42,6 +47,7 @@ int TRowStore::AddRow()
     uint64_t *words = Words(m_rowCount);
     for (size_t i = 0; i < m_nullWords; ++i)
         words[i] = ~uint64_t(0);
+    m_texts.resize(m_texts.size() + m_textStride);
     m_objects.resize(m_objects.size() + m_objectStride);
     return m_rowCount++;
 }
@@ -57,15 +63,15 @@ void TRowStore::CopyInto(int target, int source)
 {
     if (target == source)
         return;
-    std::memcpy(Words(target), Words(source), m_wordStride * sizeof(uint64_t));
-    for (size_t i = 0; i < m_objectStride; ++i)
-        m_objects[static_cast<size_t>(target) * m_objectStride + i] =
-            m_objects[static_cast<size_t>(source) * m_objectStride + i];
+    CopyFrom(target, *this, source);
 }
 
 void TRowStore::CopyFrom(int target, const TRowStore &other, int sourceRow)
 {
     std::memcpy(Words(target), other.Words(sourceRow), m_wordStride * sizeof(uint64_t));
+    for (size_t i = 0; i < m_textStride; ++i)
+        m_texts[static_cast<size_t>(target) * m_textStride + i] =
+            other.m_texts[static_cast<size_t>(sourceRow) * m_textStride + i];
     for (size_t i = 0; i < m_objectStride; ++i)
         m_objects[static_cast<size_t>(target) * m_objectStride + i] =
             other.m_objects[static_cast<size_t>(sourceRow) * m_objectStride + i];
@@ -74,6 +80,7 @@ void TRowStore::CopyFrom(int target, const TRowStore &other, int sourceRow)
 void TRowStore::Clear()
 {
     m_words.clear();
+    m_texts.clear();
     m_objects.clear();
     m_rowCount = 0;
 }
@@ -83,6 +90,8 @@ void TRowStore::SetNull(int row, int column)
     Words(row)[column / 64] |= uint64_t(1) << (column % 64);
     if (Kind(column) == TCellKind::Object)
         Object(row, column) = Variant();
+    else if (Kind(column) == TCellKind::Text)
+        Text(row, column) = QString();
     else
         Word(row, column) = 0;
 }
@@ -116,6 +125,8 @@ Variant TRowStore::Get(int row, int column) const
         return Variant(Currency::FromUnits(GetInteger(row, column)));
     case TCellKind::Date:
         return Variant(TDateTime(GetDouble(row, column)));
+    case TCellKind::Text:
+        return GetText(row, column);
     case TCellKind::Object:
         return GetObject(row, column);
     }
@@ -144,6 +155,9 @@ void TRowStore::Set(int row, int column, const Variant &value)
     case TCellKind::Date:
         Word(row, column) = std::bit_cast<uint64_t>(value.ToDateTime().Value());
         break;
+    case TCellKind::Text:
+        Text(row, column) = value.ToString();
+        break;
     case TCellKind::Object:
         Object(row, column) = value;
         break;
@@ -171,6 +185,9 @@ int TRowStore::Compare(int rowA, int rowB, int column, bool caseInsensitive) con
         const double b = GetDouble(rowB, column);
         return a < b ? -1 : (a > b ? 1 : 0);
     }
+    case TCellKind::Text:
+        return GetText(rowA, column).compare(GetText(rowB, column),
+                                             caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     case TCellKind::Object: {
         const Variant &a = GetObject(rowA, column);
         const Variant &b = GetObject(rowB, column);
@@ -187,6 +204,8 @@ bool TRowStore::SameValue(int rowA, int rowB, int column) const
 {
     if (IsNull(rowA, column) || IsNull(rowB, column))
         return IsNull(rowA, column) == IsNull(rowB, column);
+    if (Kind(column) == TCellKind::Text)
+        return GetText(rowA, column) == GetText(rowB, column);
     if (Kind(column) != TCellKind::Object)
         return Word(rowA, column) == Word(rowB, column);
     const Variant &a = GetObject(rowA, column);

@@ -7,14 +7,15 @@
 #include <vector>
 
 // How a column's values are kept in a row: fixed-size kinds in one 64-bit word of the
-// row (no heap allocation per cell), everything else as a Variant.
-enum class TCellKind : uint8_t { Integer, Boolean, Float, Money, Date, Object };
+// row (no heap allocation per cell), text as a QString, everything else as a Variant.
+enum class TCellKind : uint8_t { Integer, Boolean, Float, Money, Date, Text, Object };
 
 // The storage kind of a field type.
 TCellKind CellKindOf(TFieldType type);
 
 // The rows of a data set, packed: each row is a run of 64-bit words (null bits, then one
-// word per fixed-size column) and a run of Variant cells (one per other column). Rows
+// word per fixed-size column), a run of QString cells (one per text column) and a run of
+// Variant cells (one per other column). Rows
 // are addressed by a stable id; the store only grows while the data set is open.
 class TRowStore
 {
@@ -50,6 +51,10 @@ public:
     int64_t GetInteger(int row, int column) const { return static_cast<int64_t>(Word(row, column)); }
     double GetDouble(int row, int column) const;
     const Variant &GetObject(int row, int column) const;
+    const QString &GetText(int row, int column) const
+    {
+        return m_texts[static_cast<size_t>(row) * m_textStride + m_columns[static_cast<size_t>(column)].index];
+    }
 
     // Orders two cells of one column: null first, then by value; text optionally without
     // regard to case. Returns <0, 0 or >0.
@@ -61,7 +66,7 @@ private:
     struct Column
     {
         TCellKind kind;
-        int index; // word index after the null words, or object index
+        int index; // word index after the null words, text index or object index
     };
 
     const uint64_t *Words(int row) const { return &m_words[static_cast<size_t>(row) * m_wordStride]; }
@@ -78,12 +83,18 @@ private:
     {
         return m_objects[static_cast<size_t>(row) * m_objectStride + m_columns[static_cast<size_t>(column)].index];
     }
+    QString &Text(int row, int column)
+    {
+        return m_texts[static_cast<size_t>(row) * m_textStride + m_columns[static_cast<size_t>(column)].index];
+    }
 
     std::vector<Column> m_columns;
     size_t m_nullWords = 0;
     size_t m_wordStride = 0;
+    size_t m_textStride = 0;
     size_t m_objectStride = 0;
     int m_rowCount = 0;
     std::vector<uint64_t> m_words;
+    std::vector<QString> m_texts;
     std::vector<Variant> m_objects;
 };
