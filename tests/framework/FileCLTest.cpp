@@ -197,6 +197,10 @@ TEST_F(FileCLTest, SearchAndWalk)
     EXPECT_EQ(first.Count(), 1);
     EXPECT_FALSE(TFileCL::FileSearch(dir.path(), QStringLiteral("*.none"), true, &first, false));
 
+    TStringList hits;
+    EXPECT_FALSE(TFileCL::ScanFolder(dir.path(), QStringLiteral("*.txt"), &hits, true)); // always false
+    EXPECT_EQ(hits.ToStringList(), found.ToStringList());
+
     QStringList walked;
     TFileCL::ProcessFilesRecursively(dir.path(), [&](const QString &file) { walked.append(file); });
     EXPECT_EQ(walked.size(), 4);
