@@ -746,7 +746,7 @@ void SqliteConnection::Raise(int rc, bool staleSnapshot)
         native = SqlErrors::InvalidColumn;
         state = QStringLiteral("42S22");
         text = QStringLiteral("Invalid column name '%1'.").arg(message.mid(16));
-    } else if (message.contains(QLatin1String("syntax error"))) {
+    } else if (message.contains(QLatin1String("syntax error")) || message == QLatin1String("incomplete input")) {
         native = SqlErrors::SyntaxError;
         state = QStringLiteral("42000");
         text = QStringLiteral("Incorrect syntax: %1. The embedded database ran: %2").arg(message, m_runningSql);

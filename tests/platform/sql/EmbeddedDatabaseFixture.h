@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
+#include "platform/sql/sqlite/SqliteFaults.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

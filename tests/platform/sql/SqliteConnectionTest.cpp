@@ -1,0 +1,104 @@
+// The embedded database's connection: faults as SQL Server reports them, the statement
+// trace and the last statement of another connection.
+#include "EmbeddedDatabaseFixture.h"
+
+namespace {
+
+class SqliteConnectionTest : public EmbeddedDatabaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_connection = Open();
+        m_connection->ExecuteDirect(QStringLiteral("CREATE TABLE Staff (Id int PRIMARY KEY, Password varchar(64))"));
+    }
+
+    void TearDown() override { SqliteFaults::Clear(DatabaseFile()); }
+
+    std::unique_ptr<SqliteConnection> m_connection;
+};
+
+TEST_F(SqliteConnectionTest, LostConnectionFailsUntilReconnectedAndRollsBack)
+{
+    m_connection->BeginTransaction();
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Staff VALUES (1, 'x')"));
+    SqliteFaults::Inject(DatabaseFile(), {SqliteFaultKind::LostConnection, 1, 0, QString()});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Scalar(*m_connection, QStringLiteral("/*TPSQLConnection.TransactionCount*/SELECT @@trancount"));
+            FAIL() << "the connection is lost";
+        } catch (const ESqlError &e) {
+            EXPECT_EQ(e.NativeError(), SqlErrors::NetworkError);
+            EXPECT_EQ(e.SqlState(), QStringLiteral("08S01"));
+            EXPECT_TRUE(e.Message().contains(QLatin1String("General network error")));
+            EXPECT_FALSE(e.ReachedServer());
+        }
+    }
+    EXPECT_FALSE(m_connection->InTransaction());
+    m_connection->Disconnect();
+    m_connection->Connect();
+    EXPECT_EQ(Scalar(*m_connection, QStringLiteral("SELECT COUNT(*) FROM Staff")).ToInteger(), 0);
+}
+
+TEST_F(SqliteConnectionTest, SingleUserModeGives924)
+{
+    SqliteFaults::Inject(DatabaseFile(), {SqliteFaultKind::SingleUser, 2, 0, QString()});
+    SqliteConnection other(DatabaseFile());
+    const auto nativeOf = [](const std::function<void()> &call) {
+        try {
+            call();
+        } catch (const ESqlError &e) {
+            return e.NativeError();
+        }
+        return 0;
+    };
+    EXPECT_EQ(nativeOf([&] { other.Connect(); }), SqlErrors::SingleUser);
+    EXPECT_EQ(nativeOf([&] { m_connection->ExecuteDirect(QStringLiteral("DELETE Staff")); }), SqlErrors::SingleUser);
+    EXPECT_EQ(nativeOf([&] { other.Connect(); }), 0);
+}
+
+TEST_F(SqliteConnectionTest, TraceMasksSecretsAndAnswersTheInputBuffer)
+{
+    const auto statement = m_connection->Prepare(QStringLiteral("UPDATE Staff SET Password = :NewPassword WHERE Id = :Id"));
+    statement->Bind(QStringLiteral("NewPassword"), Variant(QStringLiteral("s3cret")));
+    statement->Bind(QStringLiteral("Id"), Variant(7));
+    statement->Execute();
+    const TraceEntry last = m_connection->Trace().Last();
+    EXPECT_EQ(last.text, QStringLiteral("UPDATE Staff SET Password = :NewPassword WHERE Id = :Id"));
+    EXPECT_EQ(last.ToString(), QStringLiteral("UPDATE Staff SET Password = :NewPassword WHERE Id = :Id\r\nParams: NewPassword=***; Id=7"));
+    EXPECT_FALSE(last.ToString().contains(QLatin1String("s3cret")));
+
+    // Another connection reads it by the server process id, as DBCC INPUTBUFFER does.
+    const auto reader = Open();
+    SqlRowSet rows;
+    reader->Prepare(QStringLiteral("/*DataComponents.GetLastSQL*/DBCC INPUTBUFFER (%1)").arg(m_connection->ServerProcessId()))
+        ->Execute(&rows);
+    ASSERT_EQ(rows.columns.size(), 3U);
+    EXPECT_EQ(rows.columns[2].name, QStringLiteral("EventInfo"));
+    EXPECT_EQ(VarToStr(rows.rows.at(0)[2]), last.ToString());
+    EXPECT_NE(reader->ServerProcessId(), m_connection->ServerProcessId());
+}
+
+TEST_F(SqliteConnectionTest, ErrorsCarrySqlServerNumbers)
+{
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Staff VALUES (1, 'x')"));
+    const std::pair<const char *, int> cases[] = {
+        {"INSERT INTO Staff VALUES (1, 'y')", SqlErrors::DuplicateKey},
+        {"SELECT * FROM Missing", SqlErrors::InvalidObject},
+        {"SELECT Missing FROM Staff", SqlErrors::InvalidColumn},
+        {"SELECT Id FROM Staff WHERE", SqlErrors::SyntaxError},
+    };
+    for (const auto &[text, native] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            m_connection->ExecuteDirect(QString::fromUtf8(text));
+            ADD_FAILURE() << "no error";
+        } catch (const ESqlError &e) {
+            EXPECT_EQ(e.NativeError(), native) << e.Message().toStdString();
+            EXPECT_EQ(Scalar(*m_connection, QStringLiteral("SELECT @@ERROR")).ToInteger(), native);
+            EXPECT_EQ(Scalar(*m_connection, QStringLiteral("SELECT @@ERROR")).ToInteger(), 0);
+        }
+    }
+}
+
+} // namespace
