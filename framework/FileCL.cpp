@@ -2,6 +2,7 @@
 
 #include "framework/FileCL_Process.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 #include "platform/core/StrUtils.h"
 #include "platform/core/StringList.h"
@@ -235,7 +236,7 @@ int32_t TFileCL::FileAge(const QString &AFileName)
     QFile file(InternalPath(AFileName));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    return DosDateTime(QFileInfo(file).lastModified().toLocalTime());
+    return DosDateTime(QFileInfo(file).lastModified().toTimeZone(Clock().TimeZone()));
 }
 
 TDateTime TFileCL::FileStamp(const QString &AFileName)
@@ -244,7 +245,7 @@ TDateTime TFileCL::FileStamp(const QString &AFileName)
     const QStringList names = MatchingNames(InternalPath(AFileName), AnyEntry, folder);
     if (names.isEmpty())
         return TDateTime();
-    return TDateTime::FromQDateTime(QFileInfo(folder + names.first()).lastModified().toLocalTime());
+    return TDateTime::FromQDateTime(QFileInfo(folder + names.first()).lastModified().toTimeZone(Clock().TimeZone()));
 }
 
 int32_t TFileCL::FileSize(const QString &AFileName)

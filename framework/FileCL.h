@@ -42,11 +42,11 @@ public:
     // reading and writing, or when another process holds a lock on it (flock or a POSIX
     // record lock): Linux has no share modes, so a lock is the nearest sign of use.
     static bool FileInUse(const QString &AFileName);
-    // The last-write time as a DOS date and time (local time; 0 outside 1980..2107), or -1
-    // when the file does not exist or cannot be opened.
+    // The last-write time as a DOS date and time (local time in the clock's zone; 0
+    // outside 1980..2107), or -1 when the file does not exist or cannot be opened.
     static int32_t FileAge(const QString &AFileName);
-    // The last-write time (local) of the first entry, in name order, that matches the name
-    // (which may hold the wildcards * and ?); 0 when none does.
+    // The last-write time (local time in the clock's zone) of the first entry, in name
+    // order, that matches the name (which may hold the wildcards * and ?); 0 when none.
     static TDateTime FileStamp(const QString &AFileName);
     // The size of the first matching entry; -1 when none. A size beyond the 32-bit range
     // gives the largest 32-bit value (FileSizeEx gives the real size).

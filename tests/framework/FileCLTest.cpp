@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -357,6 +358,15 @@ TEST(FileCL, ModuleAndProgramPaths)
     EXPECT_EQ(own, QCoreApplication::applicationFilePath());
     EXPECT_EQ(TFileCL::AppPath(), QCoreApplication::applicationDirPath());
     EXPECT_EQ(TFileCL::ModuleFilePath(), TFileCL::AppPath() + u'/');
+
+    void *qtCore = ::dlopen("libQt6Core.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(qtCore, nullptr);
+    EXPECT_TRUE(TFileCL::ModuleFileName(qtCore).endsWith(QStringLiteral("/libQt6Core.so.6")));
+    EXPECT_TRUE(TFileCL::ModuleFilePath(qtCore).endsWith(u'/'));
+    ::dlclose(qtCore);
+    void *program = ::dlopen(nullptr, RTLD_LAZY);
+    EXPECT_EQ(TFileCL::ModuleFileName(program), own);
+    ::dlclose(program);
 }
 
 TEST(FileCL, ExecuteWithDOSOutputCollectsOutput)
