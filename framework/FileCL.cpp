@@ -138,18 +138,43 @@ bool ForEachMatchingFile(const QString &ASource, const QString &ADestination, Op
     return ok;
 }
 
+// Copies a folder tree; links are copied as links. False at the first entry that cannot
+// be copied.
 bool CopyTree(const QString &ASource, const QString &ATarget)
 {
     if (!QDir().mkpath(ATarget))
         return false;
     const QDir source(ASource);
-    for (const QString &name : source.entryList(AnyFile | QDir::NoSymLinks, QDir::Name))
-        if (!QFile::copy(source.filePath(name), ATarget + u'/' + name))
+    for (const QFileInfo &entry : source.entryInfoList(AnyEntry, QDir::Name)) {
+        const QString target = ATarget + u'/' + entry.fileName();
+        bool copied = false;
+        if (entry.isSymLink()) {
+            char link[4096];
+            const ssize_t length = ::readlink(Encoded(entry.filePath()).constData(), link, sizeof(link));
+            copied = length > 0 && length < ssize_t(sizeof(link))
+                     && ::symlink(QByteArray(link, length).constData(), Encoded(target).constData()) == 0;
+        } else if (entry.isDir()) {
+            copied = CopyTree(entry.filePath(), target);
+        } else if (entry.isFile()) {
+            copied = QFile::copy(entry.filePath(), target);
+        }
+        if (!copied)
             return false;
-    for (const QString &name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
-        if (!CopyTree(source.filePath(name), ATarget + u'/' + name))
-            return false;
+    }
     return true;
+}
+
+// Moves a folder, across file systems by copying it first; on failure the source stays as
+// it was and nothing is left at the target.
+bool MoveTree(const QString &ASource, const QString &ATarget)
+{
+    if (QDir().rename(ASource, ATarget))
+        return true;
+    if (!CopyTree(ASource, ATarget)) {
+        QDir(ATarget).removeRecursively();
+        return false;
+    }
+    return QDir(ASource).removeRecursively();
 }
 
 // A free name for AName inside AFolder: AName, else "AName (2)", "AName (3)", ...
@@ -396,9 +421,7 @@ bool TFileCL::MoveFolder(const QString &ASource, const QString &ADestination)
         throw EAbort(QStringLiteral("Operation aborted"));
     if (QFileInfo::exists(target))
         target = FreeNameIn(target, NameOf(source));
-    const bool moved = QDir().rename(source, target)
-                       || (CopyTree(source, target) && QDir(source).removeRecursively());
-    if (!moved)
+    if (!MoveTree(source, target))
         throw EAbort(QStringLiteral("Operation aborted"));
     return true;
 }

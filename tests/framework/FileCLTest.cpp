@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,25 @@ TEST_F(FileCLTest, MoveRenameAndMoveFolder)
     EXPECT_EQ(Read(dir.filePath(QStringLiteral("out/m (2)/b.txt"))), "a");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("m"))));
     EXPECT_THROW(TFileCL::MoveFolder(dir.filePath(QStringLiteral("m")), dir.filePath(QStringLiteral("x"))), EAbort);
+}
+
+TEST_F(FileCLTest, MoveFolderAcrossFileSystemsKeepsLinks)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/FileCLTest-XXXXXX"));
+    if (!other.isValid() || QStorageInfo(other.path()) == QStorageInfo(dir.path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QString source = other.filePath(QStringLiteral("tree"));
+    QDir().mkpath(source + QStringLiteral("/sub"));
+    QFile file(source + QStringLiteral("/sub/a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a");
+    file.close();
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub/a.txt"), source + QStringLiteral("/link")));
+
+    EXPECT_TRUE(TFileCL::MoveFolder(source, dir.filePath(QStringLiteral("moved"))));
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(Read(dir.filePath(QStringLiteral("moved/sub/a.txt"))), "a");
+    EXPECT_EQ(QFile::symLinkTarget(dir.filePath(QStringLiteral("moved/link"))), dir.filePath(QStringLiteral("moved/sub/a.txt")));
 }
 
 TEST_F(FileCLTest, SearchAndWalk)
