@@ -77,6 +77,7 @@ private:
     int64_t Run(const QString &text, Parameters &parameters, SqlRowSink *sink);
     int64_t Drain(SQLHSTMT statement, SQLRETURN rc, SqlRowSink *sink);
     void EndTransaction(SQLSMALLINT completion);
+    bool SetAutoCommit(bool on);
     [[noreturn]] void Raise(SQLSMALLINT handleType, SQLHANDLE handle);
     // Notes a lost connection before the error goes on to the caller.
     void Noticed(const ESqlError &error);

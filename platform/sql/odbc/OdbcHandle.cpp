@@ -16,7 +16,7 @@ OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : m_type(type)
 }
 
 OdbcHandle::OdbcHandle(OdbcHandle &&other) noexcept
-    : m_type(other.m_type), m_handle(std::exchange(other.m_handle, SQL_NULL_HANDLE))
+    : m_type(other.m_type), m_handle(std::exchange(other.m_handle, nullptr))
 {
 }
 
@@ -25,7 +25,7 @@ OdbcHandle &OdbcHandle::operator=(OdbcHandle &&other) noexcept
     if (this != &other) {
         Reset();
         m_type = other.m_type;
-        m_handle = std::exchange(other.m_handle, SQL_NULL_HANDLE);
+        m_handle = std::exchange(other.m_handle, nullptr);
     }
     return *this;
 }
@@ -53,5 +53,5 @@ OdbcHandle OdbcHandle::Statement(const OdbcHandle &connection)
 void OdbcHandle::Reset()
 {
     if (m_handle != SQL_NULL_HANDLE)
-        SQLFreeHandle(m_type, std::exchange(m_handle, SQL_NULL_HANDLE));
+        SQLFreeHandle(m_type, std::exchange(m_handle, nullptr));
 }

@@ -151,7 +151,6 @@ SqlColumn DescribeColumn(SQLHSTMT statement, SQLUSMALLINT number)
         break;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
-    case SQL_DATETIME:
         column.type = TFieldType::ftDateTime;
         break;
     case SQL_CHAR:

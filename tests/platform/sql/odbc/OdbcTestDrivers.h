@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The ODBC drivers the tests see: a private odbcinst.ini that registers the SQLite ODBC
+// driver as "OrvantaSQLite", installed through ODBCSYSINI/ODBCINSTINI before the first
+// ODBC call of the process. Every test that reaches the driver manager calls this first.
+void UseTestOdbcDrivers();
+
+inline const QString TestSqliteDriver = QStringLiteral("OrvantaSQLite");
+
+// A connection string for the SQLite ODBC driver on a database file (a path without
+// ";" or braces: that driver takes values as they stand).
+QString SqliteConnectionString(const QString &databaseFile);
