@@ -389,8 +389,6 @@ void TDataSet::WriteValue(TField &field, const Variant &value)
         m_modified = true;
         if (kind == TFieldKind::fkData)
             CalculateFields();
-    } else if (m_state == TDataSetState::dsBrowse) {
-        m_rows->Touch();
     }
     NotifyObservers(TDataEvent::deRecordChange);
 }

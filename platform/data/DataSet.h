@@ -157,7 +157,9 @@ public:
 
     // --- filter ----------------------------------------------------------------------
     const QString &Filter() const { return m_filterText; }
-    // Parses the text at once (a syntax error raises and leaves the filter as it was).
+    // Parses the text at once. A syntax error, or (while filtering) a field the data set
+    // does not have or values that do not compare, raises and leaves the filter as it was.
+    // A change while filtering moves to the first row.
     void SetFilter(const QString &text);
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool value);
@@ -261,6 +263,9 @@ private:
     friend class TDataSetFilterRow;
 
     void SetState(TDataSetState state);
+    // Runs a change of the filter settings and applies it; restores the settings when the
+    // new filter cannot be applied.
+    void ChangeFilter(const std::function<void()> &change);
     int ActiveRow() const;
     Variant ReadValue(int row, const TField &field) const;
     // The storage and row of a field's cell in the active row; null when it has none.

@@ -400,41 +400,51 @@ Variant TDataSet::RowValue(int index, const TField &field) const
 
 // --- filter ---------------------------------------------------------------------------
 
+void TDataSet::ChangeFilter(const std::function<void()> &change)
+{
+    const bool wasFiltered = m_filtered;
+    if (Active() && wasFiltered)
+        CheckBrowseMode();
+    const QString text = m_filterText;
+    const TFilterExpression filter = m_filter;
+    const TFilterOptions options = m_filterOptions;
+    change();
+    if (!Active() || (!wasFiltered && !m_filtered))
+        return;
+    if (!wasFiltered)
+        CheckBrowseMode();
+    try {
+        Resync();
+    } catch (...) {
+        // A filter that cannot be applied (an unknown field, values that do not compare)
+        // leaves the data set as it was.
+        m_filterText = text;
+        m_filter = filter;
+        m_filterOptions = options;
+        m_filtered = wasFiltered;
+        Resync();
+        throw;
+    }
+    First();
+}
+
 void TDataSet::SetFilter(const QString &text)
 {
     TFilterExpression parsed = TFilterExpression::Parse(text);
-    if (Active() && m_filtered)
-        CheckBrowseMode();
-    m_filterText = text;
-    m_filter = std::move(parsed);
-    if (Active() && m_filtered) {
-        Resync();
-        First();
-    }
+    ChangeFilter([&] {
+        m_filterText = text;
+        m_filter = std::move(parsed);
+    });
 }
 
 void TDataSet::SetFiltered(bool value)
 {
-    if (value == m_filtered)
-        return;
-    if (Active())
-        CheckBrowseMode();
-    m_filtered = value;
-    if (Active()) {
-        Resync();
-        First();
-    }
+    if (value != m_filtered)
+        ChangeFilter([&] { m_filtered = value; });
 }
 
 void TDataSet::SetFilterOptions(TFilterOptions options)
 {
-    if (options == m_filterOptions)
-        return;
-    if (Active() && m_filtered)
-        CheckBrowseMode();
-    m_filterOptions = options;
-    if (Active() && m_filtered) {
-        Resync();
-        First();
-    }
+    if (options != m_filterOptions)
+        ChangeFilter([&] { m_filterOptions = options; });
 }

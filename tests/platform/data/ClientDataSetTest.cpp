@@ -187,6 +187,12 @@ TEST_F(ClientDataSetTest, FilterShowsMatchingRowsAndDeletesThroughIt)
     EXPECT_EQ(dataSet->Filter(), QStringLiteral("not Active or name = 'ann*'"));
     dataSet->SetFilter(QStringLiteral("Missing = 1"));
     EXPECT_THROW(dataSet->SetFiltered(true), EDatabaseError);
+    EXPECT_FALSE(dataSet->Filtered());
+    dataSet->SetFilter(QStringLiteral("ID = 3"));
+    dataSet->SetFiltered(true);
+    EXPECT_THROW(dataSet->SetFilter(QStringLiteral("Name > 3")), EVariantError) << "text that is no number";
+    EXPECT_EQ(dataSet->Filter(), QStringLiteral("ID = 3"));
+    EXPECT_EQ(Ids(*dataSet), QList<int>({3}));
 }
 
 TEST(ClientDataSetIndexTest, EqualKeysKeepTheOrderInWhichRowsEntered)
