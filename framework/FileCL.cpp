@@ -62,6 +62,24 @@ bool HasWildcard(const QString &name)
     return name.contains(u'*') || name.contains(u'?');
 }
 
+// A name filter for QDir that knows only the wildcards * and ?: brackets stand for
+// themselves, and "*.*" matches names without an extension too.
+QStringList WildcardFilter(const QString &AMask)
+{
+    if (AMask == QLatin1String("*.*"))
+        return {QStringLiteral("*")};
+    QString filter;
+    for (const QChar c : AMask) {
+        if (c == u'[')
+            filter += QStringLiteral("[[]");
+        else if (c == u']')
+            filter += QStringLiteral("[]]");
+        else
+            filter += c;
+    }
+    return {filter};
+}
+
 // The names in the folder of APattern that match its last part (which may hold * and ?,
 // matched without regard to case), in name order, and the folder as the pattern gave it.
 QStringList MatchingNames(const QString &APattern, QDir::Filters AFilters, QString &AFolder)
@@ -71,7 +89,7 @@ QStringList MatchingNames(const QString &APattern, QDir::Filters AFilters, QStri
     if (mask.isEmpty())
         return {};
     const QDir dir(AFolder.isEmpty() ? QStringLiteral(".") : AFolder);
-    return dir.entryList({mask}, AFilters, QDir::Name);
+    return dir.entryList(WildcardFilter(mask), AFilters, QDir::Name);
 }
 
 QString ErrnoText(int error)
@@ -330,7 +348,7 @@ bool TFileCL::FileSearch(const QString &Path, const QString &FileName, bool SubF
     const QString folder = WithoutTrailingDelimiter(InternalPath(Path));
     const QDir dir(folder);
     bool found = false;
-    for (const QString &name : dir.entryList({FileName}, AnyFile, QDir::Name)) {
+    for (const QString &name : dir.entryList(WildcardFilter(FileName), AnyFile, QDir::Name)) {
         if (AStrings)
             AStrings->Add(folder + u'/' + name);
         found = true;
@@ -352,7 +370,7 @@ bool TFileCL::ScanFolder(const QString &root, const QString &filemask, TStrings 
 {
     const QString folder = WithTrailingDelimiter(InternalPath(root));
     const QDir dir(folder);
-    for (const QString &name : dir.entryList({filemask}, AnyEntry, QDir::Name))
+    for (const QString &name : dir.entryList(WildcardFilter(filemask), AnyEntry, QDir::Name))
         if (FileExists(folder + name) && hitlist)
             hitlist->Add(folder + name);
     ServeEventsOnMainThread();

@@ -21,7 +21,8 @@ using TProcessFileProc = std::function<void(const QString &AFile)>;
 // Paths are held with "/" as the delimiter; every operation also accepts "\" in the paths
 // it is given. Folder results end in "/" where the operation promises a trailing delimiter.
 // Failures are reported through the result (false, -1, an empty text) unless an operation
-// says that it raises.
+// says that it raises. File masks know the wildcards * and ? and match without regard to
+// case; "*.*" matches every name, also one without an extension.
 //
 // Programs are always started with an argument list, never through a shell. A command line
 // given as one text is split into its arguments the way a shell would split it (blanks

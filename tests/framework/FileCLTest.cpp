@@ -151,6 +151,12 @@ TEST_F(FileCLTest, CopyFilesByMaskIntoAFolder)
     // A named file that is not there is a failure; a mask that matches nothing is not.
     EXPECT_FALSE(TFileCL::CopyFiles(dir.filePath(QStringLiteral("src/none.txt")), dir.filePath(QStringLiteral("dst/")), true));
     EXPECT_TRUE(TFileCL::CopyFiles(dir.filePath(QStringLiteral("src/*.none")), dir.filePath(QStringLiteral("dst/")), true));
+    // Brackets are no wildcards.
+    dir.writeFile(QStringLiteral("src/report[1].csv"), "bracket");
+    dir.writeFile(QStringLiteral("src/report1.csv"), "plain");
+    EXPECT_TRUE(TFileCL::CopyFiles(dir.filePath(QStringLiteral("src/report[1].csv")), dir.filePath(QStringLiteral("dst/")), false));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("dst"))).entryList({QStringLiteral("*.csv")}, QDir::Files),
+              QStringList({QStringLiteral("report[1].csv")}));
 }
 
 TEST_F(FileCLTest, CopyFilesOntoOneTargetName)
@@ -218,13 +224,19 @@ TEST_F(FileCLTest, SearchAndWalk)
     EXPECT_EQ(first.Count(), 1);
     EXPECT_FALSE(TFileCL::FileSearch(dir.path(), QStringLiteral("*.none"), true, &first, false));
 
+    TStringList all;
+    EXPECT_TRUE(TFileCL::FileSearch(dir.filePath(QStringLiteral("x")), QStringLiteral("*.*"), false, &all, false));
+    dir.writeFile(QStringLiteral("x/README"), "1");
+    EXPECT_TRUE(TFileCL::FileSearch(dir.filePath(QStringLiteral("x")), QStringLiteral("*.*"), false, &all, false));
+    EXPECT_EQ(all.Count(), 2 + 3);
+
     TStringList hits;
     EXPECT_FALSE(TFileCL::ScanFolder(dir.path(), QStringLiteral("*.txt"), &hits, true)); // always false
     EXPECT_EQ(hits.ToStringList(), found.ToStringList());
 
     QStringList walked;
     TFileCL::ProcessFilesRecursively(dir.path(), [&](const QString &file) { walked.append(file); });
-    EXPECT_EQ(walked.size(), 4);
+    EXPECT_EQ(walked.size(), 5);
     EXPECT_EQ(walked.first(), dir.filePath(QStringLiteral("a.txt")));
 }
 
