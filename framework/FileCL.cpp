@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -100,6 +101,17 @@ QString ErrnoText(int error)
 QByteArray Encoded(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+// Whether the file can be opened for reading. Opened without blocking, so that a named
+// pipe without a writer does not hang the caller.
+bool CanOpenForReading(const QString &path)
+{
+    const int fd = ::open(Encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 // The file's lock holders as /proc/locks lists them: any lock counts.
@@ -256,8 +268,7 @@ bool TFileCL::FileExists(const QString &AFileName)
         return true;
     if (info.isDir())
         return false;
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly);
+    return CanOpenForReading(name);
 }
 
 bool TFileCL::FileInUse(const QString &AFileName)
@@ -274,12 +285,10 @@ bool TFileCL::FileInUse(const QString &AFileName)
 
 int32_t TFileCL::FileAge(const QString &AFileName)
 {
-    if (!FileExists(AFileName))
+    const QString name = InternalPath(AFileName);
+    if (!FileExists(name) || !CanOpenForReading(name))
         return -1;
-    QFile file(InternalPath(AFileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return DosDateTime(QFileInfo(file).lastModified().toTimeZone(Clock().TimeZone()));
+    return DosDateTime(QFileInfo(name).lastModified().toTimeZone(Clock().TimeZone()));
 }
 
 TDateTime TFileCL::FileStamp(const QString &AFileName)
@@ -309,10 +318,10 @@ int64_t TFileCL::FileSizeEx(const QString &AFileName)
 bool TFileCL::GetFileTimes(const QString &AFileName, TDateTime &ACreationTime, TDateTime &ALastAccessTime,
                            TDateTime &ALastModificationTime)
 {
-    QFile file(InternalPath(AFileName));
-    if (!FileExists(AFileName) || !file.open(QIODevice::ReadOnly))
+    const QString name = InternalPath(AFileName);
+    if (!FileExists(name) || !CanOpenForReading(name))
         return false;
-    const QFileInfo info(file);
+    const QFileInfo info(name);
     QDateTime created = info.birthTime();
     if (!created.isValid())
         created = info.metadataChangeTime();

@@ -246,8 +246,9 @@ QString TWin32CL::GetTerminal(const QString &LoginTerminal, bool ALocalTerminalN
 TVersionNumber TWin32CL::GetFileVersion(const QString &AFileName)
 {
     TVersionNumber version;
-    QFile file(TFileCL::InternalPath(AFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString name = TFileCL::InternalPath(AFileName);
+    QFile file(name);
+    if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly))
         return version;
     TVersionNumber found;
     if (ParseVersionNotes(ElfSection(file, VersionNoteSection), found))

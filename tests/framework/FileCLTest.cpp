@@ -88,6 +88,11 @@ TEST_F(FileCLTest, FileExistsCountsFilesOnly)
     EXPECT_FALSE(TFileCL::FileExists(dir.filePath(QStringLiteral("sub"))));
     EXPECT_FALSE(TFileCL::FileExists(QString()));
     EXPECT_FALSE(TFileCL::FileExists(dir.filePath(QStringLiteral("missing.txt"))));
+    // A named pipe without a writer answers at once.
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_TRUE(TFileCL::FileExists(pipe));
+    EXPECT_NE(TFileCL::FileAge(pipe), -1);
 }
 
 TEST_F(FileCLTest, FileInUseSeesLocksOfOtherHolders)
