@@ -32,7 +32,8 @@ namespace {
 const QString ExeFilesFolderName = QStringLiteral("QVtemp");
 const QString TmpFilePrefix = QStringLiteral("uis");
 
-constexpr QDir::Filters AnyFile = QDir::Files | QDir::Hidden | QDir::System;
+// Regular files (links to them included), hidden ones too; not pipes, sockets or devices.
+constexpr QDir::Filters AnyFile = QDir::Files | QDir::Hidden;
 constexpr QDir::Filters AnyEntry = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
 // Sub-folders to descend into: links to folders are not followed, so a link loop cannot
 // make a walk endless.

@@ -93,6 +93,9 @@ TEST_F(FileCLTest, FileExistsCountsFilesOnly)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     EXPECT_TRUE(TFileCL::FileExists(pipe));
     EXPECT_NE(TFileCL::FileAge(pipe), -1);
+    QDir().mkpath(dir.filePath(QStringLiteral("copies")));
+    EXPECT_TRUE(TFileCL::CopyFiles(dir.filePath(QStringLiteral("p*")), dir.filePath(QStringLiteral("copies/")), false));
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("copies"))).isEmpty());
 }
 
 TEST_F(FileCLTest, FileInUseSeesLocksOfOtherHolders)
