@@ -162,6 +162,17 @@ TEST(TTForm, MaximizeAndCentreInAnMDIForm)
     TTForm::Maximize(&main, nullptr);
     EXPECT_THROW(TTForm::Maximize(nullptr, child), EInvalidPointer);
 
+    QWidget dialog;
+    dialog.resize(200, 100);
+    TTForm::CenterOverMDIArea(&main, &dialog);
+    EXPECT_EQ(dialog.parentWidget(), &main); // owned by the MDI form, still a window of its own
+    EXPECT_TRUE(dialog.isWindow());
+    EXPECT_EQ(dialog.pos(), area->viewport()->mapToGlobal(QPoint(0, 0))
+                                + QPoint((client.width() - 200) / 2, (client.height() - 100) / 2));
+    TTForm::CenterOverParentMDIForm(&main, &dialog);
+    EXPECT_EQ(QRect(dialog.pos(), dialog.size()),
+              TTForm::CenterOverParentMDIFormBounds(main.pos(), {0, 0, client.width(), client.height()}, QSize(200, 100)));
+
     TTForm::SetMainForm(&main);
     QWidget small;
     small.setGeometry(0, 0, client.width() - 1, 10);
