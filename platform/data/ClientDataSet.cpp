@@ -12,6 +12,10 @@ TClientDataSet::TClientDataSet(TComponent *owner) : TDataSet(owner)
 TClientDataSet::~TClientDataSet()
 {
     SetProvider(nullptr);
+    if (m_dataSetField) {
+        m_dataSetField->m_nested = nullptr;
+        RemoveFreeNotification(m_dataSetField);
+    }
 }
 
 void TClientDataSet::Notification(TComponent *component, TOperation operation)
@@ -19,6 +23,80 @@ void TClientDataSet::Notification(TComponent *component, TOperation operation)
     TDataSet::Notification(component, operation);
     if (operation == TOperation::opRemove && component == m_provider)
         m_provider = nullptr;
+    if (operation == TOperation::opRemove && component == m_dataSetField)
+        m_dataSetField = nullptr;
+}
+
+void TClientDataSet::SetDataSetField(TDataSetField *field)
+{
+    if (field == m_dataSetField)
+        return;
+    CheckInactive();
+    if (m_dataSetField) {
+        m_dataSetField->m_nested = nullptr;
+        RemoveFreeNotification(m_dataSetField);
+    }
+    m_dataSetField = field;
+    if (!field)
+        return;
+    if (field->m_nested && field->m_ownsNested)
+        delete field->m_nested;
+    field->m_nested = this;
+    field->m_ownsNested = false;
+    field->m_shownRows = nullptr;
+    FreeNotification(field);
+}
+
+// --- nested rows ----------------------------------------------------------------------
+
+TDataSetField::TDataSetField(TComponent *owner, TFieldType dataType) : TField(owner, dataType)
+{
+}
+
+TDataSetField::~TDataSetField()
+{
+    if (m_nested && m_ownsNested) {
+        delete m_nested;
+    } else if (m_nested) {
+        m_nested->m_dataSetField = nullptr;
+        RemoveFreeNotification(m_nested);
+    }
+}
+
+void TDataSetField::Notification(TComponent *component, TOperation operation)
+{
+    TField::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_nested)
+        m_nested = nullptr;
+}
+
+TClientDataSet *TDataSetField::NestedDataSet()
+{
+    if (!m_nested) {
+        m_nested = new TClientDataSet(this);
+        m_ownsNested = true;
+        m_nested->SetLogChanges(false);
+        m_nested->m_dataSetField = this;
+    }
+    Follow();
+    return m_nested;
+}
+
+std::shared_ptr<TDataSetRows> TDataSetField::CurrentRows() const
+{
+    TDataSet *master = DataSet();
+    return master && master->Active() ? master->NestedRows(*this) : nullptr;
+}
+
+void TDataSetField::Follow()
+{
+    std::shared_ptr<TDataSetRows> rows = CurrentRows();
+    if (m_nested->Active() && rows.get() == m_shownRows)
+        return;
+    m_nested->Close();
+    m_shownRows = rows.get();
+    if (rows)
+        static_cast<TDataSet *>(m_nested)->OpenWithRows(std::move(rows));
 }
 
 TDataSetProvider *TClientDataSet::Provider() const
@@ -45,6 +123,14 @@ void TClientDataSet::SetProvider(TDataSetProvider *provider)
 
 void TClientDataSet::InternalOpen()
 {
+    if (m_dataSetField) {
+        std::shared_ptr<TDataSetRows> rows = m_dataSetField->CurrentRows();
+        if (!rows)
+            DatabaseError(QStringLiteral("The master of a nested dataset has no current record"));
+        m_dataSetField->m_shownRows = rows.get();
+        AdoptRows(std::move(rows));
+        return;
+    }
     TDataSetProvider *provider = Provider();
     if (!provider)
         DatabaseError(QStringLiteral("Missing data provider or data packet"));
@@ -121,6 +207,7 @@ std::unique_ptr<TClientDataSet> TClientDataSet::Delta() const
     rows->Store.SetColumns(kinds);
     rows->ColumnsDefined = true;
     rows->IsDelta = true;
+    rows->Nested = source.Nested;
     for (int row : source.Changes) {
         const TUpdateStatus status = source.StatusOf(row);
         const int original = source.OriginalOf(row);

@@ -111,6 +111,11 @@ public:
     void DeleteIndex(const QString &name);
     const std::vector<TIndexDef> &IndexDefs() const { return m_indexDefs; }
 
+    // Links the data set to a data-set field of a master: opening shows the rows nested
+    // in the master's active row, and the data set follows the master as it moves.
+    TDataSetField *DataSetField() const { return m_dataSetField; }
+    void SetDataSetField(TDataSetField *field);
+
     // Shares the rows of Source and opens over them. Reset: start with no filter and
     // no index; otherwise, unless KeepSettings, take Source's filter, index and
     // read-only setting.
@@ -130,8 +135,11 @@ private:
     // Drops one row's change from the log, keeping the values.
     void MergeRow(int row);
 
+    friend class TDataSetField;
+
     bool m_readOnly = false;
     bool m_logChanges = true;
+    TDataSetField *m_dataSetField = nullptr;
     TDataSetProvider *m_provider = nullptr;
     QString m_providerName;
     QString m_indexFieldNames;

@@ -50,8 +50,11 @@ void TDataSet::SetActive(bool value)
         m_view.clear();
         m_pos = -1;
         m_currentRow = -1;
+        CurrentRowChanged();
         InternalClose();
         DestroyDefaultFields();
+        m_dataSetFields.clear();
+        m_hasCalcFields = false;
         for (TField *field : m_fields)
             field->m_column = -1;
         NotifyObservers(TDataEvent::deLayoutChange);
@@ -62,7 +65,9 @@ void TDataSet::SetActive(bool value)
     DoBeforeOpen();
     m_opening = true;
     try {
-        if (!m_rows) {
+        if (m_pendingRows) {
+            AdoptRows(std::move(m_pendingRows));
+        } else {
             m_rows = std::make_shared<TDataSetRows>();
             InternalOpen();
         }
@@ -70,6 +75,7 @@ void TDataSet::SetActive(bool value)
     } catch (...) {
         m_opening = false;
         m_rows.reset();
+        m_pendingRows.reset();
         DestroyDefaultFields();
         throw;
     }
@@ -82,7 +88,7 @@ void TDataSet::SetActive(bool value)
     MoveTo(m_view.empty() ? -1 : 0);
     m_bof = true;
     m_eof = m_view.empty();
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deLayoutChange);
     DoAfterOpen();
     if (!m_view.empty())
@@ -92,21 +98,28 @@ void TDataSet::SetActive(bool value)
 void TDataSet::OpenWithRows(std::shared_ptr<TDataSetRows> rows)
 {
     CheckInactive();
-    if (rows->ColumnsDefined) {
-        m_fieldDefs.Clear();
-        for (const TDataSetColumn &column : rows->Columns) {
-            if (column.Kind == TFieldKind::fkCalculated)
-                continue;
-            TFieldDef &def = m_fieldDefs.Add(column.Name, column.DataType, column.Size, column.Required);
-            def.InternalCalcField = column.Kind == TFieldKind::fkInternalCalc;
-        }
-    }
-    m_rows = std::move(rows);
+    m_pendingRows = std::move(rows);
     try {
         Open();
     } catch (...) {
-        m_rows.reset();
+        m_pendingRows.reset();
         throw;
+    }
+}
+
+void TDataSet::AdoptRows(std::shared_ptr<TDataSetRows> rows)
+{
+    m_rows = std::move(rows);
+    if (!m_rows->ColumnsDefined)
+        return;
+    m_fieldDefs.Clear();
+    for (const TDataSetColumn &column : m_rows->Columns) {
+        if (column.Kind == TFieldKind::fkCalculated)
+            continue;
+        TFieldDef &def = m_fieldDefs.Add(column.Name, column.DataType, column.Size, column.Required);
+        def.InternalCalcField = column.Kind == TFieldKind::fkInternalCalc;
+        if (column.ChildDefs)
+            def.ChildDefs().Assign(*column.ChildDefs);
     }
 }
 
@@ -159,6 +172,7 @@ void TDataSet::FieldAdded(TField *field)
 void TDataSet::FieldRemoved(TField *field)
 {
     std::erase(m_fields, field);
+    std::erase(m_dataSetFields, field);
 }
 
 TField *TDataSet::Fields(int index) const
@@ -266,24 +280,18 @@ void TDataSet::BindFields()
         return -1;
     };
     if (!rows.ColumnsDefined) {
-        for (int i = 0; i < m_fieldDefs.Count(); ++i) {
-            const TFieldDef &def = m_fieldDefs[i];
-            rows.Columns.push_back({def.Name, def.DataType, def.Size, def.Required,
-                                    def.InternalCalcField ? TFieldKind::fkInternalCalc : TFieldKind::fkData});
-        }
+        rows.AddColumns(m_fieldDefs);
         for (TField *field : m_fields) {
             const bool computed = field->FieldKind() == TFieldKind::fkCalculated
                                   || field->FieldKind() == TFieldKind::fkInternalCalc;
             if (computed && columnOf(field->FieldName()) < 0)
                 rows.Columns.push_back({field->FieldName(), field->DataType(), field->Size(), false,
-                                        field->FieldKind()});
+                                        field->FieldKind(), nullptr});
         }
-        std::vector<TCellKind> kinds;
-        for (const TDataSetColumn &column : rows.Columns)
-            kinds.push_back(CellKindOf(column.DataType));
-        rows.Store.SetColumns(kinds);
-        rows.ColumnsDefined = true;
+        rows.FinishColumns();
     }
+    m_hasCalcFields = false;
+    m_dataSetFields.clear();
     for (TField *field : m_fields) {
         if (field->FieldKind() == TFieldKind::fkLookup || field->FieldKind() == TFieldKind::fkAggregate) {
             field->m_column = -1;
@@ -292,15 +300,37 @@ void TDataSet::BindFields()
         field->m_column = columnOf(field->FieldName());
         if (field->m_column < 0)
             DatabaseError(QStringLiteral("Field '%1' not found").arg(field->FieldName()));
+        m_hasCalcFields = m_hasCalcFields || field->FieldKind() == TFieldKind::fkCalculated
+                          || field->FieldKind() == TFieldKind::fkInternalCalc;
+        if (auto *dataSetField = dynamic_cast<TDataSetField *>(field))
+            m_dataSetFields.push_back(dataSetField);
     }
 }
 
-bool TDataSet::HasCalcFields() const
+std::shared_ptr<TDataSetRows> TDataSet::NestedRows(const TDataSetField &field)
 {
-    for (TField *field : m_fields)
-        if (field->FieldKind() == TFieldKind::fkCalculated || field->FieldKind() == TFieldKind::fkInternalCalc)
-            return true;
-    return false;
+    const int row = ActiveRow();
+    if (row < 0 || field.m_column < 0)
+        return nullptr;
+    TDataSetRows &rows = *m_rows;
+    TRowStore &store = rows.Store;
+    if (!store.IsNull(row, field.m_column))
+        return rows.Nested[static_cast<size_t>(store.GetObject(row, field.m_column).ToInt64())];
+    auto nested = std::make_shared<TDataSetRows>();
+    if (const auto &childDefs = rows.Columns[static_cast<size_t>(field.m_column)].ChildDefs)
+        nested->AddColumns(*childDefs);
+    nested->FinishColumns();
+    rows.Nested.push_back(nested);
+    store.Set(row, field.m_column, Variant(static_cast<int64_t>(rows.Nested.size() - 1)));
+    return nested;
+}
+
+void TDataSet::CurrentRowChanged()
+{
+    for (TDataSetField *field : m_dataSetFields)
+        if (field->m_nested)
+            field->Follow();
+    CalculateFields();
 }
 
 // --- values ---------------------------------------------------------------------------
@@ -416,7 +446,7 @@ bool TDataSet::NewValueUnchanged(const TField &field) const
 
 void TDataSet::CalculateFields()
 {
-    if (!HasCalcFields())
+    if (!m_hasCalcFields)
         return;
     const int row = ActiveRow();
     if (row < 0)

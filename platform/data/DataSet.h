@@ -234,6 +234,8 @@ protected:
     std::shared_ptr<TDataSetRows> SharedRows() const { return m_rows; }
     // Opens over rows that already exist (a clone, a change packet, created data).
     void OpenWithRows(std::shared_ptr<TDataSetRows> rows);
+    // For InternalOpen: takes rows that already exist instead of fetching.
+    void AdoptRows(std::shared_ptr<TDataSetRows> rows);
     // The row id of the current row, or -1.
     int CurrentRow() const;
     // Sort order of the cursor (an index): rows with equal keys keep the order in which
@@ -260,6 +262,7 @@ protected:
 
 private:
     friend class TField;
+    friend class TDataSetField;
     friend class TDataSetFilterRow;
 
     void SetState(TDataSetState state);
@@ -293,14 +296,22 @@ private:
     void MoveTo(int index);
     int FindRow(const std::vector<TField *> &fields, const QList<Variant> &values, TLocateOptions options) const;
     std::vector<TField *> FieldList(const QString &names) const;
-    bool HasCalcFields() const;
+    // After the active row changed: nested data sets follow, calculated fields are
+    // computed.
+    void CurrentRowChanged();
+    // The nested rows of a data-set field in the active row (created empty when the row
+    // has none yet); null without an active row.
+    std::shared_ptr<TDataSetRows> NestedRows(const TDataSetField &field);
 
     TDataSetState m_state = TDataSetState::dsInactive;
     TFieldDefs m_fieldDefs;
     std::vector<TField *> m_fields;
     bool m_defaultFields = false;
     std::shared_ptr<TDataSetRows> m_rows;
+    std::shared_ptr<TDataSetRows> m_pendingRows;
     bool m_opening = false;
+    bool m_hasCalcFields = false;
+    std::vector<TDataSetField *> m_dataSetFields;
 
     // Cursor.
     mutable std::vector<int> m_view;

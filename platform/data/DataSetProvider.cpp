@@ -11,9 +11,11 @@ TUpdateKind UpdateKindOf(TUpdateStatus status)
     }
 }
 
+// The fields whose values a provider hands on: stored columns other than nested rows.
 bool Stored(const TField &field)
 {
-    return field.FieldKind() == TFieldKind::fkData || field.FieldKind() == TFieldKind::fkInternalCalc;
+    return (field.FieldKind() == TFieldKind::fkData || field.FieldKind() == TFieldKind::fkInternalCalc)
+           && field.DataType() != TFieldType::ftDataSet;
 }
 
 bool Changed(const TField &field)

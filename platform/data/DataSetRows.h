@@ -13,6 +13,7 @@ struct TDataSetColumn
     int Size = 0;
     bool Required = false;
     TFieldKind Kind = TFieldKind::fkData;
+    std::shared_ptr<TFieldDefs> ChildDefs; // columns of nested rows (ftDataSet)
 };
 
 // The rows that a data set and its clones share: the packed storage, the natural order
@@ -35,6 +36,28 @@ struct TDataSetRows
     std::vector<int> Changes;          // row ids in the order of their first change
 
     std::vector<int> FreeScratch;
+    // The nested rows of data-set columns; a cell holds the index into this list.
+    std::vector<std::shared_ptr<TDataSetRows>> Nested;
+
+    // Adds a column per definition (before FinishColumns).
+    void AddColumns(const TFieldDefs &defs)
+    {
+        for (int i = 0; i < defs.Count(); ++i) {
+            const TFieldDef &def = defs[i];
+            Columns.push_back({def.Name, def.DataType, def.Size, def.Required,
+                               def.InternalCalcField ? TFieldKind::fkInternalCalc : TFieldKind::fkData,
+                               def.SharedChildDefs()});
+        }
+    }
+    // Lays the storage out for the columns.
+    void FinishColumns()
+    {
+        std::vector<TCellKind> kinds;
+        for (const TDataSetColumn &column : Columns)
+            kinds.push_back(CellKindOf(column.DataType));
+        Store.SetColumns(kinds);
+        ColumnsDefined = true;
+    }
 
     void Touch() { ++Version; }
 

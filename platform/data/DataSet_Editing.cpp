@@ -46,7 +46,7 @@ void TDataSet::BeginInsertion(bool append)
     m_bof = m_eof = false;
     DoOnNewRecord();
     m_modified = false;
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetChange);
     DoAfterInsert();
     DoAfterScroll();
@@ -122,7 +122,7 @@ void TDataSet::Post()
         m_viewVersion = 0;
     EnsureView();
     m_bof = m_eof = false;
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetChange);
     DoAfterPost();
 }
@@ -172,7 +172,7 @@ void TDataSet::Cancel()
     m_insertBefore = -1;
     EnsureView();
     m_bof = m_eof = false;
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetChange);
     DoAfterCancel();
 }
@@ -218,7 +218,7 @@ void TDataSet::Delete()
     EnsureView();
     m_bof = m_view.empty();
     m_eof = m_view.empty();
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetChange);
     DoAfterDelete();
     DoAfterScroll();
@@ -238,7 +238,7 @@ void TDataSet::Refresh()
         MoveTo(std::clamp(recNo, 1, static_cast<int>(m_view.size())) - 1);
     m_bof = m_view.empty();
     m_eof = m_view.empty();
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetChange);
     DoAfterRefresh();
 }

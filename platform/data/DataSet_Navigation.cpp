@@ -198,7 +198,7 @@ void TDataSet::First()
     MoveTo(m_view.empty() ? -1 : 0);
     m_bof = true;
     m_eof = m_view.empty();
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetScroll);
     DoAfterScroll();
 }
@@ -212,7 +212,7 @@ void TDataSet::Last()
     MoveTo(static_cast<int>(m_view.size()) - 1);
     m_eof = true;
     m_bof = m_view.empty();
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetScroll);
     DoAfterScroll();
 }
@@ -252,7 +252,7 @@ int TDataSet::MoveBy(int distance)
         MoveTo(target);
         m_bof = m_eof = false;
     }
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetScroll);
     DoAfterScroll();
     return moved;
@@ -269,7 +269,7 @@ void TDataSet::SetRecNo(int value)
     DoBeforeScroll();
     MoveTo(value - 1);
     m_bof = m_eof = false;
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetScroll);
     DoAfterScroll();
 }
@@ -297,7 +297,7 @@ void TDataSet::GotoBookmark(const TBookmark &bookmark)
     DoBeforeScroll();
     MoveTo(static_cast<int>(std::find(m_view.begin(), m_view.end(), bookmark.Row) - m_view.begin()));
     m_bof = m_eof = false;
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetScroll);
     DoAfterScroll();
 }
@@ -370,7 +370,7 @@ bool TDataSet::Locate(const QString &keyFields, const Variant &keyValues, TLocat
         return false;
     MoveTo(found);
     m_bof = m_eof = false;
-    CalculateFields();
+    CurrentRowChanged();
     NotifyObservers(TDataEvent::deDataSetScroll);
     DoAfterScroll();
     return true;

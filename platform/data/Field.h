@@ -8,6 +8,7 @@
 #include "platform/data/SQLTimeStamp.h"
 
 #include <QString>
+#include <memory>
 
 class TDataSet;
 
@@ -197,7 +198,39 @@ ORVANTA_DECLARE_FIELD(TIDispatchField, TInterfaceField, ftIDispatch)
 ORVANTA_DECLARE_FIELD(TADTField, TField, ftADT)
 ORVANTA_DECLARE_FIELD(TArrayField, TField, ftArray)
 ORVANTA_DECLARE_FIELD(TReferenceField, TField, ftReference)
-ORVANTA_DECLARE_FIELD(TDataSetField, TField, ftDataSet)
+class TClientDataSet;
+
+// A column whose value is a set of rows of its own (nested rows). NestedDataSet shows the
+// rows nested in the master data set's active row and follows the master as it moves.
+// The rows of a row are created empty, with the columns of the field definition's
+// ChildDefs, when they are first shown. Nested rows stay with the master's rows; they
+// are neither logged as changes nor handed on by a provider.
+class TDataSetField : public TField
+{
+    ORVANTA_CLASS(TDataSetField)
+public:
+    explicit TDataSetField(TComponent *owner = nullptr, TFieldType dataType = TFieldType::ftDataSet);
+    ~TDataSetField() override;
+
+    // The client data set linked to the field (TClientDataSet::SetDataSetField), else one
+    // the field creates and owns.
+    TClientDataSet *NestedDataSet();
+
+protected:
+    void Notification(TComponent *component, TOperation operation) override;
+
+private:
+    friend class TDataSet;
+    friend class TClientDataSet;
+
+    // Shows the nested rows of the master's active row in the nested data set.
+    void Follow();
+    std::shared_ptr<struct TDataSetRows> CurrentRows() const;
+
+    TClientDataSet *m_nested = nullptr;
+    bool m_ownsNested = false;
+    const void *m_shownRows = nullptr;
+};
 
 // A new field of the class that suits the type (a TStringField for ftString ...); null
 // for types without a field class (ftUnknown, ftCursor ...).

@@ -3,6 +3,27 @@
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 
+TFieldDefs &TFieldDef::ChildDefs()
+{
+    if (!m_childDefs)
+        m_childDefs = std::make_shared<TFieldDefs>();
+    return *m_childDefs;
+}
+
+void TFieldDef::CopyFrom(const TFieldDef &source)
+{
+    Name = source.Name;
+    DataType = source.DataType;
+    Size = source.Size;
+    Precision = source.Precision;
+    Required = source.Required;
+    InternalCalcField = source.InternalCalcField;
+    ProviderFlags = source.ProviderFlags;
+    m_childDefs.reset();
+    if (source.m_childDefs)
+        ChildDefs().Assign(*source.m_childDefs);
+}
+
 TFieldDef &TFieldDefs::Items(int index) const
 {
     if (index < 0 || index >= Count())
@@ -53,7 +74,7 @@ void TFieldDefs::Assign(const TFieldDefs &source)
         return;
     Clear();
     for (const auto &item : source.m_items)
-        m_items.push_back(std::make_unique<TFieldDef>(*item));
+        AddFieldDef().CopyFrom(*item);
 }
 
 void TFieldDefs::Update()

@@ -9,6 +9,7 @@
 #include <vector>
 
 class TDataSet;
+class TFieldDefs;
 
 // How a provider uses a field when it writes changes: in the SET list or column list
 // (in update), in the WHERE clause (in where), as part of the key (in key).
@@ -29,6 +30,14 @@ public:
     bool InternalCalcField = false;
     // The flags a field made for the column gets.
     TProviderFlags ProviderFlags{TProviderFlag::pfInUpdate, TProviderFlag::pfInWhere};
+
+    // The columns of the rows nested in a data-set column (ftDataSet).
+    TFieldDefs &ChildDefs();
+    const std::shared_ptr<TFieldDefs> &SharedChildDefs() const { return m_childDefs; }
+    void CopyFrom(const TFieldDef &source);
+
+private:
+    std::shared_ptr<TFieldDefs> m_childDefs;
 };
 
 // The column definitions of a data set, in column order. Names are compared without
