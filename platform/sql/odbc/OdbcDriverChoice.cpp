@@ -15,8 +15,9 @@ QString Choose(const QStringList &installedDrivers, const QString &explicitDrive
         return explicitDriver.trimmed();
     for (int version = 20; version >= 10; --version) {
         const QString name = SqlServerDriverName(version);
-        if (installedDrivers.contains(name, Qt::CaseInsensitive))
-            return name;
+        for (const QString &installed : installedDrivers)
+            if (installed.compare(name, Qt::CaseInsensitive) == 0)
+                return installed;
     }
     return FreeTds;
 }

@@ -14,8 +14,8 @@ QString SqlServerDriverName(int version);
 
 // The driver for a SQL Server connection: an explicit choice (the connection file's
 // OdbcDriver key) wins; otherwise the newest "ODBC Driver NN for SQL Server" of the
-// installed drivers, NN from 20 down to 10 (names compared without regard to case);
-// otherwise FreeTDS.
+// installed drivers, NN from 20 down to 10 (names compared without regard to case,
+// returned as installed); otherwise FreeTDS.
 QString Choose(const QStringList &installedDrivers, const QString &explicitDriver = {});
 
 // The drivers the driver manager lists (SQLDrivers), in its order.

@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// The ODBC drivers the tests see: a private odbcinst.ini that registers the SQLite ODBC
-// driver as "OrvantaSQLite", installed through ODBCSYSINI/ODBCINSTINI before the first
-// ODBC call of the process. Every test that reaches the driver manager calls this first.
+// The ODBC drivers the tests see: the system's odbcinst.ini and odbc.ini copied into a
+// private folder, with the SQLite ODBC driver added as "OrvantaSQLite", installed through
+// ODBCSYSINI/ODBCINSTINI before the first ODBC call of the process (the driver manager
+// reads those variables once). Every test that reaches the driver manager calls this first.
 void UseTestOdbcDrivers();
 
 inline const QString TestSqliteDriver = QStringLiteral("OrvantaSQLite");
