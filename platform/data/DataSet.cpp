@@ -131,7 +131,7 @@ void TDataSet::UpdateFieldDefs()
 
 void TDataSet::AppendFetchedRow(const QList<Variant> &values)
 {
-    if (!m_rows)
+    if (!m_rows || !m_opening)
         DatabaseError(QStringLiteral("Rows can only be added while the dataset opens"));
     BindFields();
     TRowStore &store = m_rows->Store;

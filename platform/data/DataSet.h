@@ -258,7 +258,6 @@ protected:
     void ClearRows();
     // The row id shown at a 0-based position of the cursor's order.
     int ViewRow(int index) const;
-    int ColumnOf(const TField &field) const { return field.m_column; }
 
 private:
     friend class TField;

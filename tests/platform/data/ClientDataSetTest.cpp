@@ -123,6 +123,29 @@ TEST_F(ClientDataSetTest, TypedAccessAndNulls)
     EXPECT_EQ(F(*dataSet, "Amount")->AsInteger(), 0);
     EXPECT_EQ(F(*dataSet, "ID")->AsInteger(), 42);
     EXPECT_EQ(dataSet->FieldValues(QStringLiteral("ID;Name"))[1].ToString(), QStringLiteral("Carl"));
+
+    TSQLTimeStamp stamp;
+    stamp.Year = 2024;
+    stamp.Month = 2;
+    stamp.Day = 29;
+    stamp.Hour = 23;
+    stamp.Minute = 59;
+    stamp.Second = 58;
+    stamp.Fractions = 250;
+    TDateTimeField when;
+    EXPECT_EQ(DateTimeToSQLTimeStamp(SQLTimeStampToDateTime(stamp)), stamp);
+    EXPECT_EQ(SQLTimeStampToDateTime(TSQLTimeStamp()), TDateTime());
+    EXPECT_TRUE(VarIsNull(when.Value())) << "a field without a data set reads Null";
+}
+
+TEST(FieldTypeTest, NamesAndIdentsFollowTheOrdinals)
+{
+    EXPECT_EQ(static_cast<int>(TFieldType::ftSingle), 51);
+    EXPECT_EQ(FieldTypeName(TFieldType::ftSmallint), QStringLiteral("SmallInt"));
+    EXPECT_EQ(FieldTypeName(TFieldType::ftFMTBcd), QStringLiteral("FMTBcd"));
+    EXPECT_EQ(FieldTypeName(TFieldType::ftSingle), QStringLiteral("Single"));
+    EXPECT_EQ(FieldTypeIdent(TFieldType::ftWideMemo), QStringLiteral("ftWideMemo"));
+    EXPECT_EQ(FieldTypeName(static_cast<TFieldType>(99)), QStringLiteral("Unknown"));
 }
 
 TEST_F(ClientDataSetTest, NavigationRecNoAndBookmarks)
