@@ -4,6 +4,7 @@
 #include "platform/data/DataSetRows.h"
 
 #include <algorithm>
+#include <exception>
 
 TClientDataSet::TClientDataSet(TComponent *owner) : TDataSet(owner)
 {
@@ -321,13 +322,22 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     std::vector<TReconcileAction> actions(changed.size(), TReconcileAction::raMerge);
     if (!result.Committed)
         std::fill(actions.begin(), actions.end(), TReconcileAction::raSkip);
+    // A handler that raises stops the questions; what the provider wrote is still merged
+    // before the exception goes on, so that it is never applied twice.
     bool aborted = false;
+    std::exception_ptr handlerFailure;
     for (const TUpdateError &error : result.Errors) {
         TReconcileAction action = TReconcileAction::raSkip;
         if (!aborted && OnReconcileError) {
-            delta->SetRecNo(error.RecNo);
-            EReconcileError reconcileError(error.Message, error.ErrorCode);
-            OnReconcileError(*delta, reconcileError, error.Kind, action);
+            try {
+                delta->SetRecNo(error.RecNo);
+                EReconcileError reconcileError(error.Message, error.ErrorCode);
+                OnReconcileError(*delta, reconcileError, error.Kind, action);
+            } catch (...) {
+                handlerFailure = std::current_exception();
+                aborted = true;
+                action = TReconcileAction::raSkip;
+            }
         }
         if (action == TReconcileAction::raAbort) {
             aborted = true;
@@ -353,6 +363,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     std::erase_if(rows.Changes, [&rows](int row) { return rows.StatusOf(row) == TUpdateStatus::usUnmodified; });
     rows.Touch();
     Resync();
+    if (handlerFailure)
+        std::rethrow_exception(handlerFailure);
     return static_cast<int>(result.Errors.size());
 }
 

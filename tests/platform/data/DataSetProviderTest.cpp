@@ -190,6 +190,25 @@ TEST_F(DataSetProviderTest, WithRoomForErrorsTheOthersAreAppliedAndMerged)
     EXPECT_EQ(client->UpdateStatus(), TUpdateStatus::usUnmodified);
 }
 
+TEST_F(DataSetProviderTest, AHandlerThatRaisesStillLeavesTheAppliedChangesMerged)
+{
+    client->Open();
+    client->First();
+    client->Edit();
+    SetText("fail");
+    client->Post();
+    client->Next();
+    client->Edit();
+    SetText("fine");
+    client->Post();
+    client->OnReconcileError = [](TClientDataSet &, EReconcileError &error, TUpdateKind, TReconcileAction &) {
+        throw EDatabaseError(error.Message());
+    };
+    EXPECT_THROW(client->ApplyUpdates(-1), EDatabaseError);
+    EXPECT_EQ(resolver->log.last(), QStringLiteral("commit"));
+    EXPECT_EQ(client->ChangeCount(), 1) << "only the failed change is still pending";
+}
+
 TEST_F(DataSetProviderTest, OptionsRefuseWhatTheyDisable)
 {
     client->Open();
