@@ -1,8 +1,8 @@
 #include "platform/core/Format_Digits.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -71,7 +71,7 @@ QString ScientificText(const TDecimal &value, int mantissaDigits, bool alwaysSig
 {
     std::string mantissa = value.digits;
     if (mantissa.empty())
-        mantissa = "0";
+        mantissa.push_back('0');
     if (!trimFraction && int(mantissa.size()) < mantissaDigits)
         mantissa.append(size_t(mantissaDigits - int(mantissa.size())), '0');
     QString text;
@@ -105,9 +105,11 @@ TDecimal TDecimal::FromDouble(double value, int significant)
     }
     result.negative = std::signbit(value);
     significant = std::clamp(significant, 1, 17);
+    // d.ddddde+XX, correctly rounded from the binary value.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, std::fabs(value));
-    // buffer: d.ddddde+XX
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value),
+                                       std::chars_format::scientific, significant - 1);
+    *written.ptr = '\0';
     std::string digits;
     const char *p = buffer;
     for (; *p && *p != 'e'; ++p) {
@@ -263,7 +265,7 @@ QString FloatToText(TDecimal value, TFloatFormat format, int precision, int digi
         value.RoundToDecimals(digits);
         std::string integral = value.IntegralDigits();
         if (integral.empty())
-            integral = "0";
+            integral.push_back('0');
         text = format == TFloatFormat::ffFixed ? Digits(integral)
                                                : Grouped(integral, settings.ThousandSeparator);
         if (digits > 0)
@@ -464,7 +466,7 @@ QString FormatSection(const Section &section, TDecimal value, const TFormatSetti
     isZero = value.IsZero();
     std::string integral = value.IntegralDigits();
     if (integral.empty())
-        integral = "0";
+        integral.push_back('0');
     return LayOut(section, integral, value.FractionDigits(section.fractionPlaces), 0, settings);
 }
 
