@@ -357,7 +357,7 @@ Variant TDataSet::ReadValue(int row, const TField &field) const
         return Null();
     if (field.FieldKind() == TFieldKind::fkLookup)
         return LookupValue(row, field);
-    if (field.m_column < 0)
+    if (field.m_column < 0 || field.DataType() == TFieldType::ftDataSet)
         return Null();
     return m_rows->Store.Get(row, field.m_column);
 }

@@ -204,7 +204,7 @@ class TClientDataSet;
 // rows nested in the master data set's active row and follows the master as it moves.
 // The rows of a row are created empty, with the columns of the field definition's
 // ChildDefs, when they are first shown. Nested rows stay with the master's rows; they
-// are neither logged as changes nor handed on by a provider.
+// are neither logged as changes nor handed on by a provider. The field's Value is Null.
 class TDataSetField : public TField
 {
     ORVANTA_CLASS(TDataSetField)
