@@ -77,6 +77,10 @@ void TDataSet::SetActive(bool value)
         m_rows.reset();
         m_pendingRows.reset();
         DestroyDefaultFields();
+        m_dataSetFields.clear();
+        m_hasCalcFields = false;
+        for (TField *field : m_fields)
+            field->m_column = -1;
         throw;
     }
     m_opening = false;
