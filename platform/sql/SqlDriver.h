@@ -29,8 +29,9 @@ class SqlRowSink
 public:
     virtual ~SqlRowSink() = default;
     virtual void BeginRows(const std::vector<SqlColumn> &columns) = 0;
-    // One row, the values in column order (dates as TDateTime, money as Currency).
-    virtual void Row(QList<Variant> &&values) = 0;
+    // One row, the values in column order (dates as TDateTime, money as Currency). The
+    // list is the driver's buffer, valid for this call.
+    virtual void Row(const QList<Variant> &values) = 0;
 };
 
 // A sink that keeps everything: for small results and tests.
@@ -39,7 +40,7 @@ struct SqlRowSet : SqlRowSink {
     std::vector<QList<Variant>> rows;
 
     void BeginRows(const std::vector<SqlColumn> &c) override { columns = c; }
-    void Row(QList<Variant> &&values) override { rows.push_back(std::move(values)); }
+    void Row(const QList<Variant> &values) override { rows.push_back(values); }
 };
 
 // The direction of a parameter of a procedure call.

@@ -19,7 +19,7 @@ public:
         }
     }
 
-    void Row(QList<Variant> &&values) override
+    void Row(const QList<Variant> &values) override
     {
         if (m_append)
             m_append(values);

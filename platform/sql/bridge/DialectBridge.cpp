@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <initializer_list>
 #include <mutex>
 #include <shared_mutex>
@@ -27,50 +29,84 @@ bool Equals(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool OneOf(QStringView word, std::initializer_list<const char16_t *> words)
-{
-    for (const char16_t *w : words)
-        if (Equals(word, QStringView(w)))
-            return true;
-    return false;
-}
+// The words the bridge knows, classified once per token.
+enum KeywordFlag : uint8_t {
+    Reserved = 1,       // never an operand: separates the parts of an expression
+    StatementStart = 2, // begins a new statement of a batch
+    WriteHint = 4,      // a table hint that takes the write lock
+    ReadHint = 8,       // a table hint without effect here
+    TextType = 16,      // a text type of a column definition
+    JoinWord = 32,      // INNER, LEFT, RIGHT, FULL, OUTER, CROSS, JOIN
+};
 
-// Words that are never an operand: they separate the parts of an expression.
-bool IsReserved(QStringView w)
-{
-    return OneOf(w, {u"ADD", u"ALL", u"ALTER", u"AND", u"ANY", u"AS", u"ASC", u"BETWEEN", u"BY",
-                     u"CASE", u"CHECK", u"COLLATE", u"CONSTRAINT", u"CREATE", u"CROSS", u"DEFAULT",
-                     u"DELETE", u"DESC", u"DISTINCT", u"DROP", u"ELSE", u"END", u"ESCAPE", u"EXCEPT",
-                     u"EXISTS", u"FOR", u"FOREIGN", u"FROM", u"FULL", u"GROUP", u"HAVING", u"IN",
-                     u"INNER", u"INSERT", u"INTERSECT", u"INTO", u"IS", u"JOIN", u"KEY", u"LEFT",
-                     u"LIKE", u"NOT", u"ON", u"OPTION", u"OR", u"ORDER", u"OUTER", u"OVER",
-                     u"PRIMARY", u"REFERENCES", u"RIGHT", u"SELECT", u"SET", u"SOME", u"TABLE",
-                     u"THEN", u"TOP", u"UNION", u"UNIQUE", u"UPDATE", u"VALUES", u"WHEN", u"WHERE",
-                     u"WITH", u"APPLY", u"PIVOT", u"UNPIVOT", u"OUTPUT"});
-}
+#define ORVANTA_KEYWORDS(X)                                                                          \
+    X(ADD, Reserved) X(ALL, Reserved) X(ALTER, Reserved | StatementStart) X(AND, Reserved)           \
+    X(ANY, Reserved) X(APPLY, Reserved) X(AS, Reserved) X(ASC, Reserved) X(BEGIN, StatementStart)    \
+    X(BETWEEN, Reserved) X(BY, Reserved) X(CASE, Reserved) X(CAST, 0) X(CHAR, TextType)              \
+    X(CHECK, Reserved) X(CLUSTERED, 0) X(COLLATE, Reserved) X(COMMIT, StatementStart)                \
+    X(CONSTRAINT, Reserved) X(CONVERT, 0) X(CREATE, Reserved | StatementStart)                       \
+    X(CROSS, Reserved | JoinWord) X(CURRENT_TIMESTAMP, 0) X(DATEADD, 0) X(DATEDIFF, 0)               \
+    X(DATENAME, 0) X(DATEPART, 0) X(DBCC, StatementStart) X(DECLARE, StatementStart)                 \
+    X(DEFAULT, Reserved) X(DELETE, Reserved | StatementStart) X(DENY, StatementStart)                \
+    X(DESC, Reserved) X(DISTINCT, Reserved) X(DROP, Reserved | StatementStart) X(ELSE, Reserved)     \
+    X(END, Reserved) X(ESCAPE, Reserved) X(EXCEPT, Reserved) X(EXEC, StatementStart)                 \
+    X(EXECUTE, StatementStart) X(EXISTS, Reserved) X(FASTFIRSTROW, ReadHint) X(FOR, Reserved)        \
+    X(FOREIGN, Reserved) X(FROM, Reserved) X(FULL, Reserved | JoinWord) X(GO, StatementStart)        \
+    X(GRANT, StatementStart) X(GROUP, Reserved) X(HAVING, Reserved) X(HOLDLOCK, WriteHint)           \
+    X(IDENTITY, 0) X(IF, StatementStart) X(IN, Reserved) X(INDEX, 0) X(INNER, Reserved | JoinWord)   \
+    X(INSERT, Reserved | StatementStart) X(INTERSECT, Reserved) X(INTO, Reserved) X(IS, Reserved)    \
+    X(ISNULL, 0) X(JOIN, Reserved | JoinWord) X(KEY, Reserved) X(LEFT, Reserved | JoinWord)          \
+    X(LIKE, Reserved) X(LOCK_TIMEOUT, 0) X(MERGE, StatementStart) X(NCHAR, TextType)                 \
+    X(NOLOCK, ReadHint) X(NONCLUSTERED, 0) X(NOT, Reserved) X(NTEXT, TextType)                       \
+    X(NVARCHAR, TextType) X(ON, Reserved) X(OPTION, Reserved) X(OR, Reserved) X(ORDER, Reserved)     \
+    X(OUTER, Reserved | JoinWord) X(OUTPUT, Reserved) X(OVER, Reserved) X(PAGLOCK, WriteHint)        \
+    X(PERCENT, 0) X(PIVOT, Reserved) X(PRIMARY, Reserved) X(PRINT, StatementStart)                   \
+    X(RAISERROR, StatementStart) X(READCOMMITTED, ReadHint) X(READPAST, ReadHint)                    \
+    X(READUNCOMMITTED, ReadHint) X(REFERENCES, Reserved) X(REPEATABLEREAD, WriteHint)                \
+    X(RETURN, StatementStart) X(REVOKE, StatementStart) X(RIGHT, Reserved | JoinWord)                \
+    X(ROLLBACK, StatementStart) X(ROWLOCK, WriteHint) X(SAVE, StatementStart)                        \
+    X(SELECT, Reserved | StatementStart) X(SERIALIZABLE, WriteHint) X(SET, Reserved | StatementStart) \
+    X(SOME, Reserved) X(SYSNAME, TextType) X(TABLE, Reserved) X(TABLOCK, WriteHint)                  \
+    X(TABLOCKX, WriteHint) X(TEXT, TextType) X(THEN, Reserved) X(THROW, StatementStart)              \
+    X(TOP, Reserved) X(TRUNCATE, StatementStart) X(TRY_CONVERT, 0) X(UNION, Reserved)                \
+    X(UNIQUE, Reserved) X(UNPIVOT, Reserved) X(UPDATE, Reserved | StatementStart) X(UPDLOCK, WriteHint) \
+    X(USE, StatementStart) X(VALUES, Reserved) X(VARCHAR, TextType) X(VIEW, 0)                       \
+    X(WAITFOR, StatementStart) X(WHEN, Reserved) X(WHERE, Reserved) X(WHILE, StatementStart)         \
+    X(WITH, Reserved) X(XLOCK, WriteHint)
 
-// Words that begin a new statement of a batch.
-bool IsStatementStart(QStringView w)
-{
-    return OneOf(w, {u"SELECT", u"INSERT", u"UPDATE", u"DELETE", u"SET", u"IF", u"DECLARE", u"DBCC",
-                     u"CREATE", u"DROP", u"ALTER", u"EXEC", u"EXECUTE", u"BEGIN", u"COMMIT",
-                     u"ROLLBACK", u"SAVE", u"WHILE", u"RETURN", u"PRINT", u"TRUNCATE", u"USE", u"GO",
-                     u"GRANT", u"REVOKE", u"DENY", u"RAISERROR", u"WAITFOR", u"MERGE", u"THROW"});
-}
+enum class Kw : uint8_t {
+    None,
+#define ORVANTA_KEYWORD_ENUM(name, flags) name,
+    ORVANTA_KEYWORDS(ORVANTA_KEYWORD_ENUM)
+#undef ORVANTA_KEYWORD_ENUM
+};
 
-bool IsTableHint(QStringView w, bool *writeIntent)
+constexpr uint8_t KeywordFlags[] = {
+    0,
+#define ORVANTA_KEYWORD_FLAGS(name, flags) static_cast<uint8_t>(flags),
+    ORVANTA_KEYWORDS(ORVANTA_KEYWORD_FLAGS)
+#undef ORVANTA_KEYWORD_FLAGS
+};
+
+// The keyword a word is, without regard to case; None for any other word.
+Kw KeywordOf(QStringView word)
 {
-    if (OneOf(w, {u"UPDLOCK", u"ROWLOCK", u"XLOCK", u"HOLDLOCK", u"PAGLOCK", u"TABLOCK", u"TABLOCKX",
-                  u"SERIALIZABLE", u"REPEATABLEREAD"})) {
-        *writeIntent = true;
-        return true;
+    static const std::unordered_map<std::string_view, Kw> keywords = {
+#define ORVANTA_KEYWORD_NAME(name, flags) {#name, Kw::name},
+        ORVANTA_KEYWORDS(ORVANTA_KEYWORD_NAME)
+#undef ORVANTA_KEYWORD_NAME
+    };
+    char upper[20];
+    if (word.size() > static_cast<qsizetype>(sizeof upper))
+        return Kw::None;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= 0x80)
+            return Kw::None;
+        upper[i] = static_cast<char>(c >= u'a' && c <= u'z' ? c - 32 : c);
     }
-    return OneOf(w, {u"NOLOCK", u"READUNCOMMITTED", u"READCOMMITTED", u"READPAST", u"FASTFIRSTROW"});
-}
-
-bool IsTextType(QStringView w)
-{
-    return OneOf(w, {u"CHAR", u"VARCHAR", u"NCHAR", u"NVARCHAR", u"TEXT", u"NTEXT", u"SYSNAME"});
+    const auto found = keywords.find(std::string_view(upper, static_cast<size_t>(word.size())));
+    return found == keywords.end() ? Kw::None : found->second;
 }
 
 QString Quote(QStringView name)
@@ -91,6 +127,10 @@ class Translator
 public:
     explicit Translator(const QString &text) : m_text(text), m_tokens(Tokenize(text))
     {
+        m_keywords.resize(m_tokens.size(), Kw::None);
+        for (size_t i = 0; i < m_tokens.size(); ++i)
+            if (m_tokens[i].kind == TokenKind::Word)
+                m_keywords[i] = KeywordOf(TokenText(m_text, m_tokens[i]));
         MatchParentheses();
     }
 
@@ -113,6 +153,7 @@ public:
             const int stop = StatementEnd(i, end);
             m_statement = BridgeStatement();
             m_out.clear();
+            m_out.reserve(m_text.size() + m_text.size() / 4);
             EmitTrivia(start, i, m_out);
             TranslateStatement(i, stop);
             m_statement.sql = m_out;
@@ -125,13 +166,30 @@ public:
 private:
     // ---- token access -------------------------------------------------------------
 
-    QStringView Text(int i) const { return TokenText(m_text, m_tokens[i]); }
+    QStringView Text(int i) const
+    {
+        const Token &token = m_tokens[static_cast<size_t>(i)];
+        return QStringView(m_text.constData() + token.begin, token.length);
+    }
     TokenKind Kind(int i) const { return m_tokens[i].kind; }
-    bool IsWord(int i, QStringView w) const { return Kind(i) == TokenKind::Word && Equals(Text(i), w); }
-    bool IsSymbol(int i, QStringView s) const { return Kind(i) == TokenKind::Symbol && Text(i) == s; }
+    Kw Keyword(int i) const { return m_keywords[static_cast<size_t>(i)]; }
+    bool IsWord(int i, Kw keyword) const { return Keyword(i) == keyword; }
+    bool IsAny(int i, std::initializer_list<Kw> keywords) const
+    {
+        return Keyword(i) != Kw::None && std::find(keywords.begin(), keywords.end(), Keyword(i)) != keywords.end();
+    }
+    bool Has(int i, KeywordFlag flag) const { return (KeywordFlags[static_cast<size_t>(Keyword(i))] & flag) != 0; }
+    bool IsSymbol(int i, QStringView s) const
+    {
+        const Token &token = m_tokens[static_cast<size_t>(i)];
+        if (token.kind != TokenKind::Symbol || token.length != s.size())
+            return false;
+        const QChar *text = m_text.constData() + token.begin;
+        return text[0] == s[0] && (token.length == 1 || text[1] == s[1]);
+    }
     bool IsName(int i) const
     {
-        return Kind(i) == TokenKind::QuotedName || (Kind(i) == TokenKind::Word && !IsReserved(Text(i)));
+        return Kind(i) == TokenKind::QuotedName || (Kind(i) == TokenKind::Word && !Has(i, Reserved));
     }
 
     // The first significant token at or after i (before end), or end.
@@ -178,16 +236,16 @@ private:
     // and the SET of an UPDATE.
     int StatementEnd(int start, int end) const
     {
-        if (IsWord(start, u"IF")) {
+        if (IsWord(start, Kw::IF)) {
             int i = start;
             QStringList captured;
             if (MatchShape(i, end, SaveShape(), captured))
                 return i;
             Unsupported(QStringLiteral("IF"), start);
         }
-        const QStringView first = Text(start);
-        bool sawSelect = Equals(first, u"SELECT");
-        bool sawSet = Equals(first, u"SET");
+        const Kw first = Keyword(start);
+        bool sawSelect = first == Kw::SELECT;
+        bool sawSet = first == Kw::SET;
         int previous = start;
         int i = Skip(start + 1, end);
         while (i < end) {
@@ -199,17 +257,17 @@ private:
             if (IsSymbol(i, u";"))
                 return i;
             // ON DELETE and ON UPDATE are a foreign key's actions.
-            const bool foreignKeyAction = IsWord(previous, u"ON") && (IsWord(i, u"DELETE") || IsWord(i, u"UPDATE"));
-            if (Kind(i) == TokenKind::Word && IsStatementStart(Text(i)) && !foreignKeyAction) {
+            const bool foreignKeyAction = IsWord(previous, Kw::ON) && (IsWord(i, Kw::DELETE) || IsWord(i, Kw::UPDATE));
+            if (Has(i, StatementStart) && !foreignKeyAction) {
                 const bool continues =
-                    (IsWord(i, u"SELECT") && (OneOf(Text(previous), {u"UNION", u"ALL", u"EXCEPT", u"INTERSECT"}) || (Equals(first, u"INSERT") && !sawSelect)))
-                    || (IsWord(i, u"SET") && Equals(first, u"UPDATE") && !sawSet);
+                    (IsWord(i, Kw::SELECT) && (IsAny(previous, {Kw::UNION, Kw::ALL, Kw::EXCEPT, Kw::INTERSECT}) || (first == Kw::INSERT && !sawSelect)))
+                    || (IsWord(i, Kw::SET) && first == Kw::UPDATE && !sawSet);
                 if (!continues)
                     return i;
-                sawSelect = sawSelect || IsWord(i, u"SELECT");
-                sawSet = sawSet || IsWord(i, u"SET");
+                sawSelect = sawSelect || IsWord(i, Kw::SELECT);
+                sawSet = sawSet || IsWord(i, Kw::SET);
             }
-            if (IsWord(i, u"VALUES"))
+            if (IsWord(i, Kw::VALUES))
                 sawSelect = true;
             previous = i;
             i = Skip(i + 1, end);
@@ -287,30 +345,30 @@ private:
         const QStringView w = Text(i);
         if (Kind(i) != TokenKind::Word)
             Unsupported(QStringLiteral("a statement beginning with '%1'").arg(w), i);
-        if (Equals(w, u"SELECT")) {
+        if (IsWord(i, Kw::SELECT)) {
             m_statement.kind = BridgeStatement::Kind::Query;
             EmitSelect(i, end, m_out);
-        } else if (Equals(w, u"INSERT")) {
+        } else if (IsWord(i, Kw::INSERT)) {
             TranslateInsert(i, end);
-        } else if (Equals(w, u"UPDATE")) {
+        } else if (IsWord(i, Kw::UPDATE)) {
             TranslateUpdate(i, end);
-        } else if (Equals(w, u"DELETE")) {
+        } else if (IsWord(i, Kw::DELETE)) {
             TranslateDelete(i, end);
-        } else if (Equals(w, u"TRUNCATE")) {
+        } else if (IsWord(i, Kw::TRUNCATE)) {
             TranslateTruncate(i, end);
-        } else if (Equals(w, u"SET")) {
+        } else if (IsWord(i, Kw::SET)) {
             TranslateSet(i, end);
-        } else if (Equals(w, u"IF")) {
+        } else if (IsWord(i, Kw::IF)) {
             int at = i;
             QStringList captured;
             MatchShape(at, end, SaveShape(), captured);
             m_statement.kind = BridgeStatement::Kind::SaveTransaction;
             m_statement.savepoint = captured.front();
-        } else if (Equals(w, u"DBCC")) {
+        } else if (IsWord(i, Kw::DBCC)) {
             TranslateDbcc(i, end);
-        } else if (Equals(w, u"CREATE")) {
+        } else if (IsWord(i, Kw::CREATE)) {
             TranslateCreate(i, end);
-        } else if (Equals(w, u"DROP") || Equals(w, u"ALTER")) {
+        } else if (IsWord(i, Kw::DROP) || IsWord(i, Kw::ALTER)) {
             m_statement.kind = BridgeStatement::Kind::Command;
             EmitGeneric(i, end, m_out);
         } else {
@@ -321,7 +379,7 @@ private:
     void TranslateSet(int i, int end)
     {
         int at = Skip(i + 1, end);
-        if (at < end && IsWord(at, u"LOCK_TIMEOUT")) {
+        if (at < end && IsWord(at, Kw::LOCK_TIMEOUT)) {
             at = Skip(at + 1, end);
             bool negative = false;
             if (at < end && IsSymbol(at, u"-")) {
@@ -372,7 +430,7 @@ private:
         m_out += Text(i);
         int at = i + 1;
         const int into = Skip(at, end);
-        if (into < end && IsWord(into, u"INTO")) {
+        if (into < end && IsWord(into, Kw::INTO)) {
             EmitGeneric(at, into + 1, m_out);
             at = into + 1;
         } else {
@@ -389,10 +447,10 @@ private:
             at = GroupEnd(next);
         }
         const int source = Skip(at, end);
-        if (source < end && IsWord(source, u"SELECT")) {
+        if (source < end && IsWord(source, Kw::SELECT)) {
             EmitTrivia(at, source, m_out);
             EmitSelect(source, end, m_out);
-        } else if (source < end && (IsWord(source, u"VALUES") || IsWord(source, u"DEFAULT"))) {
+        } else if (source < end && (IsWord(source, Kw::VALUES) || IsWord(source, Kw::DEFAULT))) {
             EmitExpr(at, end, m_out);
         } else {
             Unsupported(QStringLiteral("this form of INSERT"), source);
@@ -409,11 +467,11 @@ private:
         int at = EmitTableName(i + 1, end, m_out, &table);
         at = SkipHints(at, end, m_out);
         const int set = Skip(at, end);
-        if (set == end || !IsWord(set, u"SET"))
+        if (set == end || !IsWord(set, Kw::SET))
             Unsupported(QStringLiteral("this form of UPDATE"), set);
         EmitGeneric(at, set + 1, m_out);
-        const int where = FindTopLevel(set + 1, end, {u"WHERE", u"FROM", u"OPTION", u"OUTPUT"});
-        if (where < end && !IsWord(where, u"WHERE") && !IsWord(where, u"OPTION"))
+        const int where = FindTopLevel(set + 1, end, {Kw::WHERE, Kw::FROM, Kw::OPTION, Kw::OUTPUT});
+        if (where < end && !IsWord(where, Kw::WHERE) && !IsWord(where, Kw::OPTION))
             Unsupported(QStringLiteral("UPDATE with %1").arg(Text(where).toString().toUpper()), where);
         bool firstAssignment = true;
         for (const auto &[b, e] : SplitTopLevel(set + 1, where, u",")) {
@@ -457,7 +515,7 @@ private:
         m_out += Text(i);
         int at = i + 1;
         const int from = Skip(at, end);
-        if (from < end && IsWord(from, u"FROM")) {
+        if (from < end && IsWord(from, Kw::FROM)) {
             EmitGeneric(at, from + 1, m_out);
             at = from + 1;
         } else {
@@ -467,7 +525,7 @@ private:
         at = EmitTableName(at, end, m_out, &table);
         at = SkipHints(at, end, m_out);
         const int next = Skip(at, end);
-        if (next < end && !IsWord(next, u"WHERE") && !IsWord(next, u"OPTION"))
+        if (next < end && !IsWord(next, Kw::WHERE) && !IsWord(next, Kw::OPTION))
             Unsupported(QStringLiteral("DELETE with %1").arg(Text(next).toString().toUpper()), next);
         EmitTail(at, end, m_out);
     }
@@ -475,7 +533,7 @@ private:
     void TranslateTruncate(int i, int end)
     {
         const int table = Skip(i + 1, end);
-        if (table == end || !IsWord(table, u"TABLE"))
+        if (table == end || !IsWord(table, Kw::TABLE))
             Unsupported(QStringLiteral("this form of TRUNCATE"), table);
         m_statement.kind = BridgeStatement::Kind::Command;
         m_statement.writeIntent = true;
@@ -492,7 +550,7 @@ private:
     {
         m_statement.kind = BridgeStatement::Kind::Command;
         const int what = Skip(i + 1, end);
-        if (what < end && IsWord(what, u"TABLE")) {
+        if (what < end && IsWord(what, Kw::TABLE)) {
             EmitGeneric(i, what + 1, m_out);
             QString table;
             int at = ScanTableName(what + 1, end, &table);
@@ -510,22 +568,22 @@ private:
             EmitGeneric(GroupEnd(open), end, m_out);
             return;
         }
-        const int view = what < end && IsWord(what, u"VIEW") ? what : -1;
+        const int view = what < end && IsWord(what, Kw::VIEW) ? what : -1;
         if (view >= 0) {
-            const int as = FindTopLevel(view + 1, end, {u"AS"});
+            const int as = FindTopLevel(view + 1, end, {Kw::AS});
             if (as == end)
                 Unsupported(QStringLiteral("this form of CREATE VIEW"), as);
             EmitGeneric(i, as + 1, m_out);
             EmitSelect(Skip(as + 1, end), end, m_out);
             return;
         }
-        const int on = FindTopLevel(i + 1, end, {u"ON"});
+        const int on = FindTopLevel(i + 1, end, {Kw::ON});
         if (on < end) {
             QString table;
             ScanTableName(on + 1, end, &table);
             if (EmbeddedDatabase::IsAutonomousTable(table)) {
                 // An index lives in its table's schema: CREATE INDEX autonomous.Name ON Table.
-                const int index = FindTopLevel(i + 1, on, {u"INDEX"});
+                const int index = FindTopLevel(i + 1, on, {Kw::INDEX});
                 const int name = Skip(index + 1, on);
                 EmitGeneric(i, name, m_out);
                 m_out += Quote(EmbeddedDatabase::AutonomousSchema) + u'.';
@@ -546,8 +604,8 @@ private:
             first = false;
             const int name = Skip(pb, pe);
             const int type = name < pe ? Skip(name + 1, pe) : pe;
-            if (name == pe || type == pe || (Kind(name) == TokenKind::Word && IsReserved(Text(name)))
-                || IsWord(name, u"CONSTRAINT")) {
+            if (name == pe || type == pe || Has(name, Reserved)
+                || IsWord(name, Kw::CONSTRAINT)) {
                 EmitDefinitionTokens(pb, pe);
                 continue;
             }
@@ -556,7 +614,7 @@ private:
             if (open < pe && IsSymbol(open, u"("))
                 after = GroupEnd(open);
             EmitDefinitionTokens(pb, after);
-            if (Kind(type) == TokenKind::Word && IsTextType(Text(type)))
+            if (Has(type, TextType))
                 m_out += QStringLiteral(" COLLATE ") + EmbeddedDatabase::CollationName;
             EmitDefinitionTokens(after, pe);
         }
@@ -565,9 +623,9 @@ private:
     void EmitDefinitionTokens(int b, int e)
     {
         for (int i = b; i < e; ++i) {
-            if (IsWord(i, u"IDENTITY"))
+            if (IsWord(i, Kw::IDENTITY))
                 Unsupported(QStringLiteral("IDENTITY columns (declare INTEGER PRIMARY KEY AUTOINCREMENT)"), i);
-            if (!IsWord(i, u"CLUSTERED") && !IsWord(i, u"NONCLUSTERED"))
+            if (!IsWord(i, Kw::CLUSTERED) && !IsWord(i, Kw::NONCLUSTERED))
                 EmitToken(i, m_out);
         }
     }
@@ -578,18 +636,18 @@ private:
     {
         int i = Skip(b, e);
         EmitTrivia(b, i, out);
-        if (i == e || !IsWord(i, u"SELECT"))
+        if (i == e || !IsWord(i, Kw::SELECT))
             Unsupported(QStringLiteral("a query that does not begin with SELECT"), i);
         out += Text(i);
         int at = i + 1;
         int next = Skip(at, e);
-        if (next < e && (IsWord(next, u"DISTINCT") || IsWord(next, u"ALL"))) {
+        if (next < e && (IsWord(next, Kw::DISTINCT) || IsWord(next, Kw::ALL))) {
             EmitGeneric(at, next + 1, out);
             at = next + 1;
             next = Skip(at, e);
         }
         QString limit;
-        if (next < e && IsWord(next, u"TOP")) {
+        if (next < e && IsWord(next, Kw::TOP)) {
             at = Skip(next + 1, e);
             if (at < e && Kind(at) == TokenKind::Number) {
                 limit = Text(at).toString();
@@ -601,25 +659,25 @@ private:
                 Unsupported(QStringLiteral("this form of TOP"), at);
             }
             const int after = Skip(at, e);
-            if (after < e && (IsWord(after, u"PERCENT") || IsWord(after, u"WITH")))
+            if (after < e && (IsWord(after, Kw::PERCENT) || IsWord(after, Kw::WITH)))
                 Unsupported(QStringLiteral("TOP ... %1").arg(Text(after).toString().toUpper()), after);
         }
-        static const std::initializer_list<const char16_t *> clauses = {
-            u"FROM", u"WHERE", u"GROUP", u"HAVING", u"ORDER", u"UNION", u"EXCEPT", u"INTERSECT", u"OPTION", u"INTO", u"FOR"};
+        static const std::initializer_list<Kw> clauses = {Kw::FROM, Kw::WHERE, Kw::GROUP, Kw::HAVING, Kw::ORDER, Kw::UNION,
+                                                          Kw::EXCEPT, Kw::INTERSECT, Kw::OPTION, Kw::INTO, Kw::FOR};
         int clause = FindTopLevel(at, e, clauses);
         EmitSelectList(at, clause, out);
         while (clause < e) {
             const QStringView keyword = Text(clause);
             const int bodyStart = clause + 1;
-            if (OneOf(keyword, {u"INTO", u"FOR"}))
+            if (IsAny(clause, {Kw::INTO, Kw::FOR}))
                 Unsupported(QStringLiteral("SELECT ... %1").arg(keyword.toString().toUpper()), clause);
-            if (OneOf(keyword, {u"UNION", u"EXCEPT", u"INTERSECT"})) {
+            if (IsAny(clause, {Kw::UNION, Kw::EXCEPT, Kw::INTERSECT})) {
                 if (!limit.isEmpty())
                     Unsupported(QStringLiteral("TOP in a UNION"), clause);
                 out += keyword;
                 int rest = bodyStart;
                 const int all = Skip(rest, e);
-                if (all < e && IsWord(all, u"ALL")) {
+                if (all < e && IsWord(all, Kw::ALL)) {
                     EmitGeneric(rest, all + 1, out);
                     rest = all + 1;
                 }
@@ -627,9 +685,9 @@ private:
                 return;
             }
             const int bodyEnd = FindTopLevel(bodyStart, e, clauses);
-            if (Equals(keyword, u"OPTION")) {
+            if (IsWord(clause, Kw::OPTION)) {
                 EmitOption(clause, bodyEnd);
-            } else if (Equals(keyword, u"FROM")) {
+            } else if (IsWord(clause, Kw::FROM)) {
                 out += keyword;
                 EmitFrom(bodyStart, bodyEnd, out);
             } else {
@@ -666,10 +724,10 @@ private:
         int at = Skip(b, e);
         EmitTrivia(b, at, out);
         while (at < e) {
-            const int next = FindTopLevel(at + 1, e, {u"WHERE", u"OPTION"});
-            if (IsWord(at, u"OPTION")) {
+            const int next = FindTopLevel(at + 1, e, {Kw::WHERE, Kw::OPTION});
+            if (IsWord(at, Kw::OPTION)) {
                 EmitOption(at, next);
-            } else if (IsWord(at, u"WHERE")) {
+            } else if (IsWord(at, Kw::WHERE)) {
                 out += Text(at);
                 EmitExpr(at + 1, next, out);
             } else {
@@ -724,19 +782,19 @@ private:
                 ++i;
                 continue;
             }
-            if (Kind(i) == TokenKind::Word && OneOf(Text(i), {u"INNER", u"LEFT", u"RIGHT", u"FULL", u"OUTER", u"CROSS", u"JOIN"})) {
+            if (Has(i, JoinWord)) {
                 out += Text(i);
-                if (IsWord(i, u"JOIN"))
+                if (IsWord(i, Kw::JOIN))
                     state = State::Source;
                 ++i;
                 continue;
             }
-            if (IsWord(i, u"APPLY") || IsWord(i, u"PIVOT") || IsWord(i, u"UNPIVOT"))
+            if (IsWord(i, Kw::APPLY) || IsWord(i, Kw::PIVOT) || IsWord(i, Kw::UNPIVOT))
                 Unsupported(Text(i).toString().toUpper(), i);
-            if (IsWord(i, u"ON")) {
+            if (IsWord(i, Kw::ON)) {
                 out += Text(i);
                 int stop = i + 1;
-                while (stop < e && !(IsSymbol(stop, u",") || (Kind(stop) == TokenKind::Word && OneOf(Text(stop), {u"INNER", u"LEFT", u"RIGHT", u"FULL", u"CROSS", u"JOIN"}))))
+                while (stop < e && !(IsSymbol(stop, u",") || Has(stop, JoinWord)))
                     stop = IsSymbol(stop, u"(") ? GroupEnd(stop) : stop + 1;
                 EmitExpr(i + 1, stop, out);
                 i = stop;
@@ -748,7 +806,7 @@ private:
                     const int inner = Skip(i + 1, GroupEnd(i) - 1);
                     m_lastTable.clear();
                     out += u'(';
-                    if (inner < GroupEnd(i) - 1 && IsWord(inner, u"SELECT"))
+                    if (inner < GroupEnd(i) - 1 && IsWord(inner, Kw::SELECT))
                         EmitSelect(i + 1, GroupEnd(i) - 1, out);
                     else
                         EmitFrom(i + 1, GroupEnd(i) - 1, out);
@@ -767,7 +825,7 @@ private:
                     i = hinted;
                     continue;
                 }
-                if (IsWord(i, u"AS")) {
+                if (IsWord(i, Kw::AS)) {
                     out += Text(i);
                     ++i;
                     continue;
@@ -789,7 +847,7 @@ private:
     {
         int at = Skip(i, e);
         int open = at;
-        if (at < e && IsWord(at, u"WITH")) {
+        if (at < e && IsWord(at, Kw::WITH)) {
             open = Skip(at + 1, e);
             if (open == e || !IsSymbol(open, u"("))
                 return i;
@@ -800,7 +858,8 @@ private:
         for (int h = open + 1; h < GroupEnd(open) - 1; ++h) {
             if (m_tokens[h].IsTrivia() || IsSymbol(h, u","))
                 continue;
-            if (IsWord(h, u"INDEX")) {
+            writeIntent = writeIntent || Has(h, WriteHint);
+            if (IsWord(h, Kw::INDEX)) {
                 // An index hint only steers the plan.
                 const int arg = Skip(h + 1, GroupEnd(open) - 1);
                 if (arg < GroupEnd(open) - 1 && IsSymbol(arg, u"(")) {
@@ -812,7 +871,7 @@ private:
                 }
                 continue;
             }
-            if (Kind(h) != TokenKind::Word || !IsTableHint(Text(h), &writeIntent)) {
+            if (!Has(h, WriteHint) && !Has(h, ReadHint)) {
                 if (at == open)
                     return i; // "(x)" that is not a hint list: not ours to take
                 Unsupported(QStringLiteral("the table hint '%1'").arg(Text(h)), h);
@@ -870,6 +929,7 @@ private:
     std::vector<Unit> Units(int b, int e) const
     {
         std::vector<Unit> units;
+        units.reserve(static_cast<size_t>(e - b));
         int i = b;
         while (i < e) {
             const int start = i;
@@ -882,7 +942,7 @@ private:
             int stop = i + 1;
             if (IsSymbol(i, u"(")) {
                 stop = GroupEnd(i);
-            } else if (IsWord(i, u"CASE")) {
+            } else if (IsWord(i, Kw::CASE)) {
                 stop = CaseEnd(i, e);
             } else if (Kind(i) == TokenKind::Symbol) {
                 const QStringView s = Text(i);
@@ -891,9 +951,9 @@ private:
                                                                                      : UnitKind::Boundary;
                 if (s == u"*" && !units.empty() && units.back().kind != UnitKind::Operand)
                     kind = UnitKind::Operand; // SELECT *, COUNT(*)
-            } else if (Kind(i) == TokenKind::Word && IsReserved(Text(i))) {
+            } else if (Has(i, Reserved)) {
                 const int open = Skip(i + 1, e);
-                const bool call = (IsWord(i, u"LEFT") || IsWord(i, u"RIGHT")) && open < e && IsSymbol(open, u"(");
+                const bool call = (IsWord(i, Kw::LEFT) || IsWord(i, Kw::RIGHT)) && open < e && IsSymbol(open, u"(");
                 if (call)
                     stop = GroupEnd(open);
                 else
@@ -933,9 +993,9 @@ private:
         for (int at = i; at < e; ++at) {
             if (IsSymbol(at, u"(")) {
                 at = GroupEnd(at) - 1;
-            } else if (IsWord(at, u"CASE")) {
+            } else if (IsWord(at, Kw::CASE)) {
                 ++depth;
-            } else if (IsWord(at, u"END") && --depth == 0) {
+            } else if (IsWord(at, Kw::END) && --depth == 0) {
                 return at + 1;
             }
         }
@@ -1021,24 +1081,24 @@ private:
         if (IsSymbol(i, u"(")) {
             const int inner = Skip(i + 1, GroupEnd(i) - 1);
             out += u'(';
-            if (inner < GroupEnd(i) - 1 && IsWord(inner, u"SELECT"))
+            if (inner < GroupEnd(i) - 1 && IsWord(inner, Kw::SELECT))
                 EmitSelect(i + 1, GroupEnd(i) - 1, out);
             else
                 EmitExpr(i + 1, GroupEnd(i) - 1, out);
             out += u')';
             return;
         }
-        if (IsWord(i, u"CASE")) {
+        if (IsWord(i, Kw::CASE)) {
             out += Text(i);
             EmitExpr(i + 1, unit.end - 1, out);
             out += Text(unit.end - 1);
             return;
         }
-        if (IsWord(i, u"CURRENT_TIMESTAMP") && unit.end == i + 1) {
+        if (IsWord(i, Kw::CURRENT_TIMESTAMP) && unit.end == i + 1) {
             out += QStringLiteral("getdate()");
             return;
         }
-        if (unit.kind == UnitKind::Operand && (IsName(i) || IsWord(i, u"LEFT") || IsWord(i, u"RIGHT"))) {
+        if (unit.kind == UnitKind::Operand && (IsName(i) || IsWord(i, Kw::LEFT) || IsWord(i, Kw::RIGHT))) {
             const int open = Skip(NameEnd(i, unit.end), unit.end);
             if (open < unit.end && IsSymbol(open, u"(")) {
                 EmitCall(i, open, out);
@@ -1096,7 +1156,7 @@ private:
             out += u')';
             return;
         }
-        if (OneOf(name, {u"CONVERT", u"TRY_CONVERT"})) {
+        if (IsAny(last, {Kw::CONVERT, Kw::TRY_CONVERT})) {
             const auto args = SplitTopLevel(open + 1, close, u",");
             if (args.size() < 2 || args.size() > 3)
                 Unsupported(QStringLiteral("CONVERT with %1 arguments").arg(args.size()), i);
@@ -1109,8 +1169,8 @@ private:
             out += u')';
             return;
         }
-        if (Equals(name, u"CAST")) {
-            const int as = FindTopLevel(open + 1, close, {u"AS"});
+        if (IsWord(last, Kw::CAST)) {
+            const int as = FindTopLevel(open + 1, close, {Kw::AS});
             if (as == close)
                 Unsupported(QStringLiteral("CAST without AS"), i);
             out += QStringLiteral("orv_convert(") + TypeLiteral(as + 1, close) + u',';
@@ -1118,7 +1178,7 @@ private:
             out += u')';
             return;
         }
-        if (OneOf(name, {u"DATEADD", u"DATEDIFF", u"DATEPART", u"DATENAME"})) {
+        if (IsAny(last, {Kw::DATEADD, Kw::DATEDIFF, Kw::DATEPART, Kw::DATENAME})) {
             const auto args = SplitTopLevel(open + 1, close, u",");
             const int part = args.empty() ? close : Skip(args[0].first, args[0].second);
             if (part == close || Kind(part) != TokenKind::Word || Skip(part + 1, args[0].second) != args[0].second)
@@ -1132,9 +1192,9 @@ private:
             out += u')';
             return;
         }
-        if (Equals(name, u"ISNULL"))
+        if (IsWord(last, Kw::ISNULL))
             out += QStringLiteral("ifnull");
-        else if (Equals(name, u"LEFT") || Equals(name, u"RIGHT"))
+        else if (IsWord(last, Kw::LEFT) || IsWord(last, Kw::RIGHT))
             out += QStringLiteral("orv_") + name.toString().toLower();
         else
             out += name;
@@ -1281,14 +1341,14 @@ private:
     }
 
     // The first of the words at the top level in [b, e), or e.
-    int FindTopLevel(int b, int e, std::initializer_list<const char16_t *> words) const
+    int FindTopLevel(int b, int e, std::initializer_list<Kw> words) const
     {
         for (int i = b; i < e; ++i) {
             if (IsSymbol(i, u"(")) {
                 i = GroupEnd(i) - 1;
                 continue;
             }
-            if (Kind(i) == TokenKind::Word && OneOf(Text(i), words))
+            if (IsAny(i, words))
                 return i;
         }
         return e;
@@ -1301,7 +1361,7 @@ private:
         for (int i = b; i < e; ++i) {
             if (IsSymbol(i, u"(")) {
                 i = GroupEnd(i) - 1;
-            } else if (IsWord(i, u"CASE")) {
+            } else if (IsWord(i, Kw::CASE)) {
                 i = CaseEnd(i, e) - 1;
             } else if (IsSymbol(i, separator)) {
                 parts.emplace_back(start, i);
@@ -1314,6 +1374,7 @@ private:
 
     const QString &m_text;
     std::vector<Token> m_tokens;
+    std::vector<Kw> m_keywords;
     std::vector<int> m_match;
     BridgeStatement m_statement;
     QString m_out;

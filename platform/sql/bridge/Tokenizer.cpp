@@ -4,14 +4,29 @@
 
 namespace {
 
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
 bool IsWordStart(QChar c)
 {
-    return c.isLetter() || c == u'_';
+    const char16_t u = c.unicode();
+    return IsAsciiLetter(u) || u == u'_' || (u >= 0x80 && c.isLetter());
 }
 
 bool IsWordPart(QChar c)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#' || c == u'@';
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return IsAsciiLetter(u) || (u >= u'0' && u <= u'9') || u == u'_' || u == u'$' || u == u'#' || u == u'@';
+    return c.isLetterOrNumber();
+}
+
+bool IsBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\n' || u == u'\r' || u == u'\t' || (u >= 0x80 || u == u'\f' || u == u'\v' ? c.isSpace() : false);
 }
 
 bool IsDigit(QChar c)
@@ -54,8 +69,8 @@ private:
     TokenKind Next()
     {
         const QChar c = m_text[m_pos];
-        if (c.isSpace()) {
-            while (m_pos < m_text.size() && m_text[m_pos].isSpace())
+        if (IsBlank(c)) {
+            while (m_pos < m_text.size() && IsBlank(m_text[m_pos]))
                 ++m_pos;
             return TokenKind::Whitespace;
         }

@@ -101,6 +101,7 @@ public:
             parameters.push_back(std::make_unique<OdbcValues::Parameter>(binding.value, binding.type, marker.direction));
         }
         m_rowsAffected = 0;
+        m_outputs.clear();
         m_rowsAffected = m_connection->Run(m_text, parameters, sink);
         for (size_t i = 0; i < parameters.size(); ++i)
             if (m_markers[i].direction != SqlParamDirection::Input)
@@ -133,9 +134,9 @@ OdbcConnection::OdbcConnection(QString connectionString, QString password)
 
 std::unique_ptr<OdbcConnection> OdbcConnection::ForSqlServer(const SqlServerLogin &login)
 {
-    const QString driver = login.odbcDriver.trimmed().isEmpty()
-        ? OdbcDriverChoice::Choose(OdbcDriverChoice::InstalledDrivers())
-        : OdbcDriverChoice::Choose({}, login.odbcDriver);
+    const QStringList installed =
+        login.odbcDriver.trimmed().isEmpty() ? OdbcDriverChoice::InstalledDrivers() : QStringList();
+    const QString driver = OdbcDriverChoice::Choose(installed, login.odbcDriver);
     return std::make_unique<OdbcConnection>(SqlServerConnectionString(login, driver), login.password);
 }
 
@@ -365,7 +366,7 @@ void OdbcConnection::Rollback()
 void OdbcConnection::EndTransaction(SQLSMALLINT completion)
 {
     if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_connection.Get(), completion))) {
-        const ESqlError error = OdbcError(SQL_HANDLE_DBC, m_connection.Get(), m_password);
+        const ESqlError error = OdbcError(SQL_HANDLE_DBC, m_connection.Get());
         if (completion == SQL_ROLLBACK)
             SetAutoCommit(true);
         Noticed(error);
@@ -414,7 +415,7 @@ void OdbcConnection::Cancel()
 
 void OdbcConnection::Raise(SQLSMALLINT handleType, SQLHANDLE handle)
 {
-    const ESqlError error = OdbcError(handleType, handle, m_password);
+    const ESqlError error = OdbcError(handleType, handle);
     Noticed(error);
     throw error;
 }

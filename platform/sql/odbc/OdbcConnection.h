@@ -14,7 +14,8 @@ class OdbcStatement;
 
 // A database reached through the unixODBC driver manager, with its wide (UTF-16) entry
 // points. Made for SQL Server; any ODBC driver that speaks the statements it is given
-// works the same way.
+// works the same way. A driver without wide entry points (the SQLite ODBC driver) is
+// reached through the driver manager's mapping, which hands it texts as UTF-8.
 //
 // - Connect opens the session with SQLDriverConnectW and sets read-uncommitted
 //   isolation. Outside a transaction every statement commits on its own; inside one
@@ -35,7 +36,7 @@ class OdbcConnection final : public SqlConnection
 {
 public:
     // A connection through a complete ODBC connection string; `password` is the secret
-    // in it, masked wherever a driver message repeats it.
+    // in it, masked wherever a message of a failed Connect repeats it.
     explicit OdbcConnection(QString connectionString, QString password = {});
     // SQL Server: the driver is the login's OdbcDriver, else the newest installed one
     // (OdbcDriverChoice).

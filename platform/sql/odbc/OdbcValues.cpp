@@ -16,10 +16,11 @@ constexpr SQLSMALLINT SqlSsVariant = -150;
 constexpr SQLSMALLINT SqlSsXml = -152;
 constexpr SQLSMALLINT SqlSsTime2 = -154;
 
-// Long text and binary values: an nvarchar parameter up to 4000 characters, a varbinary
-// up to 8000 bytes; longer ones are sent as the long types.
-constexpr int MaxShortText = 4000;
-constexpr int MaxShortBinary = 8000;
+// The longest values of the short types (characters, bytes); longer values are sent as
+// the long types, and columns longer than these are memos.
+constexpr int MaxNVarChar = 4000;
+constexpr int MaxVarChar = 8000;
+constexpr int MaxVarBinary = 8000;
 
 [[noreturn]] void Fail(SQLHSTMT statement)
 {
@@ -155,14 +156,14 @@ SqlColumn DescribeColumn(SQLHSTMT statement, SQLUSMALLINT number)
         break;
     case SQL_CHAR:
     case SQL_VARCHAR:
-        column.type = length == 0 || length > MaxShortBinary ? TFieldType::ftMemo : TFieldType::ftString;
+        column.type = length == 0 || length > MaxVarChar ? TFieldType::ftMemo : TFieldType::ftString;
         break;
     case SQL_LONGVARCHAR:
         column.type = TFieldType::ftMemo;
         break;
     case SQL_WCHAR:
     case SQL_WVARCHAR:
-        column.type = length == 0 || length > MaxShortText ? TFieldType::ftWideMemo : TFieldType::ftWideString;
+        column.type = length == 0 || length > MaxNVarChar ? TFieldType::ftWideMemo : TFieldType::ftWideString;
         break;
     case SQL_WLONGVARCHAR:
     case SqlSsXml:
@@ -327,6 +328,10 @@ Parameter::Kind Parameter::KindOf(const Variant &value, TFieldType type)
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD:
         return Kind::Decimal;
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftMemo:
+        return Kind::NarrowText;
     default:
         break;
     }
@@ -426,6 +431,10 @@ Parameter::Parameter(const Variant &value, TFieldType type, SqlParamDirection di
         m_cType = SQL_C_WCHAR;
         m_sqlType = SQL_WVARCHAR;
         break;
+    case Kind::NarrowText:
+        m_cType = SQL_C_WCHAR;
+        m_sqlType = SQL_VARCHAR;
+        break;
     case Kind::Binary:
         m_cType = SQL_C_BINARY;
         m_sqlType = SQL_VARBINARY;
@@ -437,12 +446,12 @@ Parameter::Parameter(const Variant &value, TFieldType type, SqlParamDirection di
         Store(value);
     if (direction != SqlParamDirection::Input) {
         // Room for what the server sends back.
-        if (m_kind == Kind::Text) {
-            m_buffer.resize(std::max<qsizetype>(m_buffer.size(), (MaxShortText + 1) * 2));
-            m_columnSize = std::max<SQLULEN>(m_columnSize, MaxShortText);
+        if (m_kind == Kind::Text || m_kind == Kind::NarrowText) {
+            m_buffer.resize(std::max<qsizetype>(m_buffer.size(), (MaxNVarChar + 1) * 2));
+            m_columnSize = std::max<SQLULEN>(m_columnSize, MaxNVarChar);
         } else if (m_kind == Kind::Binary) {
-            m_buffer.resize(std::max<qsizetype>(m_buffer.size(), MaxShortBinary));
-            m_columnSize = std::max<SQLULEN>(m_columnSize, MaxShortBinary);
+            m_buffer.resize(std::max<qsizetype>(m_buffer.size(), MaxVarBinary));
+            m_columnSize = std::max<SQLULEN>(m_columnSize, MaxVarBinary);
         }
     }
 }
@@ -451,7 +460,7 @@ void Parameter::Store(const Variant &value)
 {
     if (value.IsNull() || value.IsEmpty()) {
         m_indicator = SQL_NULL_DATA;
-        if (m_kind == Kind::Text || m_kind == Kind::Binary)
+        if (m_kind == Kind::Text || m_kind == Kind::NarrowText || m_kind == Kind::Binary)
             m_columnSize = 1;
         return;
     }
@@ -488,20 +497,23 @@ void Parameter::Store(const Variant &value)
         std::memcpy(data, &timestamp, sizeof(timestamp));
         break;
     }
-    case Kind::Text: {
+    case Kind::Text:
+    case Kind::NarrowText: {
         const QString text = value.ToString();
         m_buffer = QByteArray(reinterpret_cast<const char *>(text.utf16()), (text.size() + 1) * 2);
         m_indicator = text.size() * 2;
         m_columnSize = std::max<SQLULEN>(text.size(), 1);
-        if (text.size() > MaxShortText)
+        if (m_kind == Kind::Text && text.size() > MaxNVarChar)
             m_sqlType = SQL_WLONGVARCHAR;
+        if (m_kind == Kind::NarrowText && text.size() > MaxVarChar)
+            m_sqlType = SQL_LONGVARCHAR;
         return;
     }
     case Kind::Binary: {
         m_buffer = value.ToByteArray();
         m_indicator = m_buffer.size();
         m_columnSize = std::max<SQLULEN>(m_buffer.size(), 1);
-        if (m_buffer.size() > MaxShortBinary)
+        if (m_buffer.size() > MaxVarBinary)
             m_sqlType = SQL_LONGVARBINARY;
         return;
     }
@@ -548,7 +560,8 @@ Variant Parameter::OutputValue() const
         std::memcpy(&timestamp, data, sizeof(timestamp));
         return Variant(FromTimestamp(timestamp));
     }
-    case Kind::Text: {
+    case Kind::Text:
+    case Kind::NarrowText: {
         const qsizetype bytes = std::min<qsizetype>(m_indicator == SQL_NO_TOTAL ? m_buffer.size() : m_indicator,
                                                     m_buffer.size() - 2);
         return Variant(QString::fromUtf16(reinterpret_cast<const char16_t *>(data), bytes / 2));

@@ -42,8 +42,10 @@ TDateTime FromTimestamp(const SQL_TIMESTAMP_STRUCT &value);
 // One parameter value laid out for SQLBindParameter; the buffer lives with the object,
 // which must stay in place (not be moved) from Bind until the statement has run.
 // `type` chooses the storage where the value alone cannot: a blob type binds bytes, a
-// date type a date, a money type an exact decimal, and it types a Null. An output
-// parameter without a type is read back as text.
+// date type a date, a money type an exact decimal, an 8-bit text type (ftString,
+// ftFixedChar, ftMemo) sends the text as varchar so that it compares with varchar
+// columns without a conversion, and it types a Null. An output parameter without a type
+// is read back as text.
 class Parameter
 {
 public:
@@ -57,7 +59,7 @@ public:
     Variant OutputValue() const;
 
 private:
-    enum class Kind { Boolean, Integer, BigInt, Double, Decimal, Timestamp, Text, Binary };
+    enum class Kind { Boolean, Integer, BigInt, Double, Decimal, Timestamp, Text, NarrowText, Binary };
     static Kind KindOf(const Variant &value, TFieldType type);
     void Store(const Variant &value);
 

@@ -140,8 +140,8 @@ int64_t RecordingConnection::Answer(const QString &text, const QList<QPair<QStri
             throw ESqlError(answer->m_nativeError, answer->m_sqlState, answer->m_message, answer->m_reachedServer);
         if (sink) {
             sink->BeginRows(answer->m_columns);
-            for (QList<Variant> row : answer->m_rows)
-                sink->Row(std::move(row));
+            for (const QList<Variant> &row : answer->m_rows)
+                sink->Row(row);
         }
         if (outputs)
             *outputs = answer->m_outputs;

@@ -554,15 +554,14 @@ void SqliteConnection::Fetch(sqlite3_stmt *statement, int firstStep, SqlRowSink 
         columns = Columns(statement, firstStep == SQLITE_ROW);
         sink->BeginRows(columns);
     }
+    QList<Variant> values(columnCount);
     for (int rc = firstStep; rc == SQLITE_ROW; rc = Step(statement)) {
         ++*rows;
         if (!sink)
             continue;
-        QList<Variant> values;
-        values.reserve(columnCount);
         for (int c = 0; c < columnCount; ++c)
-            values.append(SqliteValues::Read(statement, c, columns[static_cast<size_t>(c)].type, columns[static_cast<size_t>(c)].scale));
-        sink->Row(std::move(values));
+            values[c] = SqliteValues::Read(statement, c, columns[static_cast<size_t>(c)].type, columns[static_cast<size_t>(c)].scale);
+        sink->Row(values);
     }
 }
 

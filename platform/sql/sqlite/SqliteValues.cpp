@@ -47,6 +47,44 @@ int Digits(QStringView text, int from, int count, bool *ok)
     return value;
 }
 
+// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// The stored form "yyyy-mm-dd hh:mm:ss.zzz" of a date on or after 1899-12-30, read
+// without building a QDate (the common case of every date column).
+bool ParseStoredDate(const unsigned char *text, int length, TDateTime *value)
+{
+    if (!LooksLikeStoredDate(text, length))
+        return false;
+    const auto number = [text](int at, int digits) {
+        int n = 0;
+        for (int i = 0; i < digits; ++i)
+            n = n * 10 + (text[at + i] - '0');
+        return n;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2), msec = number(20, 3);
+    static const int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] || (month == 2 && day == 29 && !leap)
+        || hour > 23 || minute > 59 || second > 59 || year < 1899)
+        return false;
+    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(1899, 12, 30);
+    if (days < 0)
+        return false;
+    const int64_t msecs = ((hour * 60 + minute) * 60 + second) * 1000 + msec;
+    *value = TDateTime(static_cast<double>(days) + static_cast<double>(msecs) / MSecsPerDay);
+    return true;
+}
+
 } // namespace
 
 TFieldType FieldTypeOf(QStringView declaredType, int *size, int *precision, int *scale)
@@ -290,13 +328,15 @@ Variant Read(sqlite3_stmt *statement, int column, TFieldType type, int scale)
         }
     }
     case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        const QString string = QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
-        if (type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime) {
-            TDateTime date;
-            if (ParseDate(string, &date))
-                return Variant(date);
-        }
+        const unsigned char *text = sqlite3_column_text(statement, column);
+        const int length = sqlite3_column_bytes(statement, column);
+        const bool dateType = type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime;
+        TDateTime date;
+        if (dateType && ParseStoredDate(text, length, &date))
+            return Variant(date);
+        const QString string = QString::fromUtf8(reinterpret_cast<const char *>(text), length);
+        if (dateType && ParseDate(string, &date))
+            return Variant(date);
         return Variant(string);
     }
     default: {

@@ -130,4 +130,40 @@ TEST(OdbcValuesTest, TimestampsKeepMillisecondsAndCutFinerFractions)
     EXPECT_EQ(OdbcValues::ToTimestamp(EncodeDate(1753, 1, 1)).year, 1753);
 }
 
+// An input-output parameter's buffer holds the value sent until the server overwrites it:
+// what is laid out reads back unchanged, in the type the binding chose.
+TEST(OdbcValuesTest, ParameterBuffersReadBackWhatWasLaidOut)
+{
+    const TDateTime arrival = EncodeDateTime(2024, 2, 29, 23, 59, 58, 997);
+    struct Case {
+        Variant value;
+        TFieldType type;
+        Variant expected;
+    };
+    const QList<Case> cases = {
+        {true, TFieldType::ftUnknown, true},
+        {-7, TFieldType::ftUnknown, -7},
+        {int64_t(1) << 40, TFieldType::ftUnknown, int64_t(1) << 40},
+        {2.5, TFieldType::ftUnknown, 2.5},
+        {Currency::FromUnits(-1234567), TFieldType::ftUnknown, Currency::FromUnits(-1234567)},
+        {2.5, TFieldType::ftCurrency, Currency::FromUnits(25000)},
+        {arrival, TFieldType::ftUnknown, arrival},
+        {arrival.Value(), TFieldType::ftDateTime, arrival},
+        {QString::fromUtf8("Zo\u00eb \U0001F3E8"), TFieldType::ftUnknown, QString::fromUtf8("Zo\u00eb \U0001F3E8")},
+        {QStringLiteral("abc"), TFieldType::ftString, QStringLiteral("abc")},
+        {Variant(QByteArray("\x00\xff", 2)), TFieldType::ftBlob, Variant(QByteArray("\x00\xff", 2))},
+        {Null(), TFieldType::ftInteger, Null()},
+        {Unassigned(), TFieldType::ftUnknown, Null()},
+    };
+    for (const Case &c : cases) {
+        const OdbcValues::Parameter parameter(c.value, c.type, SqlParamDirection::InputOutput);
+        const Variant value = parameter.OutputValue();
+        EXPECT_EQ(value.VarType(), c.expected.VarType()) << c.expected.ToString().toStdString();
+        if (!c.expected.IsNull()) {
+            EXPECT_EQ(value.ToString(), c.expected.ToString());
+        }
+    }
+    EXPECT_THROW(OdbcValues::Parameter(VarArrayOf({1, 2}), TFieldType::ftUnknown, SqlParamDirection::Input), ESqlError);
+}
+
 } // namespace

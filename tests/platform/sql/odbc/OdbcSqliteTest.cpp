@@ -77,7 +77,7 @@ TEST_F(OdbcSqliteTest, ValuesRoundTripWithTheirTypes)
     insert->Bind("F", 2.5);
     insert->Bind("M", Currency::FromUnits(123456));
     insert->Bind("D", arrival);
-    insert->Bind("T", QStringLiteral("it's; {odd}"));
+    insert->Bind("T", QStringLiteral("it's; {odd}"), TFieldType::ftString); // sent as varchar
     insert->Bind("B", Variant(bytes), TFieldType::ftBlob);
     insert->Bind("N", Null(), TFieldType::ftInteger);
     insert->Execute();

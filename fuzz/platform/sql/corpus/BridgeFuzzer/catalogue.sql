@@ -1,0 +1,1 @@
+SELECT DISTINCT SysColumns.Name FROM SysColumns WITH(NOLOCK)  INNER JOIN SysObjects WITH(NOLOCK) ON SysColumns.ID = SysObjects.ID WHERE SysObjects.Name = 'Hotel' AND SysColumns.Name = 'Name'

@@ -1,0 +1,1 @@
+DELETE dbo.ErrorLog WHERE DATEDIFF(day, Created, getdate()) > 30

@@ -1,0 +1,1 @@
+SELECT CONVERT(varchar(8), Birth, 112), CAST(x AS decimal(10,2)), DATEADD(mm, 1, d), LEFT(Name, 2) + RIGHT(Name, 1) FROM T WHERE Name LIKE '[a-c]%' ESCAPE '\' -- trailing

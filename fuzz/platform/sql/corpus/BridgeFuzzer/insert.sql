@@ -1,0 +1,1 @@
+/*TX.ExecSQLBuild.SQLInsertBuild*/ INSERT INTO dbo.T /* WITH (ROWLOCK) */ (B,A) VALUES (:B,:A) SELECT @@identity

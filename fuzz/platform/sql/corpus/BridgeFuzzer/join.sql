@@ -1,0 +1,1 @@
+SELECT TOP 5 c.Name + ', ' + IsNull(c.First, '') AS FullName, 'Total' = SUM(a.Amount) FROM [dbo].[Customer] c (NOLOCK) INNER JOIN Account a WITH(UPDLOCK,ROWLOCK) ON a.CustomerNumber = c.CustomerNumber GROUP BY c.Name, c.First HAVING COUNT(*) > 1 OPTION (FAST 50)

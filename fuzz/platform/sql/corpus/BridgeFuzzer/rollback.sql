@@ -1,0 +1,1 @@
+/* TPDbxNestedTransaction.Rollback*/DECLARE @Version VARCHAR(60), @IX INTSELECT @Version = @@versionSELECT @IX =CHARINDEX('2000', @Version)IF @IX = 0BEGIN  IF (SELECT @@trancount) >= 1 AND XACT_STATE() <> -1 Rollback Transaction Level1END  ELSE IF (SELECT @@trancount) >= 1 Rollback Transaction Level1

@@ -1,0 +1,1 @@
+/*TCustomerFX.CreateSQL*/ SELECT * FROM dbo.Customer WITH (NOLOCK) WHERE dbo.Customer.CustomerNumber=:CustomerNumber ORDER BY dbo.Customer.Name DESC

@@ -1,0 +1,1 @@
+UPDATE dbo.Room WITH (ROWLOCK) SET State = CASE WHEN State = N'free' THEN 'dirty' ELSE State END, Changed = getdate() WHERE RoomNumber IN (1,2,3)
