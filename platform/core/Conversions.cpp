@@ -300,11 +300,9 @@ bool ScanTime(Scanner &scan, TDateTime &result, const TFormatSettings &settings)
     int hour = 0, minute = 0, second = 0, msec = 0;
     if (!scan.Number(hour, 2))
         return false;
-    bool hasMinutes = false;
     if (scan.Char(settings.TimeSeparator)) {
         if (!scan.Number(minute, 2))
             return false;
-        hasMinutes = true;
         if (scan.Char(settings.TimeSeparator)) {
             if (!scan.Number(second, 2))
                 return false;
@@ -314,11 +312,9 @@ bool ScanTime(Scanner &scan, TDateTime &result, const TFormatSettings &settings)
     }
     if (marker < 0)
         ScanAmPm(scan, settings, marker);
-    if (!hasMinutes && marker < 0)
-        return false;
     if (marker >= 0) {
         if (hour < 1 || hour > 12)
-            return hour == 0 && marker == 0 ? TryEncodeTime(0, minute, second, msec, result) : false;
+            return false;
         hour = hour % 12 + marker;
     }
     return TryEncodeTime(hour, minute, second, msec, result);

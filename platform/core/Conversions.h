@@ -84,8 +84,9 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings &settings);
 // Text to date as Delphi reads it: up to three numbers separated by the DateSeparator (or
 // blanks), in the order of ShortDateFormat (day, month, year or its permutation); two
 // numbers are day and month (or month and day) of the current year; a year of one or two
-// digits is placed by TwoDigitYearCenturyWindow. Times: hours, minutes, optional seconds
-// and milliseconds separated by TimeSeparator, with an optional AM/PM marker.
+// digits is placed by TwoDigitYearCenturyWindow. Times: the hour, then optionally minutes,
+// seconds and milliseconds separated by TimeSeparator (DecimalSeparator before the
+// milliseconds), with an optional AM/PM marker before or after (hour 1 to 12 with it).
 // Date and time: the date, blanks, the time.
 TDateTime StrToDate(const QString &text);
 TDateTime StrToDate(const QString &text, const TFormatSettings &settings);

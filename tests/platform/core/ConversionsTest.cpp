@@ -208,7 +208,8 @@ TEST(ConversionsTest, TimesAndDateTimes)
         {"14:05", true, 14, 5, 0, 0},     {"14:05:07", true, 14, 5, 7, 0}, {"14:05:07.042", true, 14, 5, 7, 42},
         {"2:05 PM", true, 14, 5, 0, 0},   {"12:00 am", true, 0, 0, 0, 0},  {"12:30 PM", true, 12, 30, 0, 0},
         {"9 AM", true, 9, 0, 0, 0},       {"25:00", false, 0, 0, 0, 0},    {"13:00 PM", false, 0, 0, 0, 0},
-        {"14", false, 0, 0, 0, 0},        {"14:5x", false, 0, 0, 0, 0},
+        {"14", true, 14, 0, 0, 0},        {"14:5x", false, 0, 0, 0, 0},    {"0:30 AM", false, 0, 0, 0, 0},
+        {"PM 1:15", true, 13, 15, 0, 0},  {"14:", false, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
