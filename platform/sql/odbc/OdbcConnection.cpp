@@ -48,6 +48,7 @@ public:
     struct Marker {
         QString name;
         SqlParamDirection direction = SqlParamDirection::Input;
+        TFieldType defaultType = TFieldType::ftUnknown; // when bound without a type
     };
 
     OdbcStatement(OdbcConnection &connection, QString text, QString tracedText, QList<Marker> markers,
@@ -98,7 +99,8 @@ public:
         parameters.reserve(m_markers.size());
         for (const Marker &marker : m_markers) {
             const Binding binding = m_bindings.value(marker.name.toUpper());
-            parameters.push_back(std::make_unique<OdbcValues::Parameter>(binding.value, binding.type, marker.direction));
+            const TFieldType type = binding.type == TFieldType::ftUnknown ? marker.defaultType : binding.type;
+            parameters.push_back(std::make_unique<OdbcValues::Parameter>(binding.value, type, marker.direction));
         }
         m_rowsAffected = 0;
         m_outputs.clear();
@@ -246,7 +248,7 @@ std::unique_ptr<SqlStatement> OdbcConnection::PrepareProcedure(
     QStringList names;
     for (const auto &[parameter, direction] : parameters) {
         if (IsReturnValue(parameter))
-            markers.prepend({parameter, SqlParamDirection::Output});
+            markers.prepend({parameter, SqlParamDirection::Output, TFieldType::ftInteger});
         else
             markers.append({parameter, direction});
         names << parameter;
