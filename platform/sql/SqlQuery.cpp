@@ -11,6 +11,7 @@ public:
 
     void BeginRows(const std::vector<SqlColumn> &columns) override
     {
+        m_rowsReturned = true;
         if (m_defs.Count() > 0)
             return;
         for (const SqlColumn &column : columns) {
@@ -25,9 +26,13 @@ public:
             m_append(values);
     }
 
+    // The statement returned a result (a SELECT); an UPDATE opened as a query does not.
+    bool RowsReturned() const { return m_rowsReturned; }
+
 private:
     TFieldDefs &m_defs;
     Append m_append;
+    bool m_rowsReturned = false;
 };
 
 [[noreturn]] void NoConnection(const TDataSet &dataSet)
@@ -114,6 +119,8 @@ void TSQLQuery::InternalOpen()
     DataSetFiller filler(FieldDefs(), [this](const QList<Variant> &values) { AppendFetchedRow(values); });
     statement.Execute(&filler);
     m_rowsAffected = statement.RowsAffected();
+    if (!filler.RowsReturned())
+        DatabaseError(QStringLiteral("Cursor not returned from Query"));
 }
 
 void TSQLQuery::InitFieldDefs()

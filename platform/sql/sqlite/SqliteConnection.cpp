@@ -65,6 +65,7 @@ std::atomic<int> NextSpid{51};
 struct ProcedureRegistry {
     std::mutex mutex;
     QHash<QString, SqliteProcedure> procedures;
+    QHash<QString, QStringList> parameters;
     QStringList names;
 };
 
@@ -93,6 +94,7 @@ QString ConstraintSubject(const QString &message)
 
 const char *const CatalogueViews[] = {
     "CREATE TEMP TABLE orv_procedures(name TEXT)",
+    "CREATE TEMP TABLE orv_procedure_parameters(procedure_id INTEGER, name TEXT, colid INTEGER)",
     "CREATE TEMP VIEW sysobjects AS "
     "SELECT name COLLATE UNICODE_CI AS name, id, xtype COLLATE UNICODE_CI AS xtype, xtype COLLATE UNICODE_CI AS type, "
     "1 AS uid, schema_name FROM ("
@@ -105,7 +107,8 @@ const char *const CatalogueViews[] = {
     " SELECT name, 2000000 + rowid, 'P', 'main' FROM temp.orv_procedures)",
     "CREATE TEMP VIEW syscolumns AS "
     "SELECT o.id AS id, c.name COLLATE UNICODE_CI AS name, c.cid + 1 AS colid, c.type AS typename "
-    "FROM sysobjects o JOIN pragma_table_info(o.name, o.schema_name) c WHERE o.xtype IN ('U', 'V')",
+    "FROM sysobjects o JOIN pragma_table_info(o.name, o.schema_name) c WHERE o.xtype IN ('U', 'V') "
+    "UNION ALL SELECT procedure_id, name COLLATE UNICODE_CI, colid, NULL FROM temp.orv_procedure_parameters",
 };
 
 } // namespace
@@ -256,12 +259,19 @@ int64_t SqliteProcedureCall::Execute(const QString &text, const QHash<QString, V
     return affected;
 }
 
-void SqliteProcedures::Register(const QString &name, SqliteProcedure procedure)
+void SqliteProcedures::Register(const QString &name, SqliteProcedure procedure, const QStringList &parameters)
 {
     std::lock_guard lock(Procedures().mutex);
     if (!Procedures().procedures.contains(name.toUpper()))
         Procedures().names << name;
     Procedures().procedures.insert(name.toUpper(), std::move(procedure));
+    Procedures().parameters.insert(name.toUpper(), parameters);
+}
+
+QStringList SqliteProcedures::Parameters(const QString &name)
+{
+    std::lock_guard lock(Procedures().mutex);
+    return Procedures().parameters.value(name.toUpper());
 }
 
 SqliteProcedure SqliteProcedures::Find(const QString &name)
@@ -342,8 +352,17 @@ void SqliteConnection::Connect()
         ExecInternal(QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(EmbeddedDatabase::AutonomousSchema));
         for (const char *sql : CatalogueViews)
             ExecInternal(QString::fromLatin1(sql));
-        for (const QString &name : SqliteProcedures::Names())
-            ExecInternal(QStringLiteral("INSERT INTO temp.orv_procedures VALUES ('%1')").arg(QString(name).replace(u'\'', QStringLiteral("''"))));
+        for (const QString &name : SqliteProcedures::Names()) {
+            const auto literal = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; };
+            ExecInternal(QStringLiteral("INSERT INTO temp.orv_procedures VALUES (%1)").arg(literal(name)));
+            const QStringList parameters = SqliteProcedures::Parameters(name);
+            for (int p = 0; p < parameters.size(); ++p)
+                ExecInternal(QStringLiteral("INSERT INTO temp.orv_procedure_parameters "
+                                            "SELECT 2000000 + rowid, %1, %2 FROM temp.orv_procedures WHERE name = %3")
+                                 .arg(literal(parameters[p]))
+                                 .arg(p + 1)
+                                 .arg(literal(name)));
+        }
     } catch (...) {
         CloseHandle();
         throw;

@@ -123,11 +123,13 @@ struct SqliteProcedureCall {
 using SqliteProcedure = std::function<void(SqliteProcedureCall &call)>;
 
 // The process-wide registry of those procedures, by name without regard to case. They
-// appear in sysobjects with the type "P" on connections opened after registration.
+// appear in sysobjects with the type "P", and their parameter names (with "@") in
+// syscolumns, on connections opened after registration.
 class SqliteProcedures
 {
 public:
-    static void Register(const QString &name, SqliteProcedure procedure);
+    static void Register(const QString &name, SqliteProcedure procedure, const QStringList &parameters = {});
     static SqliteProcedure Find(const QString &name);
     static QStringList Names();
+    static QStringList Parameters(const QString &name);
 };

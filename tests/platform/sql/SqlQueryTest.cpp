@@ -72,6 +72,7 @@ TEST_F(SqlQueryTest, ExecSQLReturnsTheRowsAffectedAndRefusesMissingValues)
     EXPECT_EQ(m_query.ExecSQL(), 2);
     m_query.SQL().SetText(QStringLiteral("DELETE Hotel WHERE HotelNumber = 3"));
     EXPECT_EQ(m_query.ExecSQL(true), 1);
+    EXPECT_THROW(m_query.Open(), EDatabaseError); // no result set
     EXPECT_EQ(Scalar(*m_connection, QStringLiteral("SELECT SUM(Rate) FROM Hotel")).ToDouble(), 5.5);
 }
 
@@ -83,7 +84,15 @@ TEST_F(SqlQueryTest, StoredProcedureReturnsOutputsAndRows)
         call.SetParam(QStringLiteral("@Count"), rows.rows[0][0]);
         call.Execute(QStringLiteral("SELECT Name FROM Hotel WHERE HotelNumber >= :First ORDER BY Name"),
                      {{QStringLiteral("First"), call.Param(QStringLiteral("@First"))}}, call.sink);
-    });
+    }, {QStringLiteral("@First"), QStringLiteral("@Count")});
+    // The catalogue shows the procedure and its parameters to connections opened later.
+    const auto later = Open();
+    EXPECT_EQ(Scalar(*later, QStringLiteral("SELECT COUNT(*) FROM sysobjects WITH(NOLOCK) WHERE name = 'hotelsfrom' AND sysobjects.xType = 'p'")).ToInteger(), 1);
+    EXPECT_EQ(Scalar(*later, QStringLiteral("SELECT COUNT(*) FROM syscolumns c INNER JOIN sysobjects o ON c.id = o.id "
+                                             "WHERE o.name = 'HotelsFrom' AND c.name = '@' + :Parameter"),
+                     {{QStringLiteral("Parameter"), Variant(QStringLiteral("count"))}})
+                  .ToInteger(),
+              1);
     TSQLStoredProc procedure;
     procedure.SetSQLConnection(m_connection.get());
     procedure.SetStoredProcName(QStringLiteral("HotelsFrom"));

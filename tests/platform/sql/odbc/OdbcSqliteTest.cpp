@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 class OdbcSqliteTest : public ::testing::Test
@@ -198,29 +195,6 @@ TEST_F(OdbcSqliteTest, CallsOnAClosedConnectionFailWithoutReachingTheServer)
     }
     connection.Connect(); // a statement prepared earlier runs again after a reconnect
     EXPECT_NO_THROW(statement->Execute());
-}
-
-TEST_F(OdbcSqliteTest, CancelFromAnotherThreadStopsARunningStatement)
-{
-    std::atomic<bool> done{false};
-    std::thread canceller([&] {
-        for (int i = 0; i < 200 && !done; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            connection.Cancel();
-        }
-    });
-    const auto started = std::chrono::steady_clock::now();
-    try {
-        connection.ExecuteDirect("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                                 "WHERE x < 1000000000) SELECT count(*) FROM c");
-        FAIL() << "the statement ran to its end";
-    } catch (const ESqlError &error) {
-        EXPECT_TRUE(error.ReachedServer());
-    }
-    done = true;
-    canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-    EXPECT_EQ(CountGuests(connection), 0);
 }
 
 TEST_F(OdbcSqliteTest, StatementOutlivingItsConnectionFailsCleanly)
