@@ -437,6 +437,7 @@ private:
             m_out += QStringLiteral(" INTO");
         }
         at = EmitTableName(at, end, m_out, &m_statement.insertTable);
+        m_statement.targetTable = m_statement.insertTable;
         at = SkipHints(at, end, m_out);
         const int next = Skip(at, end);
         if (next < end && IsSymbol(next, u"(")) {
@@ -463,7 +464,7 @@ private:
         m_statement.kind = BridgeStatement::Kind::Command;
         m_statement.writeIntent = true;
         m_out += Text(i);
-        QString table;
+        QString &table = m_statement.targetTable;
         int at = EmitTableName(i + 1, end, m_out, &table);
         at = SkipHints(at, end, m_out);
         const int set = Skip(at, end);
@@ -521,8 +522,7 @@ private:
         } else {
             m_out += QStringLiteral(" FROM");
         }
-        QString table;
-        at = EmitTableName(at, end, m_out, &table);
+        at = EmitTableName(at, end, m_out, &m_statement.targetTable);
         at = SkipHints(at, end, m_out);
         const int next = Skip(at, end);
         if (next < end && !IsWord(next, Kw::WHERE) && !IsWord(next, Kw::OPTION))
@@ -538,8 +538,7 @@ private:
         m_statement.kind = BridgeStatement::Kind::Command;
         m_statement.writeIntent = true;
         m_out += QStringLiteral("DELETE FROM");
-        QString name;
-        const int at = EmitTableName(table + 1, end, m_out, &name);
+        const int at = EmitTableName(table + 1, end, m_out, &m_statement.targetTable);
         if (Skip(at, end) != end)
             Unsupported(QStringLiteral("text after TRUNCATE TABLE"), at);
     }

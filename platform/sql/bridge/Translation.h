@@ -29,6 +29,8 @@ struct BridgeStatement {
     QStringList rowLockTables;
     // The table an INSERT writes (for @@identity), unquoted.
     QString insertTable;
+    // The table an INSERT, UPDATE or DELETE writes, unquoted.
+    QString targetTable;
     int lockTimeOut = 0;
     QString savepoint;
 };

@@ -289,8 +289,14 @@ QStringList SqliteProcedures::Names()
 // ---- connection ------------------------------------------------------------------------
 
 SqliteConnection::SqliteConnection(const QString &databaseFile)
-    : m_databaseFile(QFileInfo(databaseFile).absoluteFilePath())
+    : m_databaseFile(QFileInfo(databaseFile).absoluteFilePath()), m_autonomousFile(AutonomousFileOf(m_databaseFile)),
+      m_lockFile(m_databaseFile)
 {
+}
+
+const QString &SqliteConnection::LockFileOf(const QString &table) const
+{
+    return EmbeddedDatabase::IsAutonomousTable(table) ? m_autonomousFile : m_databaseFile;
 }
 
 SqliteConnection::~SqliteConnection()
@@ -347,7 +353,7 @@ void SqliteConnection::Connect()
         ExecInternal(QStringLiteral("PRAGMA journal_mode=WAL"));
         ExecInternal(QStringLiteral("PRAGMA foreign_keys=ON"));
         ExecInternal(QStringLiteral("ATTACH DATABASE %1 AS %2")
-                         .arg(u'\'' + QString(AutonomousFileOf(m_databaseFile)).replace(u'\'', QStringLiteral("''")) + u'\'',
+                         .arg(u'\'' + QString(m_autonomousFile).replace(u'\'', QStringLiteral("''")) + u'\'',
                               EmbeddedDatabase::AutonomousSchema));
         ExecInternal(QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(EmbeddedDatabase::AutonomousSchema));
         for (const char *sql : CatalogueViews)
@@ -383,6 +389,7 @@ void SqliteConnection::CloseHandle()
     for (SqliteStatement *statement : m_statements)
         statement->ReleaseHandles();
     WriteLockHolders::Instance().Set(m_databaseFile, this, false);
+    WriteLockHolders::Instance().Set(m_autonomousFile, this, false);
     StatementTrace::Withdraw(m_session.spid);
     std::lock_guard handle(m_handleMutex);
     sqlite3_close_v2(m_db);
@@ -535,6 +542,7 @@ void SqliteConnection::RunOne(const BridgeStatement &statement, sqlite3_stmt *&p
     StartDeadline();
     if (statement.kind == BridgeStatement::Kind::Query && !statement.rowLockTables.isEmpty() && !sqlite3_get_autocommit(m_db))
         TakeWriteLock(statement.rowLockTables);
+    m_lockFile = LockFileOf(statement.targetTable);
     m_session.functionError = 0;
     int64_t rows = 0;
     try {
@@ -666,6 +674,7 @@ void SqliteConnection::TakeWriteLock(const QStringList &tables)
     for (const QString &schema : schemas) {
         if (sqlite3_txn_state(m_db, schema.toUtf8().constData()) == SQLITE_TXN_WRITE)
             continue;
+        m_lockFile = schema == EmbeddedDatabase::AutonomousSchema ? m_autonomousFile : m_databaseFile;
         sqlite3_stmt *read = nullptr;
         sqlite3_prepare_v2(m_db, QStringLiteral("PRAGMA %1.user_version").arg(schema).toUtf8().constData(), -1, &read, nullptr);
         int version = 0;
@@ -683,19 +692,23 @@ void SqliteConnection::TakeWriteLock(const QStringList &tables)
 
 void SqliteConnection::PublishWriteLock()
 {
+    const QByteArray autonomous = EmbeddedDatabase::AutonomousSchema.toUtf8();
     WriteLockHolders::Instance().Set(m_databaseFile, this, m_db && sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE);
+    WriteLockHolders::Instance().Set(m_autonomousFile, this,
+                                     m_db && sqlite3_txn_state(m_db, autonomous.constData()) == SQLITE_TXN_WRITE);
 }
 
 void SqliteConnection::StartDeadline()
 {
     m_sameThreadConflict = false;
+    m_lockFile = m_databaseFile;
     m_deadline = m_lockTimeOut < 0 ? std::numeric_limits<int64_t>::max() : Clock().TickCount() + m_lockTimeOut;
 }
 
 int SqliteConnection::BusyHandler(void *pointer, int)
 {
     auto *connection = static_cast<SqliteConnection *>(pointer);
-    if (WriteLockHolders::Instance().HeldOnThisThreadByOther(connection->m_databaseFile, connection)) {
+    if (WriteLockHolders::Instance().HeldOnThisThreadByOther(connection->m_lockFile, connection)) {
         connection->m_sameThreadConflict = true;
         return 0;
     }
@@ -760,6 +773,10 @@ void SqliteConnection::Raise(int rc, bool staleSnapshot)
         native = SqlErrors::InvalidObject;
         state = QStringLiteral("42S02");
         text = QStringLiteral("Invalid object name '%1'.").arg(message.mid(15));
+    } else if (message.startsWith(QLatin1String("no such savepoint: "))) {
+        native = 6401;
+        state = QStringLiteral("25000");
+        text = QStringLiteral("Cannot roll back %1. No transaction or savepoint of that name was found.").arg(message.mid(19));
     } else if (message.startsWith(QLatin1String("no such column: "))) {
         native = SqlErrors::InvalidColumn;
         state = QStringLiteral("42S22");

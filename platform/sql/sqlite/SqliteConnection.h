@@ -92,7 +92,12 @@ private:
     void CloseHandle();
     static int BusyHandler(void *connection, int count);
 
+    // The file whose write lock a table's statements take.
+    const QString &LockFileOf(const QString &table) const;
+
     QString m_databaseFile;
+    QString m_autonomousFile;
+    QString m_lockFile; // the file the running statement may wait for
     sqlite3 *m_db = nullptr;
     std::mutex m_handleMutex; // guards m_db against Cancel from another thread
     SqliteSession m_session;

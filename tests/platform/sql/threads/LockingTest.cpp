@@ -175,6 +175,30 @@ TEST_F(LockingTest, LockHeldBySameThreadFailsAtOnce)
     m_first->Rollback();
 }
 
+TEST_F(LockingTest, AutonomousTableBusyOnAnotherThreadIsWaitedFor)
+{
+    // This thread's first state holds the main file; another thread holds the ErrorLog
+    // file. A second state of this thread must wait for the other thread, not fail at once.
+    auto third = Open();
+    third->ExecuteDirect(QStringLiteral("SET LOCK_TIMEOUT 2000"));
+    m_first->BeginTransaction();
+    m_first->ExecuteDirect(QStringLiteral("UPDATE Room SET State = 'dirty' WHERE RoomNumber = 1"));
+    EXPECT_FALSE(OnOtherThread([&] {
+        m_second->BeginTransaction();
+        m_second->ExecuteDirect(QStringLiteral("INSERT INTO ErrorLog (Msg) VALUES ('held')"));
+    }));
+    const int64_t slept = m_clock.SleptMilliseconds();
+    try {
+        third->ExecuteDirect(QStringLiteral("INSERT INTO ErrorLog (Msg) VALUES ('waits')"));
+        FAIL() << "the ErrorLog file is held by the other thread";
+    } catch (const ESqlError &e) {
+        EXPECT_EQ(e.Message(), SqlErrors::LockTimeOutText);
+    }
+    EXPECT_GE(m_clock.SleptMilliseconds() - slept, 2000);
+    EXPECT_FALSE(OnOtherThread([&] { m_second->Rollback(); }));
+    m_first->Rollback();
+}
+
 TEST_F(LockingTest, CancelFromAnotherThreadEndsASlowStatement)
 {
     TSystemClock realClock;
