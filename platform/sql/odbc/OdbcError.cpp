@@ -4,29 +4,32 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <vector>
+
 QList<OdbcDiagnostic> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 {
     QList<OdbcDiagnostic> diagnostics;
     if (handle == SQL_NULL_HANDLE)
         return diagnostics;
+    std::vector<SQLWCHAR> message(SQL_MAX_MESSAGE_LENGTH + 1);
     for (SQLSMALLINT record = 1;; ++record) {
         SQLWCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        // The message may be longer than a first guess: ask again with its full length.
-        QString message(SQL_MAX_MESSAGE_LENGTH, Qt::Uninitialized);
-        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &native, ToSqlWChar(message),
-                                      static_cast<SQLSMALLINT>(message.size() + 1), &length);
-        if (rc == SQL_SUCCESS_WITH_INFO && length > message.size()) {
-            message.resize(length);
-            rc = SQLGetDiagRecW(handleType, handle, record, state, &native, ToSqlWChar(message),
-                                static_cast<SQLSMALLINT>(message.size() + 1), &length);
+        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &native, message.data(),
+                                      static_cast<SQLSMALLINT>(message.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
+            // A longer message than the first guess: ask again with room for all of it.
+            message.resize(length + 1);
+            rc = SQLGetDiagRecW(handleType, handle, record, state, &native, message.data(),
+                                static_cast<SQLSMALLINT>(message.size()), &length);
         }
         if (!SQL_SUCCEEDED(rc))
             break;
-        message.truncate(std::min<int>(length, message.size()));
+        const int shown = std::min<int>(length, static_cast<int>(message.size()) - 1);
         diagnostics.append({FromSqlWChar(state, SQL_SQLSTATE_SIZE), static_cast<int>(native),
-                            WithoutVendorTags(message)});
+                            WithoutVendorTags(FromSqlWChar(message.data(), shown))});
     }
     return diagnostics;
 }

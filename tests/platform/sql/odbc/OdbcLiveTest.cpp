@@ -126,8 +126,31 @@ TEST_F(OdbcLiveTest, UnicodeTextAndTypedValuesRoundTrip)
     EXPECT_EQ(row[9].ToInt64(), int64_t(1) << 40);
     EXPECT_EQ(row[10].ToString(), QString::fromUtf8("\u00e9t\u00e9 \u6771"));
 
-    EXPECT_EQ(connection->ExecuteDirect("UPDATE #Guests SET Code = 'X'; UPDATE #Guests SET Code = 'Y' WHERE 1 = 0"), 0);
-    EXPECT_EQ(connection->ExecuteDirect("UPDATE #Guests SET Code = 'Z'"), 1);
+}
+
+// A batch: the first result's rows reach the sink, later results are read and dropped,
+// the count is the last write statement's, and an error in a later statement is raised.
+TEST_F(OdbcLiveTest, BatchesAreReadToTheirEnd)
+{
+    connection->ExecuteDirect("CREATE TABLE #Rooms (Id int, Code varchar(10))");
+    EXPECT_EQ(connection->ExecuteDirect("INSERT INTO #Rooms VALUES (1, 'A'); INSERT INTO #Rooms VALUES (2, 'B'), (3, 'C')"), 2);
+    EXPECT_EQ(connection->ExecuteDirect("UPDATE #Rooms SET Code = 'X'; UPDATE #Rooms SET Code = 'Y' WHERE 1 = 0"), 0);
+
+    const auto batch = connection->Prepare("SELECT Id FROM #Rooms WHERE Id < :Max; SELECT 2; UPDATE #Rooms SET Code = 'Q' WHERE Id = 1");
+    batch->Bind("Max", 3);
+    SqlRowSet rows;
+    batch->Execute(&rows);
+    EXPECT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.columns.at(0).name, "Id");
+    EXPECT_EQ(batch->RowsAffected(), 1);
+
+    try {
+        connection->ExecuteDirect("SELECT Id FROM #Rooms; SELECT 1 / 0");
+        FAIL() << "a division by zero passed";
+    } catch (const ESqlError &error) {
+        EXPECT_EQ(error.NativeError(), 8134);
+    }
+    EXPECT_EQ(Scalar("SELECT count(*) FROM #Rooms WHERE Code = 'Q'").ToInteger(), 1);
 }
 
 TEST_F(OdbcLiveTest, ProcedureCallReturnsOutputParametersAndItsReturnValue)
