@@ -31,7 +31,19 @@ BroadcasterSlot &Slot()
 
 } // namespace
 
-TOrvantaObserver::TOrvantaObserver()
+TOrvantaObserver::TOrvantaObserver(TqzUpdateNotifyEvent AOnUpdate, TqzCallNotifyEvent AOnCall)
+{
+    OnUpdate = std::move(AOnUpdate);
+    OnCall = std::move(AOnCall);
+    AttachToBroadcaster();
+}
+
+TOrvantaObserver::~TOrvantaObserver()
+{
+    DetachAndWait();
+}
+
+void TOrvantaObserver::AttachToBroadcaster()
 {
     if (TOrvantaBroadcaster *broadcaster = GetOrvantaBroadcaster())
         broadcaster->Attach(this);

@@ -21,11 +21,27 @@ class TOrvantaBroadcaster : public TqzSubject
 
 // An observer of the process-wide broadcaster: attached to it on construction, or left
 // unattached when the broadcaster is gone (after its unit's shutdown).
+//
+// Messages arrive on worker threads too. The handlers given to the constructor are in place
+// before the observer is attached, and the destructor detaches the observer and waits for
+// notifications running it elsewhere. A derived class that overrides Update or Call
+// constructs the base with AttachLater, calls AttachToBroadcaster at the end of its own
+// constructor and DetachAndWait in its destructor, so that no notification reaches a
+// half-built or half-destroyed object.
 class TOrvantaObserver : public TqzObserver
 {
     ORVANTA_CLASS(TOrvantaObserver)
 public:
-    TOrvantaObserver();
+    explicit TOrvantaObserver(TqzUpdateNotifyEvent AOnUpdate = {}, TqzCallNotifyEvent AOnCall = {});
+    ~TOrvantaObserver() override;
+
+protected:
+    struct AttachLater
+    {
+    };
+    explicit TOrvantaObserver(AttachLater) {}
+    // Attaches the observer to the broadcaster, unless the broadcaster is gone.
+    void AttachToBroadcaster();
 };
 
 // The process-wide broadcaster, created on first use; null after the unit's shutdown, when

@@ -3,13 +3,12 @@
 #include "platform/core/Exception.h"
 
 #include <algorithm>
-#include <thread>
 
 // TqzObserver
 
 TqzObserver::~TqzObserver()
 {
-    SetSubject(nullptr);
+    DetachAndWait();
 }
 
 void TqzObserver::BeginUpdate()
@@ -49,55 +48,75 @@ void TqzObserver::SetSubject(TqzSubject *Value)
         Value->Attach(this);
 }
 
+void TqzObserver::DetachAndWait()
+{
+    SetSubject(nullptr);
+    WaitForCallsElsewhere(false);
+    std::lock_guard lock(m_callsMutex);
+    for (TRunningCall *call : m_runningCalls)
+        call->observerGone = true;
+    m_runningCalls.clear();
+}
+
+void TqzObserver::CallBegins(TRunningCall *ACall)
+{
+    std::lock_guard lock(m_callsMutex);
+    m_runningCalls.push_back(ACall);
+}
+
+void TqzObserver::CallEnds(TRunningCall *ACall)
+{
+    // Notified under the lock: a waiting destructor may free the observer as soon as the
+    // lock is released.
+    std::lock_guard lock(m_callsMutex);
+    std::erase(m_runningCalls, ACall);
+    m_callsEnded.notify_all();
+}
+
+void TqzObserver::WaitForCallsElsewhere(bool AUnlessRunningHere)
+{
+    const auto here = std::this_thread::get_id();
+    auto runsHere = [&](const TRunningCall *call) { return call->thread == here; };
+    std::unique_lock lock(m_callsMutex);
+    if (AUnlessRunningHere && std::any_of(m_runningCalls.begin(), m_runningCalls.end(), runsHere))
+        return;
+    m_callsEnded.wait(lock, [&] { return std::all_of(m_runningCalls.begin(), m_runningCalls.end(), runsHere); });
+}
+
 // TqzSubject::RunningCall
 
-// One observer being run by a notification. It is registered with the subject only when
-// the observer is still attached; Detach marks it, so the notification runs nothing more of
-// that observer, and waits for it to end when it runs on another thread.
+// One observer being run by a notification. It begins only when the observer is still
+// attached to the subject (checked under the subject's lock, so a detached observer can no
+// longer be entered) and is recorded with the observer until it ends.
 class TqzSubject::RunningCall
 {
 public:
-    RunningCall(TqzSubject &subject, TqzObserver *observer)
-        : m_subject(subject), m_observer(observer), m_thread(std::this_thread::get_id())
+    RunningCall(TqzSubject &subject, TqzObserver *observer) : m_subject(subject), m_observer(observer)
     {
         std::lock_guard lock(m_subject.m_mutex);
-        m_registered = m_subject.FList.contains(observer);
-        if (m_registered)
-            m_subject.m_runningCalls.push_back(this);
+        m_began = m_subject.FList.contains(observer);
+        if (m_began)
+            m_observer->CallBegins(&m_record);
     }
 
     ~RunningCall()
     {
-        if (!m_registered)
-            return;
-        {
-            std::lock_guard lock(m_subject.m_mutex);
-            std::erase(m_subject.m_runningCalls, this);
-        }
-        m_subject.m_callEnded.notify_all();
+        if (m_began && !m_record.observerGone)
+            m_observer->CallEnds(&m_record);
     }
 
     RunningCall(const RunningCall &) = delete;
     RunningCall &operator=(const RunningCall &) = delete;
 
-    // True while the observer may still be run: it was attached when the call began and
-    // has not been detached since.
-    bool Active() const
-    {
-        std::lock_guard lock(m_subject.m_mutex);
-        return m_registered && !m_detached;
-    }
-
-    const TqzObserver *Observer() const { return m_observer; }
-    std::thread::id Thread() const { return m_thread; }
-    void MarkDetached() { m_detached = true; }
+    // True while the observer may be run: the call began and the observer still exists and
+    // is still attached.
+    bool Active() const { return m_began && !m_record.observerGone && m_subject.HasObserver(m_observer); }
 
 private:
     TqzSubject &m_subject;
     TqzObserver *const m_observer;
-    const std::thread::id m_thread;
-    bool m_registered = false;
-    bool m_detached = false; // guarded by the subject's mutex
+    TqzObserver::TRunningCall m_record;
+    bool m_began = false;
 };
 
 // TqzSubject
@@ -146,15 +165,13 @@ void TqzSubject::Detach(TqzObserver *AObserver)
 {
     if (!AObserver)
         return;
-    std::unique_lock lock(m_mutex);
-    FList.removeOne(AObserver);
-    TqzSubject *expected = this;
-    AObserver->FSubject.compare_exchange_strong(expected, nullptr);
-    for (RunningCall *call : m_runningCalls) {
-        if (call->Observer() == AObserver)
-            call->MarkDetached();
+    {
+        std::lock_guard lock(m_mutex);
+        FList.removeOne(AObserver);
+        TqzSubject *expected = this;
+        AObserver->FSubject.compare_exchange_strong(expected, nullptr);
     }
-    m_callEnded.wait(lock, [&] { return !IsRunningElsewhere(AObserver); });
+    AObserver->WaitForCallsElsewhere(true);
 }
 
 bool TqzSubject::HasObserver(TqzObserver *AObserver) const
@@ -231,12 +248,4 @@ QList<TqzObserver *> TqzSubject::Snapshot() const
 {
     std::lock_guard lock(m_mutex);
     return FList;
-}
-
-bool TqzSubject::IsRunningElsewhere(const TqzObserver *AObserver) const
-{
-    const auto here = std::this_thread::get_id();
-    return std::any_of(m_runningCalls.begin(), m_runningCalls.end(), [&](const RunningCall *call) {
-        return call->Observer() == AObserver && call->Thread() != here;
-    });
 }

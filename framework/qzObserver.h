@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class TqzObserver;
@@ -28,16 +29,17 @@ using TqzCallNotifyEvent = std::function<void(TqzObserver *Sender, int32_t Msg, 
                                               const TValueArray &Data)>;
 
 // An observer: attached to at most one subject, which notifies it through Update and Call.
-// The observer does not own its subject; it detaches itself when it is destroyed. A class
-// that overrides Update or Call and may be notified from another thread detaches in its
-// own destructor (SetSubject(nullptr)), before its overrides are gone.
+// The observer does not own its subject.
+//
+// Destroying an observer detaches it and waits until notifications that run it on other
+// threads have left it. A derived class that may be notified from another thread calls
+// DetachAndWait in its own destructor, so that no notification runs while its parts are
+// being destroyed.
 class TqzObserver : public TObject
 {
     ORVANTA_CLASS(TqzObserver)
 public:
     TqzObserver() = default;
-    // Detaches the observer from its subject, waiting for a notification of it that runs
-    // on another thread to end.
     ~TqzObserver() override;
     TqzObserver(const TqzObserver &) = delete;
     TqzObserver &operator=(const TqzObserver &) = delete;
@@ -62,22 +64,47 @@ public:
     TqzUpdateNotifyEvent OnUpdate;
     TqzCallNotifyEvent OnCall;
 
+protected:
+    // For destructors: detaches the observer and waits until no other thread runs a
+    // notification of it. A notification running it on this thread (the observer destroyed
+    // from inside its own handler) does not touch it afterwards.
+    void DetachAndWait();
+
 private:
     friend class TqzSubject;
 
+    // A notification running this observer, recorded so that detaching and destruction can
+    // wait for it.
+    struct TRunningCall
+    {
+        std::thread::id thread = std::this_thread::get_id();
+        bool observerGone = false; // set on the call's own thread only
+    };
+    void CallBegins(TRunningCall *ACall);
+    void CallEnds(TRunningCall *ACall);
+    // Waits until no other thread runs a notification of this observer. With
+    // AUnlessRunningHere it returns at once when this thread runs one itself (an observer
+    // leaving from inside its handler: two threads doing so would wait for each other).
+    void WaitForCallsElsewhere(bool AUnlessRunningHere);
+
     std::atomic<int32_t> FUpdateCount = 0;
     std::atomic<TqzSubject *> FSubject = nullptr;
+
+    std::mutex m_callsMutex;
+    std::condition_variable m_callsEnded;
+    std::vector<TRunningCall *> m_runningCalls;
 };
 
 // A subject: an ordered list of observers that it notifies with a message number and data.
 // It never owns its observers.
 //
 // A subject may be used from several threads. Notify works on a snapshot of the list taken
-// at its start, skips an observer that is detached before its turn, and holds no lock while
-// an observer runs, so observers may attach, detach and send notifications themselves.
-// Detaching (and destroying) an observer waits until a notification that runs it on
-// another thread has left it; an observer's handler must therefore not wait for the thread
-// that destroys it.
+// at its start, skips an observer that is detached before its turn (and does not run Call of
+// one detached during its Update), and holds no lock while an observer runs, so observers
+// may attach, detach and send notifications themselves. Detaching an observer waits until
+// notifications running it on other threads have left it, unless the detaching thread runs
+// it itself; an observer's handler must therefore not wait for a thread that detaches or
+// destroys it.
 class TqzSubject : public TObject
 {
     ORVANTA_CLASS(TqzSubject)
@@ -128,12 +155,8 @@ private:
     class RunningCall;
 
     QList<TqzObserver *> Snapshot() const;
-    // True while a notification on another thread runs the observer; called under m_mutex.
-    bool IsRunningElsewhere(const TqzObserver *AObserver) const;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_callEnded;
     QList<TqzObserver *> FList;
-    std::vector<RunningCall *> m_runningCalls;
     std::atomic<bool> FEnabled = true;
 };
