@@ -1,0 +1,15 @@
+#include "framework/Units.h"
+
+#include "framework/DateTimeKL.h"
+#include "framework/FileLog.h"
+#include "framework/OrvantaBroadcaster.h"
+#include "framework/TranslationTL.h"
+
+void RegisterFrameworkUnits(TUnitList &units)
+{
+    RegisterPlatformCoreUnits(units);
+    units.Add<OrvantaBroadcaster::TUnitController>(QStringLiteral("OrvantaBroadcaster"));
+    units.Add<FileLog::TUnitController>(QStringLiteral("FileLog"));
+    units.Add<TranslationTL::TUnitController>(QStringLiteral("TranslationTL"));
+    units.Add<DateTimeKL::TUnitController>(QStringLiteral("DateTimeKL"));
+}
