@@ -39,7 +39,6 @@ public:
     static OdbcHandle Statement(const OdbcHandle &connection);
 
     SQLHANDLE Get() const { return m_handle; }
-    SQLSMALLINT Type() const { return m_type; }
     explicit operator bool() const { return m_handle != SQL_NULL_HANDLE; }
     void Reset();
 

@@ -430,7 +430,7 @@ void Convert(sqlite3_context *context, int argc, sqlite3_value **argv)
     case TFieldType::ftMemo:
     case TFieldType::ftWideMemo: {
         QString text;
-        if (IsStoredDate(value) && style != 0) {
+        if (IsStoredDate(value)) {
             TDateTime date;
             DateArgument(context, value, &date);
             text = DateToText(date, style);

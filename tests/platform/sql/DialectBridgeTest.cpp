@@ -95,6 +95,8 @@ const RuleCase Rules[] = {
     {"CONVERT with a style", "SELECT CONVERT(varchar(8), Birth, 112) FROM Customer WHERE CustomerNumber = 1",
      "SELECT orv_convert('varchar(8)', Birth, 112) FROM \"Customer\" WHERE CustomerNumber = 1", "20260102"},
     {"CAST", "SELECT CAST('12' AS int) + 1", "SELECT orv_add(orv_convert('int','12' ), 1)", "13"},
+    {"CAST of a date to text", "SELECT CAST(Birth AS varchar(20)) FROM Customer WHERE CustomerNumber = 1",
+     "SELECT orv_convert('varchar(20)',Birth ) FROM \"Customer\" WHERE CustomerNumber = 1", "Jan  2 2026 12:00AM"},
     {"DateAdd", "SELECT DATEADD(month, 1, Birth) FROM Customer WHERE CustomerNumber = 1",
      "SELECT DATEADD('month', 1, Birth) FROM \"Customer\" WHERE CustomerNumber = 1", "2026-02-02 00:00:00.000"},
     {"DateDiff counts boundaries", "SELECT DATEDIFF(day, '2026-01-01 23:59:00.000', '2026-01-02 00:01:00.000')",
