@@ -5,9 +5,11 @@
 #include "framework/OrvantaBroadcaster.h"
 #include "framework/TranslationTL.h"
 
+#include "schema/Units.h"
+
 void RegisterFrameworkUnits(TUnitList &units)
 {
-    RegisterPlatformCoreUnits(units);
+    RegisterSchemaUnits(units);
     units.Add<OrvantaBroadcaster::TUnitController>(QStringLiteral("OrvantaBroadcaster"));
     units.Add<FileLog::TUnitController>(QStringLiteral("FileLog"));
     units.Add<TranslationTL::TUnitController>(QStringLiteral("TranslationTL"));

@@ -27,14 +27,23 @@ private:
     int &m_destroyed;
 };
 
+// Each test starts with an empty handler list and no date-time constants, and leaves the two
+// units started again, as the test program's main had them.
 class TranslationTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { TranslationTL::TUnitController::Initialization(); }
+    void SetUp() override
+    {
+        DateTimeKL::TUnitController::Finalization();
+        TranslationTL::TUnitController::Finalization();
+        TranslationTL::TUnitController::Initialization();
+    }
     void TearDown() override
     {
         DateTimeKL::TUnitController::Finalization();
         TranslationTL::TUnitController::Finalization();
+        TranslationTL::TUnitController::Initialization();
+        DateTimeKL::TUnitController::Initialization();
     }
 };
 

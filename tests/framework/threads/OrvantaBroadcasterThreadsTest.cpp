@@ -1,5 +1,6 @@
 #include "framework/FileLog.h"
 #include "framework/OrvantaBroadcaster.h"
+#include "framework/Units.h"
 
 #include <gtest/gtest.h>
 
@@ -118,3 +119,9 @@ TEST(SilentLogThreads, WorkersLogWhileTheOwnerFreesTheLog)
 }
 
 } // namespace
+
+// The framework's units run around every test of this program.
+void RegisterTestUnits(TUnitList &units)
+{
+    RegisterFrameworkUnits(units);
+}
