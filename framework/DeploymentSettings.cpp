@@ -4,6 +4,8 @@
 
 #include "platform/core/IniFile.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr char DefaultFileName[] = "/etc/orvanta/deployment.ini";
@@ -31,9 +33,12 @@ QString TDeploymentSettings::Value(const QString &AName)
 {
     std::optional<QString> value = Find(AName);
     if (!value) {
+        const QString fileName = FileName();
+        const QString reason = QFileInfo(fileName).isReadable()
+                                   ? QStringLiteral("is missing in %1 (section [%2])").arg(fileName, QString::fromUtf16(Section))
+                                   : QStringLiteral("cannot be read: %1 does not exist or is not readable").arg(fileName);
         throw EOrvantaException(QStringLiteral("TDeploymentSettings"), QStringLiteral("Value"),
-                                QStringLiteral("The deployment setting %1 is missing in %2 (section [%3])")
-                                    .arg(AName, FileName(), QString::fromUtf16(Section)));
+                                QStringLiteral("The deployment setting %1 %2").arg(AName, reason));
     }
     return *value;
 }

@@ -24,7 +24,7 @@ public:
     // The deployment file in use.
     static QString FileName();
     // The value of the setting; raises EOrvantaException naming the setting and the file
-    // when the file has no such key (or cannot be read).
+    // when the file has no such key or cannot be read.
     static QString Value(const QString &AName);
     // The value of the setting, or nothing when the file has no such key.
     static std::optional<QString> Find(const QString &AName);

@@ -21,7 +21,7 @@ LogSlot &Slot()
 
 } // namespace
 
-QString TAbstractLogBase::GetFileName() const
+QString TAbstractLogBase::FileName() const
 {
     return QString();
 }

@@ -27,11 +27,11 @@ class TAbstractLogBase : public TComponent
 public:
     using TComponent::TComponent;
 
-    virtual int32_t GetUserNumber() const = 0;
+    virtual int32_t UserNumber() const = 0;
     virtual void SetUserNumber(int32_t Value) = 0;
     // Empty here.
-    virtual QString GetFileName() const;
-    virtual QString GetFilePath() const = 0;
+    virtual QString FileName() const;
+    virtual QString FilePath() const = 0;
     virtual void SetFilePath(const QString &Value) = 0;
 
     virtual void MethodEnter(const QString &AMethodName) = 0;
@@ -67,9 +67,9 @@ public:
     using TAbstractLogBase::TAbstractLogBase;
     ~TSilentLog() override;
 
-    int32_t GetUserNumber() const override { return 0; }
+    int32_t UserNumber() const override { return 0; }
     void SetUserNumber(int32_t) override {}
-    QString GetFilePath() const override { return QString(); }
+    QString FilePath() const override { return QString(); }
     void SetFilePath(const QString &) override {}
 
     void MethodEnter(const QString &) override {}

@@ -240,6 +240,16 @@ TEST_F(ConnectionFileTest, MissingDeploymentSettingIsNamedWhenNeeded)
         }
     }
     EXPECT_EQ(users.Count(), 1);
+
+    ScopedEnv missing("ORVANTA_DEPLOYMENT_FILE", dir.filePath("etc/none.ini").toLocal8Bit());
+    try {
+        Read(PlainFile);
+        FAIL();
+    } catch (const EOrvantaException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("TDeploymentSettings.Value: The deployment setting DefaultDbPassword "
+                                              "cannot be read: %1 does not exist or is not readable")
+                                   .arg(dir.filePath("etc/none.ini")));
+    }
 }
 
 TEST_F(ConnectionFileTest, DriverKeysAreCopiedWhenPresent)

@@ -52,9 +52,9 @@ TEST_F(SilentLogTest, EveryOperationDoesNothing)
     log->SetUserNumber(17);
     log->SetFilePath("/var/log/orvanta");
 
-    EXPECT_EQ(log->GetUserNumber(), 0);
-    EXPECT_EQ(log->GetFileName(), QString());
-    EXPECT_EQ(log->GetFilePath(), QString());
+    EXPECT_EQ(log->UserNumber(), 0);
+    EXPECT_EQ(log->FileName(), QString());
+    EXPECT_EQ(log->FilePath(), QString());
     EXPECT_THROW(log->LogBinder(e, 1, 2, "stack"), EAbstractError);
 }
 
