@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include "support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -20,31 +22,6 @@
 ORVANTA_VERSION_NOTE(3, 14, 15, 926, "Test build", "r42")
 
 namespace {
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray *value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
-    {
-        m_old = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 TEST(Win32CL, UptimeTextFromATickCount)
 {
@@ -87,15 +64,15 @@ TEST(Win32CL, TerminalName)
     const QByteArray configured(" front-desk ");
     const QByteArray localhost("localhost");
     {
-        const ScopedEnv env("ORVANTA_TERMINAL", &configured);
+        const ScopedEnv env("ORVANTA_TERMINAL", configured);
         EXPECT_EQ(TWin32CL::GetTerminal(QString(), true), QStringLiteral("FRONT-DESK"));
         EXPECT_EQ(TWin32CL::GetTerminal(QString(), false), host);
     }
     {
-        const ScopedEnv env("ORVANTA_TERMINAL", &localhost);
+        const ScopedEnv env("ORVANTA_TERMINAL", localhost);
         EXPECT_EQ(TWin32CL::GetTerminal(QString(), true), host);
     }
-    const ScopedEnv env("ORVANTA_TERMINAL", nullptr);
+    const ScopedEnv env("ORVANTA_TERMINAL", std::nullopt);
     EXPECT_EQ(TWin32CL::GetTerminal(), host.isEmpty() ? QStringLiteral("DEFAULT") : host);
 }
 
@@ -150,8 +127,8 @@ TEST(Win32CL, EnvironmentVariables)
 {
     TempDir dir;
     const QByteArray config = QFile::encodeName(dir.filePath(QStringLiteral("config")));
-    const ScopedEnv configHome("XDG_CONFIG_HOME", &config);
-    const ScopedEnv variable("ORVANTA_TEST_VAR", nullptr);
+    const ScopedEnv configHome("XDG_CONFIG_HOME", config);
+    const ScopedEnv variable("ORVANTA_TEST_VAR", std::nullopt);
 
     EXPECT_TRUE(TWin32CL::SetEnvironmentVariable(QStringLiteral("ORVANTA_TEST_VAR"), QStringLiteral("one"), true));
     EXPECT_TRUE(TWin32CL::SetEnvironmentVariable(QStringLiteral("ORVANTA_TEST_VAR"), QStringLiteral("two"), true));
