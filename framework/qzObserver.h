@@ -110,7 +110,8 @@ class TqzSubject : public TObject
     ORVANTA_CLASS(TqzSubject)
 public:
     TqzSubject() = default;
-    // Clears the list (detaching every observer, last first).
+    // Clears the list (detaching every observer, last first). No notification may be running
+    // on the subject any more.
     ~TqzSubject() override;
     TqzSubject(const TqzSubject &) = delete;
     TqzSubject &operator=(const TqzSubject &) = delete;
