@@ -289,6 +289,7 @@ private:
     // order must be rebuilt.
     bool PlacePostedRow(int row, bool inserted, int before);
     void RebuildView() const;
+    void ResolveSortColumns() const;
     bool RowVisible(int row) const;
     bool KeyLess(int a, int b) const;
     void CheckUnique(int row, int exceptRow) const;

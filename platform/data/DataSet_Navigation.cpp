@@ -100,13 +100,7 @@ void TDataSet::RebuildView() const
     if (m_filtered)
         for (const QString &name : m_filter.FieldNames())
             m_filterFields.push_back(FieldByName(name));
-    m_sortColumns.clear();
-    for (const TSortKey &key : m_sortKeys) {
-        const TField *field = FieldByName(key.FieldName);
-        if (field->m_column < 0)
-            DatabaseError(QStringLiteral("Field '%1' cannot be used in an index").arg(key.FieldName));
-        m_sortColumns.push_back(field->m_column);
-    }
+    ResolveSortColumns();
     m_view.clear();
     m_view.reserve(rows.Order.size());
     for (int row : rows.Order)
@@ -133,10 +127,32 @@ void TDataSet::Resync()
 
 void TDataSet::SetSortKeys(std::vector<TSortKey> keys, bool unique)
 {
+    const bool viewFresh = Active() && m_viewVersion == m_rows->Version;
     m_sortKeys = std::move(keys);
     m_uniqueKeys = unique;
-    if (Active())
+    if (!Active())
+        return;
+    if (!viewFresh || m_sortKeys.empty()) {
         Resync();
+        return;
+    }
+    // The shown rows stay the same; only their order changes.
+    ResolveSortColumns();
+    std::sort(m_view.begin(), m_view.end(), [this](int a, int b) { return KeyLess(a, b); });
+    const auto found = std::find(m_view.begin(), m_view.end(), m_currentRow);
+    MoveTo(found == m_view.end() ? (m_view.empty() ? -1 : 0) : static_cast<int>(found - m_view.begin()));
+    NotifyObservers(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::ResolveSortColumns() const
+{
+    m_sortColumns.clear();
+    for (const TSortKey &key : m_sortKeys) {
+        const TField *field = FieldByName(key.FieldName);
+        if (field->m_column < 0)
+            DatabaseError(QStringLiteral("Field '%1' cannot be used in an index").arg(key.FieldName));
+        m_sortColumns.push_back(field->m_column);
+    }
 }
 
 void TDataSet::CheckUnique(int row, int exceptRow) const
