@@ -391,3 +391,34 @@ TEST(ClientDataSetFieldsTest, OverriddenCanModifyAllowsWritingWhileBrowsingARead
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClientDataSetEmptyTest, EmptyAndClosedDataSets)
+{
+    auto dataSet = MakeClientDataSet();
+    EXPECT_TRUE(dataSet->IsEmpty());
+    EXPECT_TRUE(dataSet->Eof());
+    EXPECT_TRUE(dataSet->Bof());
+    EXPECT_EQ(dataSet->RecNo(), -1);
+    dataSet->Next();
+    dataSet->Last();
+    EXPECT_TRUE(dataSet->Eof());
+    EXPECT_THROW(dataSet->Delete(), EDatabaseError);
+    dataSet->Edit(); // an empty data set inserts instead
+    EXPECT_EQ(dataSet->State(), TDataSetState::dsInsert);
+    dataSet->Cancel();
+    EXPECT_TRUE(dataSet->IsEmpty());
+
+    AddRow(*dataSet, 1, QStringLiteral("only"));
+    dataSet->Delete();
+    EXPECT_TRUE(dataSet->Eof());
+    EXPECT_TRUE(VarIsNull(dataSet->FieldByName(QStringLiteral("ID"))->Value()));
+
+    dataSet->Close();
+    EXPECT_EQ(dataSet->RecordCount(), 0);
+    EXPECT_THROW(dataSet->First(), EDatabaseError);
+    EXPECT_THROW(dataSet->Append(), EDatabaseError);
+}
+
+} // namespace
