@@ -347,11 +347,18 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     }
 
     TDataSetRows &rows = Rows();
+    const TDataSetRows &packet = delta->Rows();
+    const bool propagate = provider->Options().Contains(TProviderOption::poPropogateChanges);
     for (size_t i = 0; i < changed.size(); ++i) {
         switch (actions[i]) {
-        case TReconcileAction::raMerge:
+        case TReconcileAction::raMerge: {
+            // Values the applying gave the record (a new identity ...) come back.
+            const int packetRow = delta->ViewRow(static_cast<int>(i));
+            if (propagate && packet.IsRevised(packetRow) && rows.StatusOf(changed[i]) != TUpdateStatus::usDeleted)
+                rows.Store.CopyFrom(changed[i], packet.Store, packetRow);
             MergeRow(changed[i]);
             break;
+        }
         case TReconcileAction::raCancel:
         case TReconcileAction::raRefresh:
             UndoRow(changed[i]);

@@ -448,6 +448,15 @@ bool TDataSet::NewValueUnchanged(const TField &field) const
            && m_rows->Store.SameValue(row, original, field.m_column);
 }
 
+void TDataSet::WriteNewValue(const TField &field, const Variant &value)
+{
+    const int row = m_state == TDataSetState::dsBrowse ? CurrentRow() : -1;
+    if (!m_rows || !m_rows->IsDelta || row < 0 || field.m_column < 0)
+        DatabaseError(QStringLiteral("A new value can only be given to a record of a change packet"));
+    m_rows->Store.Set(row, field.m_column, value);
+    m_rows->MarkRevised(row);
+}
+
 void TDataSet::CalculateFields()
 {
     if (!m_hasCalcFields)

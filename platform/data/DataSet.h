@@ -275,6 +275,7 @@ private:
     void WriteValue(TField &field, const Variant &value);
     Variant OldValueOf(const TField &field) const;
     bool NewValueUnchanged(const TField &field) const;
+    void WriteNewValue(const TField &field, const Variant &value);
     Variant LookupValue(int row, const TField &field) const;
     void FieldAdded(TField *field);
     void FieldRemoved(TField *field);

@@ -36,6 +36,15 @@ struct TDataSetRows
     std::vector<int> Changes;          // row ids in the order of their first change
 
     std::vector<int> FreeScratch;
+    // Rows of a change packet given new values while they were applied (by row id).
+    std::vector<bool> Revised;
+    void MarkRevised(int row)
+    {
+        if (Revised.size() <= static_cast<size_t>(row))
+            Revised.resize(static_cast<size_t>(row) + 1, false);
+        Revised[static_cast<size_t>(row)] = true;
+    }
+    bool IsRevised(int row) const { return static_cast<size_t>(row) < Revised.size() && Revised[static_cast<size_t>(row)]; }
     // The nested rows of data-set columns; a cell holds the index into this list.
     std::vector<std::shared_ptr<TDataSetRows>> Nested;
 

@@ -102,6 +102,13 @@ Variant TField::NewValue() const
     return Value();
 }
 
+void TField::SetNewValue(const Variant &value)
+{
+    if (!m_dataSet)
+        throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(m_fieldName));
+    m_dataSet->WriteNewValue(*this, value);
+}
+
 QString TField::AsString() const
 {
     int row = -1;

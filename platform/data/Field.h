@@ -95,6 +95,11 @@ public:
     // The value after the changes: in a change packet, Unassigned for a field that a
     // modification left as it was; elsewhere the current value.
     Variant NewValue() const;
+    // In a change packet, while its changes are applied: gives the current record a new
+    // value (an identity the server assigned ...). With the provider option
+    // poPropogateChanges the client data set takes such values over when it merges the
+    // applied change. Elsewhere raises EDatabaseError.
+    void SetNewValue(const Variant &value);
     void Clear() { SetValue(Null()); }
 
     QString AsString() const;

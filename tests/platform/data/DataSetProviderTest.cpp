@@ -209,6 +209,27 @@ TEST_F(DataSetProviderTest, AHandlerThatRaisesStillLeavesTheAppliedChangesMerged
     EXPECT_EQ(client->ChangeCount(), 1) << "only the failed change is still pending";
 }
 
+TEST_F(DataSetProviderTest, ValuesGivenWhileApplyingComeBackWithPropagation)
+{
+    client->Open();
+    client->AppendRecord({-1, QStringLiteral("new")});
+    provider->AfterUpdateRecord = [](TObject *, TDataSet *, TClientDataSet *delta, TUpdateKind kind) {
+        if (kind == TUpdateKind::ukInsert)
+            delta->FieldByName(QStringLiteral("Key"))->SetNewValue(17);
+    };
+    provider->SetOptions({TProviderOption::poPropogateChanges});
+    EXPECT_EQ(client->ApplyUpdates(0), 0);
+    client->Last();
+    EXPECT_EQ(client->FieldByName(QStringLiteral("Key"))->AsInteger(), 17);
+    EXPECT_EQ(client->ChangeCount(), 0);
+    EXPECT_THROW(client->FieldByName(QStringLiteral("Key"))->SetNewValue(1), EDatabaseError);
+
+    client->AppendRecord({-2, QStringLiteral("kept")});
+    provider->SetOptions({});
+    EXPECT_EQ(client->ApplyUpdates(0), 0);
+    EXPECT_EQ(client->FieldByName(QStringLiteral("Key"))->AsInteger(), -2) << "without the option";
+}
+
 TEST_F(DataSetProviderTest, OptionsRefuseWhatTheyDisable)
 {
     client->Open();
