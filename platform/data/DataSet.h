@@ -71,8 +71,9 @@ struct TDataSetRows;
 //             give AfterScroll only when they were not already at the end they move to;
 //             Locate only when it found a row)
 //   Refresh   BeforeRefresh, AfterRefresh
-// A move, Insert, Append or Refresh in edit or insert state posts first (Post's events
-// come before the move's); Close and Delete do not. OnCalcFields runs (state
+// A move, Insert, Append or Refresh in edit or insert state first posts the pending row
+// when a field was changed, else cancels it (those events come before the move's); Close
+// drops it and Delete deletes the edited row. OnCalcFields runs (state
 // dsCalcFields) for the row that becomes current when the data set has calculated or
 // internal-calc fields, and after a field of the edited row changed.
 //
