@@ -45,7 +45,7 @@ TOrvantaObserver::~TOrvantaObserver()
 
 void TOrvantaObserver::AttachToBroadcaster()
 {
-    if (TOrvantaBroadcaster *broadcaster = GetOrvantaBroadcaster())
+    if (const std::shared_ptr<TOrvantaBroadcaster> broadcaster = Slot().Acquire())
         broadcaster->Attach(this);
 }
 
