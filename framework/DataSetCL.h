@@ -61,10 +61,12 @@ public:
     // state); always true.
     static bool CopyBlob(const TField *AFromField, TField *AToField);
     // Writes the field's value as text to Stream in UTF-16LE without byte-order mark and
-    // moves the stream to its start; false when either is missing.
+    // moves the stream to its start; false when either is missing. Raises EWriteError when
+    // the stream takes less than all of it.
     static bool LoadFromBlob(const TField *AField, QIODevice *Stream);
     // Reads the whole stream from its start as UTF-16LE text and assigns it to the field;
-    // false when either is missing.
+    // false when either is missing. Raises EReadError when the stream cannot be read from
+    // its start.
     static bool SaveToBlob(QIODevice *Stream, TField *AField);
 
     // True when a field of the data set has this name (without regard to case); false
