@@ -32,9 +32,9 @@ using TqzCallNotifyEvent = std::function<void(TqzObserver *Sender, int32_t Msg, 
 // The observer does not own its subject.
 //
 // Destroying an observer detaches it and waits until notifications that run it on other
-// threads have left it. A derived class that may be notified from another thread calls
-// DetachAndWait in its own destructor, so that no notification runs while its parts are
-// being destroyed.
+// threads have left it. When notifications may come from other threads, set OnUpdate and
+// OnCall before attaching, and let a derived class call DetachAndWait in its own destructor,
+// so that no notification runs while its parts are being destroyed.
 class TqzObserver : public TObject
 {
     ORVANTA_CLASS(TqzObserver)
