@@ -3,6 +3,7 @@
 #include "framework/DeploymentSettings.h"
 #include "framework/SystemClassComponent.h"
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -13,29 +14,6 @@
 namespace {
 
 const QByteArray PlainFile = "[Database]\r\nServerName=SRV1\r\nDatabaseName=Hotel\r\n";
-
-// Sets an environment variable for the length of a scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // A temporary tree: root/a/b/prog is the program folder, root/module the module folder,
 // root/home the ORVANTA_HOME folder; the deployment file holds both passwords.
