@@ -1,0 +1,67 @@
+#include "framework/Context.h"
+
+#include "framework/SystemClassComponent.h"
+
+void TNexusSlot::Init()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_destroyed)
+        throw EOrvantaException(QStringLiteral("Context"), QStringLiteral("InitNexus_"),
+                                QStringLiteral("Singleton Nexus is by design after destruction inaccessible. "
+                                               "Use it before or postpone destruction."));
+    if (!m_nexus)
+        m_nexus = std::make_unique<TComponent>();
+}
+
+TComponent *TNexusSlot::Get()
+{
+    Init();
+    return Current();
+}
+
+TComponent *TNexusSlot::Current() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nexus.get();
+}
+
+void TNexusSlot::Done()
+{
+    std::unique_ptr<TComponent> nexus;
+    {
+        std::lock_guard lock(m_mutex);
+        nexus = std::move(m_nexus);
+        m_destroyed = true;
+    }
+    // Freed outside the lock: destructors of owned components may look for the nexus.
+}
+
+namespace {
+
+TNexusSlot &ProcessNexus()
+{
+    static TNexusSlot slot;
+    return slot;
+}
+
+} // namespace
+
+void InitNexus()
+{
+    ProcessNexus().Init();
+}
+
+TComponent *GetNexus()
+{
+    return ProcessNexus().Get();
+}
+
+TComponent *FindNexus()
+{
+    return ProcessNexus().Current();
+}
+
+void DoneNexus()
+{
+    ProcessNexus().Done();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/core/Component.h"
+
+#include <memory>
+#include <mutex>
+
+// A component that holds a plain object, so that the object can live under the nexus and
+// be found again by the component's name. The component owns the object.
+class TObjectComponent : public TComponent
+{
+    ORVANTA_CLASS(TObjectComponent)
+public:
+    using TComponent::TComponent;
+
+    TObject *Item() const { return FItem.get(); }
+    // Takes the object over, freeing the one held before.
+    void SetItem(std::unique_ptr<TObject> Value) { FItem = std::move(Value); }
+
+private:
+    std::unique_ptr<TObject> FItem;
+};
+
+// The slot of a global owner component, the nexus: created on first use (from any thread),
+// destroyed once at shutdown and never again accessible afterwards, so that nothing
+// revives process-wide objects while the process ends. The process has one slot (the
+// functions below); tests make their own.
+class TNexusSlot
+{
+public:
+    TNexusSlot() = default;
+    TNexusSlot(const TNexusSlot &) = delete;
+    TNexusSlot &operator=(const TNexusSlot &) = delete;
+
+    // Creates the nexus unless it exists; raises EOrvantaException "Context.InitNexus_:
+    // Singleton Nexus is by design after destruction inaccessible. Use it before or
+    // postpone destruction." once it has been destroyed.
+    void Init();
+    // Init, then the nexus.
+    TComponent *Get();
+    // The nexus, or null when it has not been created (or is destroyed); creates nothing.
+    TComponent *Current() const;
+    // Frees the nexus with every component it owns and marks the slot destroyed.
+    void Done();
+
+private:
+    mutable std::mutex m_mutex;
+    std::unique_ptr<TComponent> m_nexus;
+    bool m_destroyed = false;
+};
+
+// The process-wide nexus.
+void InitNexus();
+TComponent *GetNexus();
+// The nexus when it exists; never creates it.
+TComponent *FindNexus();
+// The unit's shutdown: frees the nexus; every later GetNexus raises.
+void DoneNexus();
+
+namespace Context {
+
+// Shutdown frees the nexus (DoneNexus).
+class TUnitController
+{
+public:
+    static void Initialization() {}
+    static void Finalization() { DoneNexus(); }
+};
+
+} // namespace Context

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "framework/DBState.h"
+#include "framework/DbUser.h"
+#include "framework/Poolable.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class TStateCollection;
+
+// The item of the state pool that holds one state. The state component is owned by the
+// pool component, not by the item.
+class TStateItem : public TPoolableItem
+{
+    ORVANTA_CLASS(TStateItem)
+public:
+    // Joins the pool (see TPoolableItem) and creates the state for the meta's parameters
+    // with the pool's current entry: an adapter state for the provider "Dbx", named after
+    // the item's number, read-only exactly for the meta name "ReadOnlyState". Raises
+    // EOrvantaException "TStateItem.Create: DbUser at current index does not mach metadata
+    // (...)" when the meta names another server or database than the current entry, and
+    // "TStateItem.Create: No adapter for the database access provider '<name>'." for any
+    // provider but "Dbx".
+    TStateItem(TStateCollection *Collection, std::unique_ptr<TPoolMeta> APoolMeta);
+
+    TDbState *DbState() const { return FDbState; }
+    // True when the entry matching the meta's parameters is not the current entry.
+    bool DBUserChanged() const;
+
+private:
+    TDbState *FDbState = nullptr;
+};
+
+using TDefaultStateConnectEvent = std::function<void(TStateCollection *Sender, TDbState *AState)>;
+
+// The pool of database states: the shared read-only default state, named writeable states
+// (reserved for one user, or from a range of interchangeable states) and states for
+// explicit connection parameters; at most 30 at once. It reads the connection file on
+// first use, connects and prepares every state it hands out, announces each new server
+// connection (message 41, the new TDbState as data) and its own end (message 42, the
+// TStateCollection as data), and refuses to take back a state that is in a transaction.
+//
+// Thread-safe: one recursive lock serialises the requests and Return (an observer of
+// message 41 may ask the pool for a state of its own). The default state is published
+// (named "DefaultStateCached") only once it is connected and prepared, and is then found
+// without the lock. A state belongs to one caller between Get and Return.
+class TStateCollection : public TPoolableCollection
+{
+    ORVANTA_CLASS(TStateCollection)
+public:
+    static constexpr int StateCapacity = 30;
+    // The instance name of the default state's meta; a state made for it is read-only.
+    static inline const QString ReadOnlyStateName = QStringLiteral("ReadOnlyState");
+    // The component name the default state is found by.
+    static inline const QString DefaultStateName = QStringLiteral("DefaultStateCached");
+
+    explicit TStateCollection(TPool *APool);
+    ~TStateCollection() override;
+
+    // The connection-parameter entries with the current one; null before the first request.
+    TDbUserCollection *DBUserList() const { return FDbUserList.get(); }
+    // While set, every request gets the default state.
+    bool SingleUserMode() const { return FSingleUserMode; }
+    void SetSingleUserMode(bool Value) { FSingleUserMode = Value; }
+    // Called after the default state has been connected.
+    TDefaultStateConnectEvent OnDefaultStateConnect;
+    // Where Init looks for the connection file (the system's folders unless set).
+    void SetDbUserFileFinder(const TDbUserFileFinder &AFinder) { FDbUserFileFinder = AFinder; }
+
+    // Reads the connection file when there is no entry yet.
+    void Init();
+    // Makes the entry of the ";"-separated name=value pairs current, adding it when none
+    // matches. APoolType is not used.
+    void Init(TPoolType APoolType, const QString &ConnectionString);
+
+    using TPoolableCollection::Get;
+    // The default state, created (when WithPut) and connected on first use; null when it
+    // does not exist and WithPut is false.
+    TDbState *Get(TDbAccessProviderType AProvider, bool WithPut);
+    // A named writeable state, connected and prepared: reserved for the caller when
+    // AReserved, otherwise one of the range of that name. In single-user mode the default
+    // state.
+    TDbState *Get(const QString &AName, bool AReserved, TDbAccessProviderType AProvider);
+    // A state for the parameters of a meta from Read, Reserve or Write; the entry of those
+    // parameters becomes current. Message 41 for a new state only when ANotify.
+    TDbState *Get(std::unique_ptr<TPoolMeta> AItemMeta, TDbAccessProviderType AProvider, bool ANotify);
+
+    // A shared meta "ReadOnly" for the server, database and login.
+    static std::unique_ptr<TPoolMetaSingleton> Read(const QString &AServerName, const QString &ADatabaseName,
+                                                    const QString &AUser_Name, const QString &APassword);
+    // A reserved meta of that name for the server, database and login.
+    static std::unique_ptr<TPoolMetaSingleton> Reserve(const QString &AInstanceName, const QString &AServerName,
+                                                       const QString &ADatabaseName, const QString &AUser_Name,
+                                                       const QString &APassword);
+    // A range meta named after its user for the server, database and login.
+    static std::unique_ptr<TPoolMetaRange> Write(const QString &AUsedByName, const QString &AServerName,
+                                                 const QString &ADatabaseName, const QString &AUser_Name,
+                                                 const QString &APassword);
+
+    using TPoolableCollection::Return;
+    // Takes the state back (a null state is ignored). A state in a transaction is refused
+    // with EOrvantaException "TStateCollection.Return: You cannot drop a state (<title>)
+    // which is in a transaction!" and stays in use. The default state stays in use.
+    void Return(TDbState *AState);
+    void Return(TPoolableItem *AItem) override;
+    // Logs every state in again as AUserName with the deployment setting
+    // ExplicitUserPassword, when the pool holds at most 2 states and the current entry's
+    // login is another one.
+    void UpdateSystemUser(const QString &AUserName);
+
+private:
+    TDbUser *CurrentDbUser() const;
+    TDbState *CachedDefaultState() const;
+    void FillMetaParams(TPoolMeta &AMeta, TDbAccessProviderType AProvider) const;
+    TDbState *CreateState(std::unique_ptr<TPoolMeta> AMeta);
+    // Connects the state (reconnects a dead one) and prepares it for use. A state that
+    // cannot be opened is given back, so that no caller-less state stays in use.
+    void OpenState(TDbState *AState, bool AReused);
+    // A named or meta request: an existing state or a new one, opened; message 41 for a
+    // new one on any database but msdb when ANotify.
+    TDbState *Acquire(std::unique_ptr<TPoolMeta> AMeta, bool ANotify);
+
+    std::unique_ptr<TDbUserCollection> FDbUserList;
+    std::atomic<bool> FSingleUserMode = false;
+    std::recursive_mutex FCriticalSection;
+    std::optional<TDbUserFileFinder> FDbUserFileFinder;
+};
+
+// The pool's state collection, created on first use.
+TStateCollection *GetStateCollection();
