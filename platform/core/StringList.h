@@ -33,7 +33,8 @@ using TNotifyEvent = std::function<void(TObject *sender)>;
 //   or, unless StrictDelimiter, a character <= ' '. A list of one empty item is written as two
 //   quote characters. SetDelimitedText splits there and, unless StrictDelimiter, also at blanks
 //   and control characters outside quotes, skipping those around items; a delimiter at the end
-//   adds an empty item. CommaText is DelimitedText with ',' and '"', whatever Delimiter and
+//   adds an empty item; a quoted item that is not closed runs to the end of the text; a NUL
+//   character is an ordinary control character (it does not end the text). CommaText is DelimitedText with ',' and '"', whatever Delimiter and
 //   QuoteChar are.
 // - Names/Values: an item "name=value" (NameValueSeparator, '=' by default) has the name before
 //   the first separator; names compare as CompareStrings does (case-insensitive by default).
