@@ -41,8 +41,16 @@ TCustomIniFile::TCustomIniFile(const QString &fileName) : m_fileName(fileName)
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
-        Parse(DecodeTextFile(file.readAll(), &m_encoding));
+    if (!file.exists())
+        return;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) {
+            Parse(DecodeTextFile(bytes, &m_encoding));
+            return;
+        }
+    }
+    m_unreadable = true;
 }
 
 TCustomIniFile::~TCustomIniFile() = default;
@@ -259,6 +267,8 @@ void TCustomIniFile::UpdateFile()
 {
     if (m_fileName.isEmpty())
         return;
+    if (m_unreadable)
+        throw EIniFileException(QStringLiteral("Unable to write to %1: it could not be read").arg(m_fileName));
     QSaveFile file(m_fileName);
     const bool written = file.open(QIODevice::WriteOnly)
                          && file.write(EncodeTextFile(Text(), m_encoding)) >= 0 && file.commit();
@@ -284,6 +294,7 @@ QString TCustomIniFile::Text() const
 
 void TCustomIniFile::SetText(const QString &text)
 {
+    m_unreadable = false;
     Parse(text);
     Changed();
 }

@@ -23,7 +23,8 @@ ORVANTA_DECLARE_EXCEPTION(EIniFileException, Exception)
 // - values are otherwise literal: "SRV1\SQLEXPRESS" reads back unchanged; no escapes, no lists;
 // - CRLF, LF or CR line breaks; a UTF-8 or UTF-16 byte-order mark is honoured, a file without
 //   one is UTF-8 (Windows-1252 when it is not valid UTF-8).
-// A missing or unreadable file reads as empty. Writing keeps comments, blank lines and the
+// A missing or unreadable file reads as empty; an existing file that could not be read is never
+// written (UpdateFile raises, unless SetText replaced the contents). Writing keeps comments, blank lines and the
 // lines it does not change as they were, the file's line breaks and its byte-order mark; a
 // new file gets CRLF and UTF-8 without byte-order mark. A section name with a line break or
 // "]", or a key with a line break or "=" or starting with ";" or "[", or a value with a line
@@ -78,7 +79,8 @@ public:
     void EraseSection(const QString &section);
 
     // Writes the file atomically (replaced as a whole or left as it was); raises
-    // EIniFileException "Unable to write to %s" on failure.
+    // EIniFileException "Unable to write to %s" on failure, and without writing when the file
+    // exists but could not be read.
     virtual void UpdateFile();
 
     // The whole file as text (lines joined with the file's line break).
@@ -120,6 +122,8 @@ private:
     std::vector<Section> m_sections;
     QString m_lineBreak = QStringLiteral("\r\n");
     TTextFileEncoding m_encoding = TTextFileEncoding::Utf8;
+    // The file exists but could not be read: writing it would lose its entries.
+    bool m_unreadable = false;
 };
 
 // Changes stay in memory until UpdateFile; also the in-memory form over a text (SetText).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -128,6 +129,17 @@ TEST(IniFileTest, WritingKeepsOtherLinesAndReplacesTheFileAtomically)
     TIniFile nowhere(dir.filePath("missing/x.ini"));
     EXPECT_THROW(nowhere.WriteString("S", "K", "V"), EIniFileException);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+
+    // A file that exists but cannot be read reads as empty and is never overwritten.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    TIniFile unreadable(dir.filePath("folder.ini"));
+    EXPECT_EQ(unreadable.ReadString("S", "K", "default"), "default");
+    try {
+        unreadable.WriteString("S", "K", "V");
+        FAIL() << "no exception";
+    } catch (const EIniFileException &e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + dir.filePath("folder.ini") + ": it could not be read");
+    }
 }
 
 TEST(IniFileTest, MemIniFileWritesOnlyOnUpdateFile)
