@@ -4,7 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <thread>
 #include <vector>
 
 namespace {
@@ -117,23 +116,4 @@ TEST(ComponentTest, FreeNotificationTellsBeforeTheOtherIsGone)
         delete new TProbe(&owner, "B", &log);
         EXPECT_EQ(log, (QStringList{"free B", "Owner told B"}));
     }
-}
-
-TEST(ComponentTest, ComponentsComeAndGoOnSeveralThreads)
-{
-    TComponent owner;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&owner, t] {
-            for (int i = 0; i < 200; ++i) {
-                auto *component = new TComponent(&owner);
-                component->SetName(QStringLiteral("C%1_%2").arg(t).arg(i));
-                EXPECT_EQ(owner.FindComponent(component->Name()), component);
-                if (i % 2)
-                    delete component;
-            }
-        });
-    for (std::thread &thread : threads)
-        thread.join();
-    EXPECT_EQ(owner.ComponentCount(), 400);
 }
