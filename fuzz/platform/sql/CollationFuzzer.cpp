@@ -1,0 +1,35 @@
+// The embedded database's text collation and LIKE on arbitrary text: the collation must be
+// a consistent order (SQLite's indexes rely on it) and LIKE must never crash or hang.
+// The input is two texts separated by the first line break.
+#include "platform/sql/sqlite/SqliteFunctions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+int Sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const qsizetype split = input.indexOf('\n');
+    const QByteArray a = split < 0 ? input : input.left(split);
+    const QByteArray b = split < 0 ? QByteArray() : input.mid(split + 1);
+    const auto compare = [](const QByteArray &x, const QByteArray &y) {
+        return SqliteFunctions::CompareText(x.constData(), static_cast<int>(x.size()), y.constData(), static_cast<int>(y.size()));
+    };
+    if (compare(a, a) != 0 || Sign(compare(a, b)) != -Sign(compare(b, a)))
+        __builtin_trap();
+    // Trailing blanks never matter.
+    if (Sign(compare(a + "  ", b)) != Sign(compare(a, b)))
+        __builtin_trap();
+    SqliteFunctions::Like(QString::fromUtf8(a), QString::fromUtf8(b), QChar(u'\\'));
+    return 0;
+}
