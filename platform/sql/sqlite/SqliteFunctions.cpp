@@ -208,6 +208,21 @@ void GetUtcDate(sqlite3_context *context, int, sqlite3_value **)
     ResultDate(context, TDateTime::FromQDateTime(Clock().NowUtc()));
 }
 
+// Milliseconds from 1899-12-30 00:00 on the calendar, and back; unlike the TDateTime value
+// itself this counts straight through dates before 1899-12-30.
+int64_t CalendarMsecs(TDateTime date)
+{
+    static const QDate origin(1899, 12, 30);
+    return origin.daysTo(date.ToQDate()) * MSecsPerDay + date.ToQTime().msecsSinceStartOfDay();
+}
+
+TDateTime FromCalendarMsecs(int64_t msecs)
+{
+    static const QDate origin(1899, 12, 30);
+    const int64_t days = msecs >= 0 ? msecs / MSecsPerDay : -((-msecs + MSecsPerDay - 1) / MSecsPerDay);
+    return TDateTime::FromQDateTime(origin.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs - days * MSecsPerDay)));
+}
+
 enum class DatePart { Year, Quarter, Month, DayOfYear, Day, Week, Weekday, Hour, Minute, Second, Millisecond, Unknown };
 
 DatePart PartOf(const QString &name)
@@ -261,19 +276,14 @@ void DateAdd(sqlite3_context *context, int, sqlite3_value **argv)
     case DatePart::Month:
         ResultDate(context, TDateTime::FromQDateTime(day.addMonths(static_cast<int>(n)), time));
         return;
-    case DatePart::Week:
-        ResultDate(context, date + static_cast<double>(n * 7));
-        return;
     default: {
-        static const std::pair<DatePart, double> units[] = {
-            {DatePart::DayOfYear, 1.0}, {DatePart::Day, 1.0}, {DatePart::Weekday, 1.0},
-            {DatePart::Hour, 1.0 / HoursPerDay}, {DatePart::Minute, 1.0 / MinsPerDay},
-            {DatePart::Second, 1.0 / SecsPerDay}, {DatePart::Millisecond, 1.0 / MSecsPerDay}};
-        for (const auto &[unit, days] : units)
+        static const std::pair<DatePart, int64_t> units[] = {
+            {DatePart::Week, 7LL * MSecsPerDay}, {DatePart::DayOfYear, MSecsPerDay}, {DatePart::Day, MSecsPerDay},
+            {DatePart::Weekday, MSecsPerDay}, {DatePart::Hour, MSecsPerDay / HoursPerDay},
+            {DatePart::Minute, MSecsPerDay / MinsPerDay}, {DatePart::Second, MSecsPerSec}, {DatePart::Millisecond, 1}};
+        for (const auto &[unit, msecs] : units)
             if (unit == part) {
-                // Whole milliseconds, so that repeated additions do not drift.
-                const int64_t msecs = std::llround(date.Value() * MSecsPerDay) + std::llround(static_cast<double>(n) * days * MSecsPerDay);
-                ResultDate(context, TDateTime(static_cast<double>(msecs) / MSecsPerDay));
+                ResultDate(context, FromCalendarMsecs(CalendarMsecs(date) + n * msecs));
                 return;
             }
     }
@@ -284,9 +294,9 @@ void DateAdd(sqlite3_context *context, int, sqlite3_value **argv)
 int64_t PartIndex(DatePart part, TDateTime date)
 {
     const QDate day = date.ToQDate();
-    const QTime time = date.ToQTime();
-    const int64_t days = static_cast<int64_t>(std::floor(date.Value()));
-    const int64_t msecs = days * MSecsPerDay + time.msecsSinceStartOfDay();
+    const int64_t msecs = CalendarMsecs(date);
+    const int64_t days = msecs >= 0 ? msecs / MSecsPerDay : -((-msecs + MSecsPerDay - 1) / MSecsPerDay);
+    const auto floorDivide = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     switch (part) {
     case DatePart::Year:
         return day.year();
@@ -296,13 +306,13 @@ int64_t PartIndex(DatePart part, TDateTime date)
         return day.year() * 12 + day.month() - 1;
     case DatePart::Week:
         // Weeks start on Sunday; 1899-12-30 was a Saturday.
-        return static_cast<int64_t>(std::floor((static_cast<double>(days) + 6) / 7));
+        return floorDivide(days + 6, 7);
     case DatePart::Hour:
-        return msecs / (MSecsPerDay / HoursPerDay);
+        return floorDivide(msecs, MSecsPerDay / HoursPerDay);
     case DatePart::Minute:
-        return msecs / (MSecsPerDay / MinsPerDay);
+        return floorDivide(msecs, MSecsPerDay / MinsPerDay);
     case DatePart::Second:
-        return msecs / MSecsPerSec;
+        return floorDivide(msecs, MSecsPerSec);
     case DatePart::Millisecond:
         return msecs;
     default:
