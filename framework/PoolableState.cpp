@@ -43,8 +43,13 @@ TStateItem::TStateItem(TStateCollection *Collection, std::unique_ptr<TPoolMeta> 
                                  user->Params().Values(HostNameParam), user->Params().Values(DatabaseParam)});
     }
 
+    // The meta's parameters, completed by the entry's (which choose the driver and, for the
+    // embedded database, its file).
     TStringList params;
-    params.Assign(meta);
+    if (user)
+        params.Assign(user->Params());
+    for (int i = 0; i < meta.Count(); ++i)
+        params.SetValues(meta.Names(i), meta.ValueFromIndex(i));
     const QString provider = params.Values(ProviderParam);
     if (provider != DbAccessProviderName(TDbAccessProviderType::daptDbx))
         throw EOrvantaException(StaticClassName(), QStringLiteral("Create"),

@@ -20,8 +20,9 @@ class TStateItem : public TPoolableItem
 {
     ORVANTA_CLASS(TStateItem)
 public:
-    // Joins the pool (see TPoolableItem) and creates the state for the meta's parameters
-    // with the pool's current entry: an adapter state for the provider "Dbx", named after
+    // Joins the pool (see TPoolableItem) and creates the state for the meta's parameters,
+    // completed by those of the pool's current entry (the driver's choice and file), with
+    // that entry as its DbUser: an adapter state for the provider "Dbx", named after
     // the item's number, read-only exactly for the meta name "ReadOnlyState". Raises
     // EOrvantaException "TStateItem.Create: DbUser at current index does not mach metadata
     // (...)" when the meta names another server or database than the current entry, and
