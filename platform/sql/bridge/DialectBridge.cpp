@@ -593,18 +593,24 @@ private:
         EmitGeneric(i, end, m_out);
     }
 
-    // Column definitions: a text type gets the collation; table constraints pass.
+    // Column definitions: a text type gets the collation; an IDENTITY column, which must be
+    // the primary key, becomes INTEGER PRIMARY KEY AUTOINCREMENT (its table-level key
+    // constraint is then dropped); other table constraints pass.
     void EmitColumnDefinitions(int b, int e)
     {
+        const auto parts = SplitTopLevel(b, e, u",");
+        const auto [identityPart, keyPart] = IdentityColumn(parts);
         bool first = true;
-        for (const auto &[pb, pe] : SplitTopLevel(b, e, u",")) {
+        for (int p = 0; p < static_cast<int>(parts.size()); ++p) {
+            if (p == keyPart)
+                continue;
+            const auto [pb, pe] = parts[static_cast<size_t>(p)];
             if (!first)
                 m_out += u',';
             first = false;
             const int name = Skip(pb, pe);
             const int type = name < pe ? Skip(name + 1, pe) : pe;
-            if (name == pe || type == pe || Has(name, Reserved)
-                || IsWord(name, Kw::CONSTRAINT)) {
+            if (name == pe || type == pe || Has(name, Reserved)) {
                 EmitDefinitionTokens(pb, pe);
                 continue;
             }
@@ -612,6 +618,12 @@ private:
             const int open = Skip(after, pe);
             if (open < pe && IsSymbol(open, u"("))
                 after = GroupEnd(open);
+            if (p == identityPart) {
+                EmitTrivia(pb, name, m_out);
+                m_out += Quote(UnquotedName(name)) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+                EmitIdentityConstraints(after, pe);
+                continue;
+            }
             EmitDefinitionTokens(pb, after);
             if (Has(type, TextType))
                 m_out += QStringLiteral(" COLLATE ") + EmbeddedDatabase::CollationName;
@@ -619,14 +631,85 @@ private:
         }
     }
 
-    void EmitDefinitionTokens(int b, int e)
+    // The definition that declares IDENTITY, and the table constraint that makes it the
+    // primary key (-1 when the definition says PRIMARY KEY itself). IDENTITY other than
+    // (1,1), a second one, or one that is not the whole primary key is refused.
+    std::pair<int, int> IdentityColumn(const std::vector<std::pair<int, int>> &parts) const
+    {
+        int identityPart = -1;
+        int identityAt = -1;
+        for (int p = 0; p < static_cast<int>(parts.size()); ++p) {
+            const auto [pb, pe] = parts[static_cast<size_t>(p)];
+            const int at = FindTopLevel(pb, pe, {Kw::IDENTITY});
+            if (at == pe)
+                continue;
+            if (identityPart >= 0)
+                Unsupported(QStringLiteral("a second IDENTITY column"), at);
+            identityPart = p;
+            identityAt = at;
+        }
+        if (identityPart < 0)
+            return {-1, -1};
+        const auto [ib, ie] = parts[static_cast<size_t>(identityPart)];
+        const int open = Skip(identityAt + 1, ie);
+        if (open < ie && IsSymbol(open, u"(")) {
+            QString arguments;
+            for (int t = open + 1; t < GroupEnd(open) - 1; ++t)
+                if (!m_tokens[static_cast<size_t>(t)].IsTrivia())
+                    arguments += Text(t);
+            if (arguments != u"1,1")
+                Unsupported(QStringLiteral("IDENTITY(%1)").arg(arguments), identityAt);
+        }
+        if (FindTopLevel(ib, ie, {Kw::PRIMARY}) < ie)
+            return {identityPart, -1};
+        const QString column = UnquotedName(Skip(ib, ie));
+        for (int p = 0; p < static_cast<int>(parts.size()); ++p) {
+            const auto [pb, pe] = parts[static_cast<size_t>(p)];
+            const int first = Skip(pb, pe);
+            const int primary = FindTopLevel(pb, pe, {Kw::PRIMARY});
+            if (p == identityPart || primary == pe || !(IsWord(first, Kw::CONSTRAINT) || IsWord(first, Kw::PRIMARY)))
+                continue;
+            const int open = FindSymbol(primary, pe, u"(");
+            QStringList keyColumns;
+            for (int t = open + 1; open < pe && t < GroupEnd(open) - 1; ++t)
+                if (IsName(t))
+                    keyColumns << UnquotedName(t);
+            if (keyColumns.size() == 1 && Equals(keyColumns.front(), column))
+                return {identityPart, p};
+        }
+        Unsupported(QStringLiteral("an IDENTITY column that is not the whole primary key"), identityAt);
+    }
+
+    // The constraints of an IDENTITY column without those its new form already says.
+    void EmitIdentityConstraints(int b, int e)
     {
         for (int i = b; i < e; ++i) {
-            if (IsWord(i, Kw::IDENTITY))
-                Unsupported(QStringLiteral("IDENTITY columns (declare INTEGER PRIMARY KEY AUTOINCREMENT)"), i);
+            if (IsWord(i, Kw::IDENTITY)) {
+                const int open = Skip(i + 1, e);
+                i = open < e && IsSymbol(open, u"(") ? GroupEnd(open) - 1 : i;
+            } else if (IsWord(i, Kw::CONSTRAINT)) {
+                i = Skip(i + 1, e); // the constraint's name
+            } else if (!IsWord(i, Kw::PRIMARY) && !IsWord(i, Kw::KEY) && !IsWord(i, Kw::CLUSTERED)
+                       && !IsWord(i, Kw::NONCLUSTERED)) {
+                EmitToken(i, m_out);
+            }
+        }
+    }
+
+    void EmitDefinitionTokens(int b, int e)
+    {
+        for (int i = b; i < e; ++i)
             if (!IsWord(i, Kw::CLUSTERED) && !IsWord(i, Kw::NONCLUSTERED))
                 EmitToken(i, m_out);
-        }
+    }
+
+    // The first symbol s at the top level in [b, e), or e.
+    int FindSymbol(int b, int e, QStringView symbol) const
+    {
+        for (int i = b; i < e; ++i)
+            if (IsSymbol(i, symbol))
+                return i;
+        return e;
     }
 
     // ---- SELECT -------------------------------------------------------------------

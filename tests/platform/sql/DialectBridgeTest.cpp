@@ -279,6 +279,29 @@ TEST_F(DialectBridgeTest, TranslationsAreCachedPerText)
     EXPECT_EQ(DialectBridge::Translate(text).get(), DialectBridge::Translate(text).get());
 }
 
+TEST_F(DialectBridgeTest, IdentityPrimaryKeyBecomesAutoincrement)
+{
+    const std::pair<const char *, const char *> translated[] = {
+        {"CREATE TABLE dbo.Folio (FolioNumber int IDENTITY(1,1) NOT NULL PRIMARY KEY CLUSTERED, Text varchar(10))",
+         "CREATE TABLE \"Folio\" (\"FolioNumber\" INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL   , Text varchar(10) COLLATE UNICODE_CI)"},
+        {"CREATE TABLE Folio2 ([Id] int IDENTITY NOT NULL, Text varchar(10), CONSTRAINT PK_Folio2 PRIMARY KEY CLUSTERED ([Id]))",
+         "CREATE TABLE \"Folio2\" (\"Id\" INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL, Text varchar(10) COLLATE UNICODE_CI)"},
+    };
+    for (const auto &[input, output] : translated) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(Translated(QString::fromUtf8(input)), QString::fromUtf8(output));
+        m_connection->ExecuteDirect(QString::fromUtf8(input));
+    }
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Folio2 (Text) VALUES ('a')"));
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Folio2 (Text) VALUES ('b')"));
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT @@IDENTITY"))), QStringLiteral("2"));
+
+    for (const char *refused : {"CREATE TABLE X (Id int IDENTITY(100,1) PRIMARY KEY)",
+                                "CREATE TABLE X (Id int IDENTITY, Code int PRIMARY KEY)",
+                                "CREATE TABLE X (Id int IDENTITY, Code int, PRIMARY KEY (Id, Code))"})
+        EXPECT_THROW(DialectBridge::TranslateUncached(QString::fromUtf8(refused)), ESqlError) << refused;
+}
+
 TEST_F(DialectBridgeTest, CreateTablePlacesTheAutonomousTablesInTheirFile)
 {
     EXPECT_EQ(Translated(QStringLiteral("CREATE TABLE dbo.ErrorLog (Id INTEGER PRIMARY KEY AUTOINCREMENT, Msg varchar(255) NULL)")),
