@@ -92,6 +92,19 @@ QString ConstraintSubject(const QString &message)
     return at < 0 ? QString() : message.mid(at + 8);
 }
 
+// The SQLite statements prepared for one call, finalized when the call ends.
+struct CallStatements {
+    explicit CallStatements(size_t count) : handles(count, nullptr) {}
+    CallStatements(const CallStatements &) = delete;
+    CallStatements &operator=(const CallStatements &) = delete;
+    ~CallStatements()
+    {
+        for (sqlite3_stmt *handle : handles)
+            sqlite3_finalize(handle);
+    }
+    std::vector<sqlite3_stmt *> handles;
+};
+
 const char *const CatalogueViews[] = {
     "CREATE TEMP TABLE orv_procedures(name TEXT)",
     "CREATE TEMP TABLE orv_procedure_parameters(procedure_id INTEGER, name TEXT, colid INTEGER)",
@@ -245,17 +258,9 @@ int64_t SqliteProcedureCall::Execute(const QString &text, const QHash<QString, V
     SqliteConnection::Bindings bindings;
     for (auto it = values.begin(); it != values.end(); ++it)
         bindings.insert(it.key().toUpper(), {it.value(), TFieldType::ftUnknown});
-    std::vector<sqlite3_stmt *> prepared(translation->statements.size(), nullptr);
+    CallStatements prepared(translation->statements.size());
     int64_t affected = 0;
-    try {
-        connection.Run(*translation, prepared, bindings, rows, &affected);
-    } catch (...) {
-        for (sqlite3_stmt *statement : prepared)
-            sqlite3_finalize(statement);
-        throw;
-    }
-    for (sqlite3_stmt *statement : prepared)
-        sqlite3_finalize(statement);
+    connection.Run(*translation, prepared.handles, bindings, rows, &affected);
     return affected;
 }
 
@@ -453,17 +458,9 @@ int64_t SqliteConnection::ExecuteDirect(const QString &text)
     std::lock_guard lock(CallMutex());
     BeginCall(text, {});
     const auto translation = DialectBridge::Translate(text);
-    std::vector<sqlite3_stmt *> prepared(translation->statements.size(), nullptr);
+    CallStatements prepared(translation->statements.size());
     int64_t affected = 0;
-    try {
-        Run(*translation, prepared, {}, nullptr, &affected);
-    } catch (...) {
-        for (sqlite3_stmt *statement : prepared)
-            sqlite3_finalize(statement);
-        throw;
-    }
-    for (sqlite3_stmt *statement : prepared)
-        sqlite3_finalize(statement);
+    Run(*translation, prepared.handles, {}, nullptr, &affected);
     return affected;
 }
 
