@@ -199,6 +199,23 @@ TEST_F(LockingTest, AutonomousTableBusyOnAnotherThreadIsWaitedFor)
     m_first->Rollback();
 }
 
+TEST_F(LockingTest, ConnectionSerialisesCallsFromTwoThreads)
+{
+    // The framework's query worker uses a state's connection while its owner waits; the
+    // connection's mutex keeps each call whole.
+    const auto work = [&](int room) {
+        for (int i = 0; i < 50; ++i) {
+            m_first->ExecuteDirect(QStringLiteral("UPDATE Room SET State = 'n%1' WHERE RoomNumber = %2").arg(i).arg(room));
+            EXPECT_EQ(VarToStr(Scalar(*m_first, QStringLiteral("SELECT State FROM Room WHERE RoomNumber = %1").arg(room))),
+                      QStringLiteral("n%1").arg(i));
+        }
+    };
+    std::thread other(work, 2);
+    work(1);
+    other.join();
+    EXPECT_EQ(m_first->Trace().Entries().size(), StatementTrace::Capacity);
+}
+
 TEST_F(LockingTest, CancelFromAnotherThreadEndsASlowStatement)
 {
     TSystemClock realClock;
