@@ -1,0 +1,197 @@
+#include "framework/RDBFX_TableDef.h"
+
+#include "platform/core/Exception.h"
+#include "platform/sql/SqlError.h"
+#include "platform/sql/sqlite/SqliteConnection.h"
+#include "schema/OrvantaFX.h"
+#include "schema/tables/AccountDailyDef.h"
+#include "schema/tables/AllocationProfileDef.h"
+#include "schema/tables/ZipCodesDef.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Builder = TRDBFXTableDefSql;
+
+TEST(RDBFXTableDef, SqlTypeOfEveryDeclaredKind)
+{
+    const struct
+    {
+        TFieldType type;
+        int size;
+        TRDBFXSqlType sql;
+    } cases[] = {
+        {TFieldType::ftAutoInc, 4, {"Int", 0, true}},        {TFieldType::ftAutoInc, 2, {"smallint", 0, true}},
+        {TFieldType::ftInteger, 4, {"Int"}},                  {TFieldType::ftSmallint, 2, {"smallint"}},
+        {TFieldType::ftByte, 1, {"tinyint"}},                 {TFieldType::ftBoolean, 1, {"Bit"}},
+        {TFieldType::ftString, 50, {"varchar", 50}},          {TFieldType::ftString, 8000, {"varchar", 8000}},
+        {TFieldType::ftTimeStamp, 8, {"DateTime"}},           {TFieldType::ftTimeStamp, 4, {"SmallDateTime"}},
+        {TFieldType::ftDate, 3, {"date"}},                    {TFieldType::ftTime, 3, {"time", 3}},
+        {TFieldType::ftBCD, 4, {"Money"}},                    {TFieldType::ftFMTBcd, 4, {"Money"}},
+        {TFieldType::ftFloat, 8, {"Float"}},                  {TFieldType::ftFloat, 9, {"Float"}},
+        {TFieldType::ftMemo, -1, {"varchar", -1}},            {TFieldType::ftMemo, 16, {"text"}},
+        {TFieldType::ftWideMemo, -1, {"NVarchar", -1}},       {TFieldType::ftBlob, -1, {"varbinary", -1}},
+        {TFieldType::ftBlob, 16, {"Image"}},                  {TFieldType::ftWideString, 20, {"NVarchar", 40}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Builder::SqlTypeOf(c.type, c.size), c.sql) << FieldTypeName(c.type).toStdString() << " " << c.size;
+
+    // What no declaration uses is refused rather than guessed.
+    EXPECT_THROW(Builder::SqlTypeOf(TFieldType::ftAutoInc, 8), Exception);
+    EXPECT_THROW(Builder::SqlTypeOf(TFieldType::ftString, 0), Exception);
+    EXPECT_THROW(Builder::SqlTypeOf(TFieldType::ftFMTBcd, 6), Exception);
+    EXPECT_THROW(Builder::SqlTypeOf(TFieldType::ftUnknown, 0), Exception);
+    EXPECT_THROW(Builder::SqlTypeOf(TFieldType::ftGuid, 38), Exception);
+}
+
+TEST(RDBFXTableDef, CreateTableTexts)
+{
+    ASSERT_NE(OrvantaDef, nullptr);
+    const struct
+    {
+        const TTableDef *table;
+        QStringList lines;
+    } cases[] = {
+        {OrvantaDef->ZipCodes(),
+         {"CREATE TABLE dbo.[ZipCodes] (", "[CityName] varchar (50) NULL,", "[CountryNumber] Int NULL,",
+          "[ZipCode] varchar (10) NULL,", "[ZipCodeNumber] Int IDENTITY (1, 1) NOT NULL,",
+          "CONSTRAINT [PK_ZipCodes] PRIMARY KEY ([ZipCodeNumber])) ON [Primary]"}},
+        {OrvantaDef->AccountDaily(),
+         {"CREATE TABLE dbo.[AccountDaily] (", "[AccountNumber] Int NOT NULL,", "[AmountCredit] Int NULL,",
+          "[AmountDebit] Int NULL,", "[Date] varchar (8) NOT NULL,", "[FK_DepartmentNumber] smallint NOT NULL,",
+          "[HotelCustomerNumber] Int NOT NULL,", "[TurnOverCredit] Money NULL,", "[TurnOverDebit] Money NULL,",
+          "CONSTRAINT [PK_AccountDaily] PRIMARY KEY ([AccountNumber],[Date],[FK_DepartmentNumber],[HotelCustomerNumber])) "
+          "ON [Primary]"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Builder::CreateTableSQL(*c.table).join(u'\n'), c.lines.join(u'\n')) << c.table->TableName().toStdString();
+
+    const QList<TRDBFXColumn> allocation = Builder::Columns(*OrvantaDef->AllocationProfile());
+    ASSERT_FALSE(allocation.isEmpty());
+    const auto number = std::find_if(allocation.begin(), allocation.end(), [](const TRDBFXColumn &c) {
+        return c.Name == TAllocationProfileDef::AllocationProfileNumber();
+    });
+    ASSERT_NE(number, allocation.end());
+    EXPECT_EQ(number->Type, "smallint");
+    EXPECT_TRUE(number->IsIdentity);
+    EXPECT_FALSE(number->AllowNull);
+}
+
+TEST(RDBFXTableDef, EveryTableOfTheSchemaHasColumnsAndTypes)
+{
+    ASSERT_NE(OrvantaDef, nullptr);
+    int keyless = 0;
+    for (int i = 0; i < OrvantaDef->Count(); ++i) {
+        const TTableDef &table = *(*OrvantaDef)[i];
+        const QList<TRDBFXColumn> columns = Builder::Columns(table);
+        EXPECT_FALSE(columns.isEmpty()) << table.TableName().toStdString();
+        if (Builder::KeyColumns(table).isEmpty())
+            ++keyless;
+    }
+    EXPECT_EQ(keyless, 30);
+}
+
+// Every table of the schema, created on a real embedded database from its descriptor.
+class RDBFXTableDefOnSqlite : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_connection = std::make_unique<SqliteConnection>(m_dir.filePath("orvanta.db"));
+        m_connection->Connect();
+    }
+
+    void Create(const TTableDef &ATable) { m_connection->ExecuteDirect(Builder::CreateTableSQL(ATable).join("\r\n")); }
+
+    int NativeErrorOf(const QString &ASQL)
+    {
+        try {
+            m_connection->ExecuteDirect(ASQL);
+        } catch (const ESqlError &e) {
+            return e.NativeError();
+        }
+        return 0;
+    }
+
+    // The table texts need the embedded database to carry the filegroup clause ON [Primary],
+    // IDENTITY (1, 1) columns (a sole key, beside another key, in a table without key) and the
+    // (MAX) types; until it does, the tests below are skipped naming what is missing.
+    std::string MissingCreateTableRule()
+    {
+        const QStringList probes = {
+            "CREATE TABLE dbo.[Probe1] (\r\n[A] Int NULL) ON [Primary]",
+            "CREATE TABLE dbo.[Probe2] (\r\n[Id] Int IDENTITY (1, 1) NOT NULL,\r\nCONSTRAINT [PK_Probe2] PRIMARY KEY ([Id])) ON [Primary]",
+            "CREATE TABLE dbo.[Probe3] (\r\n[Id] Int IDENTITY (1, 1) NOT NULL,\r\n[K] Int NOT NULL,\r\n"
+            "CONSTRAINT [PK_Probe3] PRIMARY KEY ([K])) ON [Primary]",
+            "CREATE TABLE dbo.[Probe4] (\r\n[Id] smallint IDENTITY (1, 1) NOT NULL,\r\n[A] Int NULL) ON [Primary]",
+            "CREATE TABLE dbo.[Probe5] (\r\n[A] nvarchar(MAX) NULL,\r\n[B] varchar(MAX) NULL,\r\n[C] varbinary(MAX) NULL) ON [Primary]",
+        };
+        for (const QString &probe : probes) {
+            try {
+                m_connection->ExecuteDirect(probe);
+            } catch (const ESqlError &e) {
+                return "the embedded database does not carry yet: " + probe.toStdString() + " ("
+                       + e.Message().toStdString() + ")";
+            }
+        }
+        return {};
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<SqliteConnection> m_connection;
+};
+
+TEST_F(RDBFXTableDefOnSqlite, CreatesEveryTable)
+{
+    if (const std::string missing = MissingCreateTableRule(); !missing.empty())
+        GTEST_SKIP() << missing;
+    QStringList failures;
+    for (int i = 0; i < OrvantaDef->Count(); ++i) {
+        const TTableDef &table = *(*OrvantaDef)[i];
+        try {
+            Create(table);
+        } catch (const Exception &e) {
+            failures << table.TableName() + ": " + e.Message();
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " tables failed:\n" << failures.join("\n").toStdString();
+}
+
+TEST_F(RDBFXTableDefOnSqlite, ReportsViolationsWithServerNumbers)
+{
+    if (const std::string missing = MissingCreateTableRule(); !missing.empty())
+        GTEST_SKIP() << missing;
+    Create(*OrvantaDef->AccountDaily());
+    const QString insert = "INSERT INTO AccountDaily (AccountNumber, Date, FK_DepartmentNumber, HotelCustomerNumber) "
+                           "VALUES (1, '%1', 2, %2)";
+    m_connection->ExecuteDirect(insert.arg("20260101", "3"));
+    EXPECT_EQ(NativeErrorOf(insert.arg("20260101", "3")), SqlErrors::DuplicateKey);
+    EXPECT_EQ(NativeErrorOf(insert.arg("20260102", "NULL")), SqlErrors::NullNotAllowed);
+
+    // An identity key numbers the rows itself.
+    Create(*OrvantaDef->ZipCodes());
+    m_connection->ExecuteDirect("INSERT INTO ZipCodes (CityName, ZipCode) VALUES ('Aarhus', '8000')");
+    m_connection->ExecuteDirect("INSERT INTO ZipCodes (CityName, ZipCode) VALUES ('Odense', '5000')");
+    SqlRowSet rows;
+    m_connection->Prepare("SELECT ZipCodeNumber FROM ZipCodes WHERE ZipCode = '5000'")->Execute(&rows);
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0][0].ToInteger(), 2);
+}
+
+TEST_F(RDBFXTableDefOnSqlite, EnforcesStringLengths)
+{
+    m_connection->ExecuteDirect("CREATE TABLE LengthProbe ([A] varchar (1) NULL)");
+    if (NativeErrorOf("INSERT INTO LengthProbe (A) VALUES ('ab')") != 8152)
+        GTEST_SKIP() << "the embedded database does not enforce string lengths yet (error 8152)";
+    if (const std::string missing = MissingCreateTableRule(); !missing.empty())
+        GTEST_SKIP() << missing;
+    Create(*OrvantaDef->AccountDaily());
+    // Date is varchar (8).
+    EXPECT_EQ(NativeErrorOf("INSERT INTO AccountDaily (AccountNumber, Date, FK_DepartmentNumber, HotelCustomerNumber) "
+                            "VALUES (1, '202601021', 2, 3)"),
+              8152);
+}
+
+} // namespace
