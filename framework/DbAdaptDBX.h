@@ -150,7 +150,8 @@ private:
     std::unique_ptr<SqlConnection> FSQLConnection;
     // A transaction is open on the driver connection.
     bool FTransaction = false;
-    bool FTransactionLost = false;
+    // Atomic: the pool's Return clears it on the shared default state from any thread.
+    std::atomic<bool> FTransactionLost = false;
     bool FParamsChanged = true;
     std::unique_ptr<TPDbxNestedTransaction> FNestedTransaction;
     TStringList FParams;

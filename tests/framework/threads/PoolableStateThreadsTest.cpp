@@ -40,6 +40,9 @@ TEST_F(StatePoolThreads, CallersGetDropAndReadAtOnce)
                     const TXState reader = TXState::GetDefaultState();
                     SqlRowSet rows;
                     reader->SQLConnection()->Prepare(QStringLiteral("SELECT COUNT(*) FROM Guests"))->Execute(&rows);
+                    if (!reader->IsAlive())
+                        throw Exception(QStringLiteral("The default state is dead"));
+                    TXState::Drop(reader, true);
                     const TXState state = TXState::Get(name, {}, true, reserved);
                     if (!state->InTransaction() || state->Title() != name || state->TransactionCount() != 1)
                         throw Exception(QStringLiteral("%1 handed out wrongly").arg(name));
