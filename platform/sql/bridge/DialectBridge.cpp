@@ -318,7 +318,7 @@ private:
         QStringList captured;
         if (!MatchShape(i, end, shape, captured) || Skip(i, end) != end)
             return false;
-        if (Equals(captured[0], captured[1]) == false)
+        if (!Equals(captured[0], captured[1]))
             throw BridgeError(QStringLiteral("The savepoint rollback batch names two savepoints (%1, %2).").arg(captured[0], captured[1]));
         BridgeStatement statement;
         statement.kind = BridgeStatement::Kind::RollbackTransaction;
