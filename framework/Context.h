@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/UnitController.h"
+
 #include "platform/core/Component.h"
 
 #include <memory>
@@ -59,10 +61,15 @@ void DoneNexus();
 
 namespace Context {
 
-// Shutdown frees the nexus (DoneNexus).
+// Shutdown frees the nexus (DoneNexus) with the pool and every state; it runs before the
+// broadcaster's shutdown, so that the state pool can announce its end.
 class TUnitController
 {
 public:
+    static constexpr UnitControllerAttribute Controller{};
+    static constexpr InitAttribute Init{0};
+    static constexpr DoneAttribute Done{0};
+
     static void Initialization() {}
     static void Finalization() { DoneNexus(); }
 };

@@ -190,6 +190,10 @@ TEST_F(AdapterTest, DisconnectedStateIsDeadWithoutAsking)
 
     m_state.SetConnected(true);
     EXPECT_EQ(m_state.TransactionCount(), 0);
+    SqliteFaults::Inject(m_database.DatabaseFile(), {SqliteFaultKind::LostConnection, 1, 0, "@@trancount"});
+    EXPECT_EQ(m_state.TransactionCount(), -1) << "the question failed";
+    EXPECT_TRUE(m_state.GetConnected());
+    m_state.Reconnect();
     m_state.SetUseSQLTranCount(false);
     m_state.BeginTrans();
     Sent();
