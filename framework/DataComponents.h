@@ -338,8 +338,9 @@ private:
     void SQLInsertBuild(const QString &AName);
     // Refuses an UPDATE or DELETE without criteria unless all rows were asked for.
     void CheckWriteCriteria(const QString &AStatement);
-    // The recovery of a failed open or close; false when the error is not handled.
-    bool HandleException(const Exception &E, bool Value);
+    // The recovery of a failed open or close (AInTransaction: the state was in a transaction
+    // before); false when the error is not handled.
+    bool HandleException(const Exception &E, bool Value, bool AInTransaction);
     // The criteria for error texts, values of secret columns masked.
     QString AssignedFieldValuesForErrors() const;
     // The descriptor of the copy (the descriptor's error for an unknown name); null without

@@ -36,15 +36,17 @@ void TExtQuery::SetActive(bool Value)
     }
     if (Value == wasOpen)
         return;
+    // Taken before the attempt: a lost connection takes the transaction with it.
+    const bool inTransaction = State() && State()->InTransaction();
     try {
         TBaseQuery::SetActive(Value);
     } catch (const Exception &E) {
-        if (!HandleException(E, Value))
+        if (!HandleException(E, Value, inTransaction))
             throw;
     }
 }
 
-bool TExtQuery::HandleException(const Exception &E, bool Value)
+bool TExtQuery::HandleException(const Exception &E, bool Value, bool AInTransaction)
 {
     const TXState state = State();
     const bool lock = FTableHintSet.Contains(TSQLTableHint::sthLock);
@@ -65,7 +67,7 @@ bool TExtQuery::HandleException(const Exception &E, bool Value)
             log->Add(TLogEntryType::letError, ClassName() + QStringLiteral(".SetActive.HandleException and Reconnect"),
                      QStringLiteral("SQLError;RowLock;Msg"), {code, rowLock, E.Message()}, TParamPrintStyle::ppsBasic2);
         // The transaction went with the connection: its work must not seem to go on.
-        if (state->InTransaction())
+        if (AInTransaction)
             throw EBrokenConnectionException(
                 ClassName(), QStringLiteral("SetActive"),
                 QStringLiteral("Broken connection (transaction lost)\rOriginal SQL Error (code=%d): %s"),
