@@ -87,6 +87,7 @@ TStateCollection::~TStateCollection()
 
 void TStateCollection::Init()
 {
+    std::lock_guard lock(FCriticalSection);
     if (!FDbUserList)
         FDbUserList = std::make_unique<TDbUserCollection>();
     if (FDbUserList->Count() == 0)
