@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 
+class QEvent;
+class QObject;
 class TBaseQuery;
 class TDataSetProvider;
 
@@ -110,6 +112,8 @@ private:
     std::shared_ptr<TBQLink> FLink;
     TDbState *FState;
     SqlConnection *FConnection;
+    QObject *FReceiver;
+    std::unique_ptr<QEvent> FEndEvent;
     std::thread FThread;
     std::atomic<std::thread::id> FThreadId{};
     std::atomic<bool> FFinished = false;

@@ -5,7 +5,9 @@
 #include "platform/core/Clock.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
+#include <QPointer>
 #include <QThread>
 
 #include <condition_variable>
@@ -31,6 +33,49 @@ bool OnMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
+}
+
+QEvent::Type StepEndedType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// The news that a worker's step has ended. It is made on the main thread before the worker
+// starts, and the worker only posts it: everything the main thread reads of it was written
+// there.
+class TStepEndedEvent final : public QEvent
+{
+public:
+    explicit TStepEndedEvent(std::shared_ptr<TBQLink> ALink) : QEvent(StepEndedType()), FLink(std::move(ALink)) {}
+    TBQLink &Link() const { return *FLink; }
+
+private:
+    std::shared_ptr<TBQLink> FLink;
+};
+
+// Receives the end of steps on the main thread.
+class TStepEndReceiver final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool event(QEvent *AEvent) override
+    {
+        if (AEvent->type() != StepEndedType())
+            return QObject::event(AEvent);
+        static_cast<TStepEndedEvent *>(AEvent)->Link().StepEnded();
+        return true;
+    }
+};
+
+// The main thread's receiver, made with the application as its parent (main thread only).
+QObject *StepEndReceiver()
+{
+    static QPointer<TStepEndReceiver> receiver;
+    if (!receiver)
+        receiver = new TStepEndReceiver(QCoreApplication::instance());
+    return receiver;
 }
 
 } // namespace
@@ -93,7 +138,9 @@ TBQThread::TBQThread(TBaseQuery *AQuery, bool ADirect, std::shared_ptr<TBQLink> 
       FDirect(ADirect),
       FLink(std::move(ALink)),
       FState(AQuery->State().State()),
-      FConnection(AQuery->SQLConnection())
+      FConnection(AQuery->SQLConnection()),
+      FReceiver(StepEndReceiver()),
+      FEndEvent(std::make_unique<TStepEndedEvent>(FLink))
 {
 }
 
@@ -124,9 +171,9 @@ void TBQThread::Execute()
     if (FState)
         TStateWorkers::Leave(FState);
     FFinished = true;
-    // The end of the step belongs to the main thread; the query may be gone by then.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [link = FLink] { link->StepEnded(); }, Qt::QueuedConnection);
+    // The end of the step belongs to the main thread; the query may be gone by then. (This
+    // object lives until the thread is joined.)
+    QCoreApplication::postEvent(FReceiver, FEndEvent.release());
 }
 
 void TBQThread::Cancel()
