@@ -44,9 +44,9 @@ protected:
 
 using TBaseQueryEvent = std::function<void(TBaseQuery *Sender)>;
 
-// The states that worker threads of queries use right now. Giving a state back to the pool
-// waits here first, so that no other caller gets a state a worker still runs on.
-// Thread-safe.
+// The states that worker threads of queries use right now. Whoever ends a state's
+// transaction and gives it back to the pool waits here first (WaitUntilFree), so that no
+// other caller gets a state a worker still runs on. Thread-safe.
 class TStateWorkers
 {
 public:
