@@ -127,8 +127,9 @@ private:
 // Its open or execute step can run on a worker thread (Asynchron): in amWait the caller
 // waits while the application's events keep running (processed every 300 ms, through the
 // installed clock) and then gets the step's error or row count; in amNoWait the caller
-// continues at once and OnTerminate reports the end (AsynchronError holds the failure).
-// Asynchronous modes apply on the application's main thread; elsewhere steps run directly.
+// continues at once and OnTerminate reports the end (AsynchronError holds the failure). The
+// end of a step reaches the query through the application's event loop. Asynchronous modes
+// apply on the application's main thread; elsewhere steps run directly.
 // While a step runs, only the worker itself may open, close or execute the query: any other
 // call raises. AsynchronAbort ends a wait at once and cancels the running statement.
 //
