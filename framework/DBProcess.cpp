@@ -1,6 +1,6 @@
 #include "framework/DBProcess.h"
 
-#include "framework/SystemKL_ProgramParts.h"
+#include "framework/SystemKL.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/Format.h"

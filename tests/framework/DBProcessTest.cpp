@@ -1,6 +1,6 @@
 #include "framework/DBProcess.h"
 #include "framework/DbAdaptDBX.h"
-#include "framework/SystemKL_ProgramParts.h"
+#include "framework/SystemKL.h"
 
 #include "DBStateFixture.h"
 
