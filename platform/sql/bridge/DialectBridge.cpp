@@ -111,9 +111,16 @@ Kw KeywordOf(QStringView word)
 
 QString Quote(QStringView name)
 {
-    QString q = name.toString();
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
+    QString quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += u'"';
+    for (const QChar c : name) {
+        if (c == u'"')
+            quoted += u'"';
+        quoted += c;
+    }
+    quoted += u'"';
+    return quoted;
 }
 
 // A pattern of significant tokens; "*" captures a name, "A|B" accepts either word.
@@ -294,16 +301,26 @@ private:
                     return false;
                 captured << UnquotedName(at);
             } else {
-                bool any = false;
-                for (const QStringView alternative : QStringView(expected).split(u'|'))
-                    any = any || Equals(Text(at), alternative);
-                if (!any)
+                if (!MatchesAlternative(Text(at), expected))
                     return false;
             }
             ++at;
         }
         i = at;
         return true;
+    }
+
+    // A word of a shape: "A|B" accepts either, without regard to case.
+    static bool MatchesAlternative(QStringView text, QStringView expected)
+    {
+        while (true) {
+            const qsizetype bar = expected.indexOf(u'|');
+            if (Equals(text, bar < 0 ? expected : expected.left(bar)))
+                return true;
+            if (bar < 0)
+                return false;
+            expected = expected.mid(bar + 1);
+        }
     }
 
     // The savepoint rollback batch, recognised by its shape as a whole.
@@ -1007,17 +1024,17 @@ private:
         int end;
     };
 
-    // Splits [b, e) into operands, operators and boundaries at the top level.
-    std::vector<Unit> Units(int b, int e) const
+    // Splits [b, e) into operands, operators and boundaries at the top level, appended to
+    // the unit stack (nested expressions push above and pop back to where they began).
+    void PushUnits(int b, int e)
     {
-        std::vector<Unit> units;
-        units.reserve(static_cast<size_t>(e - b));
+        const size_t base = m_units.size();
         int i = b;
         while (i < e) {
             const int start = i;
             i = Skip(i, e);
             if (i == e) {
-                units.push_back({UnitKind::Trivia, start, e});
+                m_units.push_back({UnitKind::Trivia, start, e});
                 break;
             }
             UnitKind kind = UnitKind::Operand;
@@ -1031,7 +1048,7 @@ private:
                 kind = (s == u"+" || s == u"-" || s == u"&" || s == u"|" || s == u"^") ? UnitKind::Additive
                     : (s == u"*" || s == u"/" || s == u"%" || s == u"~" || s == u".") ? UnitKind::Operator
                                                                                      : UnitKind::Boundary;
-                if (s == u"*" && !units.empty() && units.back().kind != UnitKind::Operand)
+                if (s == u"*" && m_units.size() > base && m_units.back().kind != UnitKind::Operand)
                     kind = UnitKind::Operand; // SELECT *, COUNT(*)
             } else if (Has(i, Reserved)) {
                 const int open = Skip(i + 1, e);
@@ -1046,10 +1063,9 @@ private:
                 if (open < e && IsSymbol(open, u"("))
                     stop = GroupEnd(open);
             }
-            units.push_back({kind, start, stop});
+            m_units.push_back({kind, start, stop});
             i = stop;
         }
-        return units;
     }
 
     // The index after a dotted name that starts at i: a.b.c, t.*, with blanks around dots.
@@ -1086,26 +1102,30 @@ private:
 
     void EmitExpr(int b, int e, QString &out)
     {
-        const std::vector<Unit> units = Units(b, e);
-        size_t segment = 0;
-        for (size_t u = 0; u <= units.size(); ++u) {
-            if (u == units.size() || units[u].kind == UnitKind::Boundary) {
-                EmitSegment(units, segment, u, out);
-                if (u < units.size())
-                    EmitUnit(units[u], out);
+        const size_t base = m_units.size();
+        PushUnits(b, e);
+        const size_t end = m_units.size();
+        size_t segment = base;
+        for (size_t u = base; u <= end; ++u) {
+            if (u == end || m_units[u].kind == UnitKind::Boundary) {
+                EmitSegment(segment, u, out);
+                if (u < end)
+                    EmitUnit(m_units[u], out);
                 segment = u + 1;
             }
         }
+        m_units.resize(base);
     }
 
     // A run of operands and arithmetic operators. When it holds a binary +, the run is
     // rebuilt left to right: a + b becomes orv_add(a, b), which decides at run time
     // between T-SQL's string concatenation and addition.
-    void EmitSegment(const std::vector<Unit> &units, size_t b, size_t e, QString &out)
+    void EmitSegment(size_t b, size_t e, QString &out)
     {
+        const std::vector<Unit> &units = m_units; // indexed only: nested expressions may grow it
         bool hasPlus = false;
         for (size_t u = b; u < e; ++u)
-            hasPlus = hasPlus || (IsBinaryAdditive(units, b, u) && IsSymbol(Skip(units[u].begin, units[u].end), u"+"));
+            hasPlus = hasPlus || (IsBinaryAdditive(b, u) && IsSymbol(Skip(units[u].begin, units[u].end), u"+"));
         if (!hasPlus) {
             for (size_t u = b; u < e; ++u)
                 EmitUnit(units[u], out);
@@ -1127,7 +1147,7 @@ private:
             term.clear();
         };
         for (size_t u = b; u < e; ++u) {
-            if (IsBinaryAdditive(units, b, u)) {
+            if (IsBinaryAdditive(b, u)) {
                 fold();
                 pendingOperator = Text(Skip(units[u].begin, units[u].end)).toString();
                 continue;
@@ -1141,8 +1161,9 @@ private:
             EmitUnit(units[e], out);
     }
 
-    bool IsBinaryAdditive(const std::vector<Unit> &units, size_t b, size_t u) const
+    bool IsBinaryAdditive(size_t b, size_t u) const
     {
+        const std::vector<Unit> &units = m_units;
         if (units[u].kind != UnitKind::Additive)
             return false;
         for (size_t p = u; p > b; --p) {
@@ -1154,7 +1175,8 @@ private:
         return false;
     }
 
-    void EmitUnit(const Unit &unit, QString &out)
+    // The unit by value: emitting it may grow the unit stack.
+    void EmitUnit(const Unit unit, QString &out)
     {
         const int i = Skip(unit.begin, unit.end);
         EmitTrivia(unit.begin, i, out);
@@ -1458,6 +1480,7 @@ private:
     std::vector<Token> m_tokens;
     std::vector<Kw> m_keywords;
     std::vector<int> m_match;
+    std::vector<Unit> m_units;
     BridgeStatement m_statement;
     QString m_out;
     QString m_lastTable;
