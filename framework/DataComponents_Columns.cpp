@@ -287,10 +287,14 @@ int32_t TExtQuery::GetMaxInt(const QString &AFieldName)
     TDataSet *dataSet = CurrentDataset();
     if (dataSet->State() != TDataSetState::dsBrowse)
         return -1;
+    // Read without moving: the current row stays and no scroll events fire.
     const TField *field = dataSet->FieldByName(AFieldName);
     int32_t maximum = 0;
-    for (int row = 0; row < dataSet->RecordCount(); ++row)
-        maximum = std::max(maximum, dataSet->RowValue(row, *field).IsNull() ? 0 : dataSet->RowValue(row, *field).ToInteger());
+    for (int row = 0; row < dataSet->RecordCount(); ++row) {
+        const Variant value = dataSet->RowValue(row, *field);
+        if (!value.IsNull())
+            maximum = std::max(maximum, value.ToInteger());
+    }
     return maximum;
 }
 

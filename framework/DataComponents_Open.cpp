@@ -49,11 +49,11 @@ void TExtQuery::SetActive(bool Value)
 bool TExtQuery::HandleException(const Exception &E, bool Value, bool AInTransaction)
 {
     const TXState state = State();
+    if (!state)
+        return false;
     const bool lock = FTableHintSet.Contains(TSQLTableHint::sthLock);
     const bool rowLock = FTableHintSet.Contains(TSQLTableHint::sthRowLock);
     const int code = lock ? LockTimeOutCode : GetSQLErrorCode(state, E.Message());
-    if (!state)
-        return false;
     const bool connectionLost = code == NetworkErrorCode || code == DeadConnectionCode;
     // A lock time-out without row-lock hints would leave the query closed while its caller
     // reads criteria as if they were data: the caller gets the error.
