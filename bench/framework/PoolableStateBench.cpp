@@ -1,6 +1,8 @@
 // One write of a caller: a named state from the pool with its transaction, a one-row
 // insert and the drop with commit (TXState.Get, Execute, TXState.Drop), against the same
-// work through the sqlite3 C API on the same database file.
+// work through the embedded database's driver alone and through the sqlite3 C API, on the
+// same database file. The folder is the temporary one (TMPDIR=/dev/shm leaves out the
+// disk's flushes, which otherwise dominate).
 #include "framework/BaseX.h"
 #include "framework/DbUser.h"
 #include "framework/Poolable.h"
@@ -50,6 +52,18 @@ void StateGetInsertDrop(benchmark::State &state)
     delete FindPool();
 }
 BENCHMARK(StateGetInsertDrop)->Unit(benchmark::kMicrosecond);
+
+void DriverBeginInsertCommit(benchmark::State &state)
+{
+    SqliteConnection connection(Folder().filePath(QStringLiteral("bench.db")));
+    connection.Connect();
+    for (auto _ : state) {
+        connection.BeginTransaction();
+        connection.ExecuteDirect(Insert);
+        connection.Commit();
+    }
+}
+BENCHMARK(DriverBeginInsertCommit)->Unit(benchmark::kMicrosecond);
 
 void SqliteBeginInsertCommit(benchmark::State &state)
 {
