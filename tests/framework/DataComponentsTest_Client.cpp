@@ -1,0 +1,263 @@
+// The client data set of a table query: temporary keys, applying by key with its error
+// texts and reconnect, notifications, and the sort-number upkeep.
+#include "DataComponentsTest_Fixture.h"
+
+#include "framework/DataComponents_Client.h"
+#include "framework/SystemClassComponent.h"
+
+#include "platform/data/Field.h"
+#include "platform/data/FieldDefs.h"
+#include "platform/sql/sqlite/SqliteFaults.h"
+
+namespace {
+
+// The message of the exception a call raises, or "(no error)".
+template<class Call>
+QString MessageOf(Call &&call)
+{
+    try {
+        call();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+class ClientTest : public TableQueryFixture
+{
+protected:
+    ClientTest()
+    {
+        Execute(QStringLiteral("CREATE UNIQUE INDEX GuestEmail ON Guest (Email)"));
+        Execute(QStringLiteral("INSERT INTO Guest (LastName, HotelNumber, Email) VALUES ('Ann', 1, 'ann@x')"));
+        m_query.SetTableDef(&m_guest);
+        m_client = TExtQueryClient::Of(m_query).GetClient();
+        m_client->Open();
+    }
+    ~ClientTest() override { SqliteFaults::Clear(DatabaseFile()); }
+
+    void AppendGuest(const QString &name, const QString &email = QString())
+    {
+        m_client->Append();
+        m_client->FieldByName(QStringLiteral("LastName"))->SetAsString(name);
+        if (!email.isEmpty())
+            m_client->FieldByName(QStringLiteral("Email"))->SetAsString(email);
+        m_client->Post();
+    }
+    QStringList StoredNames() const
+    {
+        QStringList names;
+        for (const auto &row : Rows(QStringLiteral("SELECT LastName FROM Guest ORDER BY GuestNumber")))
+            names << row.front().ToString();
+        return names;
+    }
+    QList<int> ClientKeys()
+    {
+        QList<int> keys;
+        for (m_client->First(); !m_client->Eof(); m_client->Next())
+            keys << m_client->FieldByName(QStringLiteral("GuestNumber"))->AsInteger();
+        return keys;
+    }
+    qsizetype SentCount() const { return m_state->SQLConnection()->Trace().Entries().size(); }
+    void LoseConnectionAt(const QString &text)
+    {
+        SqliteFaults::Inject(DatabaseFile(), {SqliteFaultKind::LostConnection, 1, 0, text});
+    }
+
+    std::unique_ptr<TPSQLConnection> m_state = NewState();
+    TExtQuery m_query{nullptr, m_state.get()};
+    TBasicClient *m_client = nullptr;
+};
+
+TEST_F(ClientTest, TemporaryKeysAreReplacedByTheIdentities)
+{
+    AppendGuest(QStringLiteral("Bob"));
+    AppendGuest(QStringLiteral("Cid"));
+    EXPECT_EQ(ClientKeys(), (QList<int>{1, -1, -2}));
+    EXPECT_TRUE(m_client->UpdatesPending());
+    EXPECT_EQ(m_client->ApplyUpdates(0), 0);
+    EXPECT_EQ(ClientKeys(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(StoredNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid")}));
+    EXPECT_FALSE(m_client->UpdatesPending());
+    int32_t identity = 0;
+    EXPECT_TRUE(TExtQueryClient::Of(m_query).GetIdentity(identity, true));
+    EXPECT_EQ(identity, 3);
+}
+
+TEST_F(ClientTest, NothingPendingSendsNothing)
+{
+    const qsizetype sent = SentCount();
+    EXPECT_EQ(m_client->ApplyUpdates(0), 0);
+    int count = -1;
+    EXPECT_TRUE(m_client->ExtApplyUpdates(count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(SentCount(), sent);
+}
+
+TEST_F(ClientTest, ADuplicateKeyRaisesWithItsContextAndIsUndone)
+{
+    m_query.SetAsString(QStringLiteral("PasswordHash"), QStringLiteral("secret-hash"));
+    AppendGuest(QStringLiteral("Dup"), QStringLiteral("ann@x"));
+    const QString message = MessageOf([&] { m_client->ApplyUpdates(0); });
+    const QStringList parts = message.split(u'\r');
+    ASSERT_GE(parts.size(), 4) << message.toStdString();
+    EXPECT_TRUE(parts[0].startsWith(QStringLiteral("TBasicClient.ApplyUpdates: "))) << message.toStdString();
+    EXPECT_TRUE(parts[0].contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive)
+                || parts[0].contains(QLatin1String("duplicate"), Qt::CaseInsensitive))
+        << message.toStdString();
+    EXPECT_TRUE(parts[1].startsWith(QStringLiteral("Guest params: "))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1String("secret-hash"))) << "secret criteria are masked";
+    EXPECT_TRUE(message.contains(QStringLiteral("\rLast SQL: INSERT INTO [Guest] ([LastName],[Email]) VALUES "
+                                                "(:LastName,:Email)")))
+        << "the statement that failed, not the rollback after it: " << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\rTExtQuery.SQL (may be incorrect SQL): /*TExtQuery.CreateSQL*/")))
+        << message.toStdString();
+    EXPECT_EQ(ClientKeys(), QList<int>{1}) << "the failed insert is undone in the client";
+    EXPECT_FALSE(m_client->UpdatesPending());
+
+    m_client->SetReRaiseReconcileError(false);
+    AppendGuest(QStringLiteral("Dup"), QStringLiteral("ann@x"));
+    EXPECT_EQ(m_client->ApplyUpdates(0), 1);
+}
+
+TEST_F(ClientTest, ALostConnectionOutsideATransactionIsAppliedAgainOnce)
+{
+    AppendGuest(QStringLiteral("Bob"));
+    LoseConnectionAt(QStringLiteral("INSERT INTO [Guest]"));
+    EXPECT_EQ(m_client->ApplyUpdates(0), 0);
+    EXPECT_EQ(StoredNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")})) << "no duplicate row";
+    EXPECT_EQ(ClientKeys(), (QList<int>{1, 2}));
+}
+
+TEST_F(ClientTest, ALostConnectionInsideATransactionIsABrokenConnection)
+{
+    m_state->BeginTrans();
+    AppendGuest(QStringLiteral("Bob"));
+    LoseConnectionAt(QStringLiteral("INSERT INTO [Guest]"));
+    try {
+        m_client->ApplyUpdates(0);
+        ADD_FAILURE() << "no error";
+    } catch (const EBrokenConnectionException &e) {
+        EXPECT_TRUE(e.Message().startsWith(
+            QStringLiteral("TBasicClient.ApplyUpdates: Broken connection (Command failed)\rTBasicClient.ApplyUpdates: ")))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(StoredNames(), QStringList{QStringLiteral("Ann")}) << "never applied outside the lost transaction";
+    EXPECT_TRUE(m_client->UpdatesPending()) << "the change is still there";
+    m_state->RollBack();
+}
+
+TEST_F(ClientTest, EventsAreToldByNumber)
+{
+    QList<int> heard;
+    TExtQueryClient::Of(m_query).ClientUpdate = [&](TqzObserver *, int32_t Msg, void *Data) {
+        EXPECT_EQ(Data, m_client);
+        heard << Msg;
+    };
+    m_client->Append();
+    m_client->FieldByName(QStringLiteral("LastName"))->SetAsString(QStringLiteral("Eve"));
+    m_client->Post();
+    m_client->Edit();
+    m_client->Cancel();
+    EXPECT_EQ(heard, (QList<int>{14, 18, 20, 5, 9, 16, 7, 13, 4, 10, 1}));
+}
+
+TEST_F(ClientTest, AClientDestroyedElsewhereIsNotMadeAgain)
+{
+    delete m_client;
+    EXPECT_FALSE(TExtQueryClient::Of(m_query).HasClient());
+    const QString message = MessageOf([&] { TExtQueryClient::Of(m_query).GetClient(); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("TExtQuery.GetClient: Destroyed has been called.(TableName = Guest; SQL = ")))
+        << message.toStdString();
+}
+
+TEST_F(ClientTest, LocateByRecNoNamesWhatItLookedFor)
+{
+    EXPECT_TRUE(m_client->LocateByRecNo(1, QStringLiteral("Test")));
+    const QString message = MessageOf([&] { m_client->LocateByRecNo(5, QStringLiteral("Test")); });
+    EXPECT_EQ(message, QStringLiteral("LocateByRecNo: Test: Unable to find 5 RecId in TExtQuery dataset with 1 "
+                                      "records.\r(Filtered: 0 Filter= \"\")\r\rRecord not found"));
+    EXPECT_EQ(m_client->GetValuesAsCSV(QStringLiteral("LastName")), QStringLiteral("Ann"));
+}
+
+// ---- sort numbers -------------------------------------------------------------------------
+
+// A client with rows (Id, Hotel, Sort) whose Sort column is kept as an order.
+class SortNumberTest : public ::testing::Test
+{
+protected:
+    void Fill(const QList<QList<int>> &rows)
+    {
+        m_client.FieldDefs().Add(QStringLiteral("Id"), TFieldType::ftInteger);
+        m_client.FieldDefs().Add(QStringLiteral("Hotel"), TFieldType::ftInteger);
+        m_client.FieldDefs().Add(QStringLiteral("Sort"), TFieldType::ftInteger);
+        m_client.CreateDataSet();
+        for (const QList<int> &row : rows)
+            m_client.AppendRecord({row[0], row[1], row[2]});
+        m_client.SetSortNumberFieldName(QStringLiteral("Sort"));
+    }
+    // "Id:Sort" of every row, in Id order.
+    QStringList Numbers()
+    {
+        QMap<int, int> sorts;
+        for (m_client.First(); !m_client.Eof(); m_client.Next())
+            sorts.insert(m_client.FieldByName(QStringLiteral("Id"))->AsInteger(),
+                         m_client.FieldByName(QStringLiteral("Sort"))->AsInteger());
+        QStringList result;
+        for (auto it = sorts.begin(); it != sorts.end(); ++it)
+            result << QStringLiteral("%1:%2").arg(it.key()).arg(it.value());
+        return result;
+    }
+
+    TBasicClient m_client;
+};
+
+TEST_F(SortNumberTest, MovesAndInsertsKeepTheOrder)
+{
+    struct Case {
+        const char *name;
+        QString filter; // SortNumberFilter
+        std::function<void(TBasicClient &)> action;
+        QStringList expected;
+    };
+    const auto insertBefore = [](int id, int hotel) {
+        return [id, hotel](TBasicClient &client) {
+            client.Locate(QStringLiteral("Id"), id);
+            client.Insert();
+            client.FieldByName(QStringLiteral("Id"))->SetAsInteger(9);
+            client.FieldByName(QStringLiteral("Hotel"))->SetAsInteger(hotel);
+            client.Post();
+        };
+    };
+    const QList<Case> cases{
+        {"drag 1 onto 3", {}, [](TBasicClient &c) { c.UpdateSortNumber(1, 3); }, {"1:3", "2:1", "3:2", "4:1", "5:2"}},
+        {"drag 3 onto 1", {}, [](TBasicClient &c) { c.UpdateSortNumber(3, 1); }, {"1:2", "2:3", "3:1", "4:1", "5:2"}},
+        {"insert before 2", {}, insertBefore(2, 1), {"1:1", "2:3", "3:4", "4:1", "5:2", "9:2"}},
+        {"hotel 1 drag 1 onto 3", QStringLiteral("Hotel = 1"), [](TBasicClient &c) { c.UpdateSortNumber(1, 3); },
+         {"1:3", "2:1", "3:2", "4:1", "5:2"}},
+        {"hotel 1 insert before 2", QStringLiteral("Hotel = 1"), insertBefore(2, 1),
+         {"1:1", "2:3", "3:4", "4:1", "5:2", "9:2"}},
+        {"hotel 2 insert before 2", QStringLiteral("Hotel = 2"), insertBefore(5, 2),
+         {"1:1", "2:2", "3:3", "4:1", "5:3", "9:2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_client.Close();
+        m_client.FieldDefs().Clear();
+        m_client.SetSortNumberFieldName(QString());
+        m_client.SetFilter(QString());
+        // Hotel 1 numbers its rows 1, 2, 3; hotel 2 its rows 1, 2.
+        Fill({{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 2, 1}, {5, 2, 2}});
+        m_client.SetSortNumberFilter(c.filter);
+        if (c.filter.isEmpty()) {
+            // Without a group filter the hotel-2 rows are left out by the client's own filter.
+            m_client.SetFilter(QStringLiteral("Hotel = 1"));
+            m_client.SetFiltered(true);
+        }
+        c.action(m_client);
+        m_client.SetFiltered(false);
+        EXPECT_EQ(Numbers(), c.expected);
+    }
+}
+
+} // namespace
