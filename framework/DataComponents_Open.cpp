@@ -27,6 +27,12 @@ bool TExtQuery::Open(TSQLTableHintSet AHintSet)
 
 void TExtQuery::SetActive(bool Value)
 {
+    // The worker of an asynchronous step opens through this call too: its caller builds the
+    // statement and, when it waits, recovers from the failure it is handed.
+    if (InProgress()) {
+        TBaseQuery::SetActive(Value);
+        return;
+    }
     SetActiveExt(Value);
     const bool wasOpen = Active();
     if (Value && !wasOpen) {
