@@ -7,6 +7,8 @@
 
 #include "platform/data/Field.h"
 
+#include <functional>
+
 namespace {
 
 // Three guests: Ann (hotel 1), Bob (hotel 2, no phone), Cid (hotel 1).
@@ -91,6 +93,65 @@ TEST_F(SQLiteTest, SelectsByCriteriaAndReadsTyped)
     m_query.SetAsCSV(QStringLiteral("LastName"), QStringLiteral("Cid,Bob,O'Hara"));
     m_query.Open();
     EXPECT_EQ(QueryNames(), (QStringList{"Bob", "Cid"})) << "sorted by Balance descending";
+}
+
+TEST_F(SQLiteTest, EveryStatementFormRunsOnTheEmbeddedDatabase)
+{
+    using O = TOperatorInWhere;
+    const struct {
+        const char *name;
+        std::function<void(TExtQuery &)> set;
+        int rows;
+    } cases[] = {
+        {"value or null", [](TExtQuery &q) {
+             q.SetAsString(QStringLiteral("Phone"), QStringLiteral("333"));
+             q.SetAsNULL(QStringLiteral("Phone"), TNullInWhere::niwOR);
+         }, 2},
+        {"value and not null", [](TExtQuery &q) {
+             q.SetAsString(QStringLiteral("Phone"), QStringLiteral("333"));
+             q.SetAsNULL(QStringLiteral("Phone"), TNullInWhere::niwNOR);
+         }, 1},
+        {"not in", [](TExtQuery &q) {
+             q.SetAsInteger(QStringLiteral("HotelNumber"), 1);
+             q.SetOperator(QStringLiteral("HotelNumber"), {O::oiwNotIN});
+         }, 1},
+        {"greater or equal", [](TExtQuery &q) {
+             q.SetAsCurrency(QStringLiteral("Balance"), Currency());
+             q.SetOperator(QStringLiteral("Balance"), {O::oiwGreaterThan, O::oiwEquals});
+         }, 2},
+        {"date", [](TExtQuery &q) {
+             q.SetAsDateTime(QStringLiteral("Arrival"), EncodeDateTime(2026, 2, 1, 0, 0, 0, 0));
+             q.SetOperator(QStringLiteral("Arrival"), {O::oiwLessThan});
+         }, 1},
+        {"value list", [](TExtQuery &q) {
+             TStringList values;
+             values.AddObject(QStringLiteral("two"), IntegerToObject(2));
+             q.TableDef()->Add(QStringLiteral("HotelNumber"), values);
+         }, 1},
+        {"extra lines, fast, sorted", [](TExtQuery &q) {
+             q.WhereSQL().Add(QStringLiteral("AND Active = 1"));
+             q.SetOptionFast(10);
+             q.TableDef()->GetItem(QStringLiteral("LastName"))->SortNumber = -1;
+         }, 2},
+        {"nothing", [](TExtQuery &q) { q.SetSelectMode({TSelectMode::smNone}); }, 0},
+        {"duplicate key", [](TExtQuery &q) { q.SelectHandleDuplicateKey(QStringLiteral("GuestNumber = 2")); }, 1},
+        {"mapping text", [](TExtQuery &q) { q.AddMappingFieldStr(); }, 3},
+        {"mapping key", [](TExtQuery &q) { q.AddMappingField(QStringLiteral("LastName")); }, 3},
+        {"catalogue", [](TExtQuery &q) {
+             q.SelectFieldExist(QStringLiteral("Guest"), QStringLiteral("Phone"));
+         }, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TExtQuery query(nullptr, m_state.get());
+        query.SetTableDef(&m_guest);
+        c.set(query);
+        EXPECT_NO_THROW(query.Open());
+        EXPECT_EQ(query.RecordCount(), c.rows);
+    }
+
+    m_query.SetAsInteger(QStringLiteral("HotelNumber"), 1);
+    EXPECT_EQ(m_query.GetCount(), 2);
 }
 
 TEST_F(SQLiteTest, ColumnServicesWorkOnTheRows)
