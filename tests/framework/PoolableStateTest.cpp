@@ -23,9 +23,16 @@ using StatePoolTest = StatePoolFixture;
 TEST_F(StatePoolTest, DefaultStateIsReadOnlySharedAndPrepared)
 {
     HeardMessages heard;
+    QList<TDbState *> connected;
+    Pool()->OnDefaultStateConnect = [&](TStateCollection *sender, TDbState *state) {
+        EXPECT_EQ(sender, Pool());
+        EXPECT_TRUE(state->GetConnected());
+        connected << state;
+    };
     EXPECT_EQ(Pool()->Get(Dbx, false), nullptr) << "not created without WithPut";
     TDbState *state = Pool()->Get(Dbx, true);
     ASSERT_NE(state, nullptr);
+    EXPECT_EQ(connected, QList<TDbState *>({state}));
     EXPECT_EQ(state->Name(), "DefaultStateCached");
     EXPECT_EQ(state->Title(), "ReadOnlyState");
     EXPECT_FALSE(state->Writeable());
@@ -38,6 +45,7 @@ TEST_F(StatePoolTest, DefaultStateIsReadOnlySharedAndPrepared)
         << "no dirty-read statement for a new state";
     EXPECT_EQ(Pool()->Get(Dbx, true), state);
     EXPECT_EQ(Pool()->Get(Dbx, false), state);
+    EXPECT_EQ(connected.size(), 1);
     EXPECT_EQ(heard.Count(OrvantaMsgStateReconnecting, state), 1);
     EXPECT_EQ(heard.Count(OrvantaMsgStateCreated), 0);
 
@@ -121,6 +129,12 @@ TEST_F(StatePoolTest, StatesForExplicitParameters)
     TDbState *shared = Pool()->Get(TStateCollection::Read("SRV1", "Hotel", "SYSDBA", ""), Dbx, false);
     EXPECT_EQ(Pool()->Get(TStateCollection::Read("SRV1", "Hotel", "SYSDBA", ""), Dbx, false), shared);
     EXPECT_TRUE(shared->Writeable());
+
+    const auto *item = static_cast<const TStateItem *>(quiet->PoolStateItem());
+    EXPECT_FALSE(item->DBUserChanged());
+    Pool()->Init(TPoolType::ptNormal, "HostName=SRV2;Database=Hotel;Driver=SQLite");
+    EXPECT_EQ(Pool()->DBUserList()->Index(), 1);
+    EXPECT_TRUE(item->DBUserChanged());
 }
 
 TEST_F(StatePoolTest, ItemRefusesAMetaItCannotServe)
