@@ -66,6 +66,8 @@ struct TGuardedStep
     // The result of the step's last transaction check (1 held, 0 failed or not run), or a
     // check made at the moment of the failure when set.
     std::function<int32_t()> StatusAtFailure;
+    // Told of every failure first, asked or not.
+    std::function<void(const Exception &)> OnFailure = {};
 };
 
 // Runs AStep until it runs to its end or the caller's answer ends it; a retry runs it again.
@@ -78,6 +80,8 @@ TGuardOutcome RunGuarded(const TGuardedStep &AGuard, const std::function<void(in
             AStep(lastCheck);
             return TGuardOutcome::Ran;
         } catch (const Exception &e) {
+            if (AGuard.OnFailure)
+                AGuard.OnFailure(e);
             if (Process().IgnoreAll)
                 return TGuardOutcome::Ignored;
             if (!AGuard.DialogEvent)
@@ -430,6 +434,300 @@ bool TMSSQLRDBFX::DeleteConstraint(const TDialogEvent &ADialogEvent, TXState ASt
         ExecuteChecked(AState, QStringLiteral("DeleteConstraint"), TMSSQLRDBFXSql::DeleteConstraintSQL(ANameTable, AName, AType),
                        check);
     });
+}
+
+namespace {
+
+// The lines of a statement text, each followed by CRLF.
+QString TextOfLines(const QStringList &ALines)
+{
+    QString text;
+    for (const QString &line : ALines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+// Runs AStep in a transaction of its own, or in a savepoint when the state is in one
+// already; a failure rolls it back and propagates.
+void InTransaction(TXState AState, const std::function<void()> &AStep)
+{
+    const bool nested = AState->InTransaction();
+    if (nested)
+        AState->NestedTran()->BeginTran();
+    else
+        AState->BeginTrans();
+    try {
+        AStep();
+    } catch (...) {
+        try {
+            if (nested)
+                AState->NestedTran()->Rollback();
+            else
+                AState->RollBack();
+        } catch (const Exception &) {
+            // The step's own failure is the one the caller must see.
+        }
+        throw;
+    }
+    if (nested)
+        AState->NestedTran()->Commit();
+    else
+        AState->Commit();
+}
+
+int64_t CountRows(TXState AState, const QString &ATable)
+{
+    TBaseQuery query(nullptr, AState);
+    query.SQL().SetText(QStringLiteral("SELECT COUNT(*) FROM ") + TMSSQLRDBFXSql::QuoteName(ATable));
+    query.Open();
+    return query.Eof() ? 0 : query.Fields(0)->AsInteger();
+}
+
+// The column being changed: the current row of the wanted columns.
+struct TColumnChange
+{
+    QString Name;
+    QString NameOld;
+    QString Type;
+    int Length = 0;
+    int LengthDefault = 0;
+    bool AllowNull = false;
+    bool IsIdentity = false;
+    bool IsComputed = false;
+    QString Text;
+
+    explicit TColumnChange(const TDataSet &AColumnDS)
+        : Name(TextOf(AColumnDS, "Name")), NameOld(TextOf(AColumnDS, "NameOld")), Type(TextOf(AColumnDS, "Type")),
+          Length(IntOf(AColumnDS, "Length")), LengthDefault(IntOf(AColumnDS, "LengthDefault")),
+          AllowNull(BoolOf(AColumnDS, "AllowNull")), IsIdentity(BoolOf(AColumnDS, "IsIdentity")),
+          IsComputed(BoolOf(AColumnDS, "IsComputed")), Text(TextOf(AColumnDS, "Text"))
+    {
+    }
+
+    // The values of the process-log entries of UpdateColumn.
+    TVarRecs LogValues(const QString &ATable) const
+    {
+        return {ATable, Name, Type, Length, LengthDefault, AllowNull, IsIdentity};
+    }
+};
+
+void LogParams(TLogEntryType AType, const QString &AMethod, const QString &ANames, const TVarRecs &AValues)
+{
+    if (auto log = SilentLog())
+        log->Add(AType, AMethod, ANames, AValues, TParamPrintStyle::ppsBasic2);
+}
+
+} // namespace
+
+TMSSQLRDBFX *TMSSQLRDBFX::IndexStatistic(TXState AState)
+{
+    std::unique_ptr<TMSSQLRDBFX> &snapshot = Process().Statistics;
+    if (!snapshot) {
+        auto query = std::make_unique<TMSSQLRDBFX>(nullptr, AState);
+        query->SelectIndexColumnStatisticList();
+        query->Open();
+        snapshot = std::move(query);
+    }
+    return snapshot.get();
+}
+
+bool TMSSQLRDBFX::UpdateColumn(const TDialogEvent &ADialogEvent, TXState AState, const QString &ANameTable,
+                               TDataSet &AColumnDS, TDataSet &OldColumnDS, TDataSet &ADConstraintDS,
+                               TUpdateKind AUpdateKind, bool &AllColumnsUseTmpTable)
+{
+    const QString table = ANameTable;
+    const TColumnChange column(AColumnDS);
+    const QString oldCurrentName = OldColumnDS.IsEmpty() ? QString() : TextOf(OldColumnDS, "Name");
+    const bool nameChange = !column.NameOld.isEmpty() && column.NameOld == oldCurrentName;
+
+    // The column's statistics go first; the snapshot is read again after a drop.
+    TMSSQLRDBFX *statistics = IndexStatistic(AState);
+    for (statistics->First(); !statistics->Eof(); statistics->Next()) {
+        if (SameText(statistics->GetAsString(QStringLiteral("nameTable")), table)
+            && SameText(statistics->GetAsString(QStringLiteral("nameColumn")), column.Name)) {
+            AState->Execute(TMSSQLRDBFXSql::DropStatisticsSQL(statistics->GetAsString(QStringLiteral("nameTable")),
+                                                              statistics->GetAsString(QStringLiteral("name"))));
+            statistics->Close();
+            if (statistics->State() != AState)
+                statistics->SetState(AState);
+            statistics->Open();
+            break;
+        }
+    }
+
+    const TGuardedStep guard{
+        ADialogEvent, QStringLiteral("Exception in UpdateColumn '%1.%2'").arg(table, column.Name), {}, {},
+        [&](const Exception &e) {
+            TVarRecs values = column.LogValues(table);
+            values.push_back(e.Message());
+            LogParams(TLogEntryType::letDebug, QStringLiteral("TMSSQLRDBFX.UpdateColumn"),
+                      QStringLiteral("NameTable;Column;Type;Length;DefaultLength;AllowNull;IsIdentity;EMsg"), values);
+        }};
+    const TGuardOutcome outcome = RunGuarded(guard, [&](int32_t &check) {
+        QStringList sql;
+        const auto execute = [&] { AState->Execute(TextOfLines(sql)); };
+
+        QString defaultValue;
+        for (ADConstraintDS.First(); !ADConstraintDS.Eof(); ADConstraintDS.Next()) {
+            if (SameText(TextOf(ADConstraintDS, "NameColumn"), column.Name)) {
+                defaultValue = TextOf(ADConstraintDS, "Value");
+                break;
+            }
+        }
+
+        // The end of every path: the text left runs, then the transaction check.
+        const auto finish = [&] {
+            LogParams(TLogEntryType::letInfo, QStringLiteral("TMSSQLRDBFX.UpdateColumn"),
+                      QStringLiteral("NameTable;Column;Type;Length;DefaultLength;AllowNull;IsIdentity"),
+                      column.LogValues(table));
+            execute();
+            CheckTransaction(AState, QStringLiteral("UpdateColumn7"), TextOfLines(sql), check);
+        };
+
+        const bool temporaryTable =
+            AllColumnsUseTmpTable
+            || (AUpdateKind != TUpdateKind::ukModify && defaultValue.isEmpty() && !column.AllowNull && !column.IsIdentity)
+            || (column.IsIdentity && column.Name == oldCurrentName);
+        if (temporaryTable) {
+            Log(QStringLiteral("TMSSQLRDBFX.UpdateColumn (in temp table)"), table + u'.' + column.Name);
+            const bool checkNulls = !AllColumnsUseTmpTable && !nameChange && AUpdateKind != TUpdateKind::ukModify
+                                    && !(column.IsIdentity && column.AllowNull) && defaultValue.isEmpty();
+            InTransaction(AState, [&] {
+                if (checkNulls) {
+                    const bool adding = AUpdateKind == TUpdateKind::ukInsert;
+                    TBaseQuery count(nullptr, AState);
+                    count.SQL().SetText(TextOfLines(TMSSQLRDBFXSql::NullCheckSQL(table, column.Name, adding)));
+                    count.Open();
+                    const int64_t rows = count.Eof() ? 0 : count.Fields(0)->AsInteger();
+                    if (rows > 0)
+                        throw EOrvantaException(TMSSQLRDBFXSql::NullCheckMessage(table, column.Name, adding, rows));
+                }
+                AllColumnsUseTmpTable = true;
+
+                const QString temporary = TMSSQLRDBFXSql::TempTableName(table);
+                TStringList create;
+                AddTableSQL(create, temporary, AColumnDS, &ADConstraintDS);
+                sql = QStringList();
+                for (int i = 0; i < create.Count(); ++i)
+                    sql << create[i];
+                LogParams(TLogEntryType::letInfo,
+                          QStringLiteral("TMSSQLRDBFX.UpdateColumn (Create temp table with the columns by xml)"),
+                          QStringLiteral("NameTable;SQL"), {temporary, TextOfLines(sql)});
+                execute();
+
+                // The copy; the original table is dropped only when it kept every row.
+                const bool hasIdentity = TextOfLines(sql).contains(QLatin1String("IDENTITY"));
+                AColumnDS.Last();
+                const bool keepIdentity = hasIdentity && BoolOf(AColumnDS, "IsIdentity");
+                const bool identityInsert = hasIdentity && !keepIdentity;
+                try {
+                    if (identityInsert) {
+                        Log(QStringLiteral("TMSSQLRDBFX.UpdateColumn (SetIdentity ON)"), temporary);
+                        AState->Execute(TMSSQLRDBFXSql::IdentityInsertSQL(table, true));
+                    }
+                    QStringList source, target;
+                    for (OldColumnDS.First(); !OldColumnDS.Eof(); OldColumnDS.Next()) {
+                        if (!BoolOf(OldColumnDS, "IsComputed"))
+                            source << TextOf(OldColumnDS, "Name");
+                    }
+                    for (const QString &name : source) {
+                        QString renamed = name;
+                        for (AColumnDS.First(); !AColumnDS.Eof(); AColumnDS.Next()) {
+                            if (TextOf(AColumnDS, "NameOld") == name) {
+                                renamed = TextOf(AColumnDS, "Name");
+                                break;
+                            }
+                        }
+                        target << renamed;
+                    }
+                    sql = TMSSQLRDBFXSql::CopyIntoTempTableSQL(table, target, source);
+                    if (!sql.isEmpty()) {
+                        Log(QStringLiteral("TMSSQLRDBFX.UpdateColumn (MoveData)"),
+                            QStringLiteral("from %1 to %2").arg(table, temporary));
+                        execute();
+                        const int64_t before = CountRows(AState, table);
+                        const int64_t after = CountRows(AState, temporary);
+                        if (after != before)
+                            throw EOrvantaException(ClassNameText, QStringLiteral("UpdateColumn"),
+                                                    QStringLiteral("the copy of %1 holds %2 of its %3 rows")
+                                                        .arg(table, QString::number(after), QString::number(before)));
+                    }
+                    if (identityInsert) {
+                        Log(QStringLiteral("TMSSQLRDBFX.UpdateColumn (SetIdentity OFF)"), temporary);
+                        AState->Execute(TMSSQLRDBFXSql::IdentityInsertSQL(table, false));
+                    }
+                } catch (const Exception &) {
+                    if (identityInsert) {
+                        try {
+                            AState->Execute(TMSSQLRDBFXSql::IdentityInsertSQL(table, false));
+                        } catch (const Exception &) {
+                            // The copy's failure is reported below.
+                        }
+                    }
+                    Log(QStringLiteral("TMSSQLRDBFX.UpdateColumn (Exception = Drop Table)"), temporary,
+                        TLogEntryType::letError);
+                    AState->Execute(TMSSQLRDBFXSql::DropTableSQL(temporary));
+                    throw;
+                }
+
+                Log(QStringLiteral("TMSSQLRDBFX.UpdateColumn (Drop original table)"), table);
+                sql = QStringList{TMSSQLRDBFXSql::DropTableSQL(table)};
+                execute();
+                CheckTransaction(AState, QStringLiteral("UpdateColumn5"), TextOfLines(sql), check);
+                sql = QStringList{TMSSQLRDBFXSql::RenameTempTableSQL(table)};
+
+                // The table's columns as they are now.
+                for (AColumnDS.First(); !AColumnDS.Eof(); AColumnDS.Next()) {
+                    const QString nameOld = TextOf(AColumnDS, "NameOld");
+                    const QString known = nameOld.isEmpty() ? TextOf(AColumnDS, "Name") : nameOld;
+                    bool found = false;
+                    for (OldColumnDS.First(); !OldColumnDS.Eof() && !found; OldColumnDS.Next())
+                        found = TextOf(OldColumnDS, "Name") == known;
+                    if (!found) {
+                        OldColumnDS.Append();
+                        UpdateColumn(OldColumnDS, AColumnDS);
+                    }
+                }
+                finish();
+            });
+            return;
+        }
+
+        if (AUpdateKind == TUpdateKind::ukModify) {
+            Log(QStringLiteral("TMSSQLRDBFX.UpdateColumn (rename column)"),
+                QStringLiteral("%1.%2 to %3").arg(table, column.NameOld, column.Name));
+            sql << TMSSQLRDBFXSql::RenameColumnSQL(table, column.NameOld, column.Name);
+            finish();
+            return;
+        }
+
+        Log(QStringLiteral("TMSSQLRDBFX.UpdateColumn (in temp column)"), table + u'.' + column.Name);
+        if (column.IsComputed) {
+            if (AUpdateKind != TUpdateKind::ukInsert)
+                sql << DeleteColumnSQL(table, column.Name);
+            sql << AddColumnSQL(table, column.Name, column.Type, QString(), column.Length, column.LengthDefault,
+                                column.AllowNull, false, column.IsIdentity, true, column.Text);
+            finish();
+            return;
+        }
+        const bool adding = AUpdateKind == TUpdateKind::ukInsert;
+        sql << AddColumnSQL(table, column.Name, column.Type, defaultValue, column.Length, column.LengthDefault,
+                            column.AllowNull, !adding, column.IsIdentity, false, column.Text);
+        if (!adding || nameChange) {
+            execute();
+            if (nameChange) {
+                sql = QStringList{TMSSQLRDBFXSql::CopyColumnSQL(table, column.Name, column.NameOld),
+                                  DeleteColumnSQL(table, column.NameOld)};
+            } else {
+                sql = QStringList{TMSSQLRDBFXSql::CopyColumnSQL(table, column.Name, QString()),
+                                  DeleteColumnSQL(table, column.Name),
+                                  RenameObjectSQL(QStringLiteral("Tmp_") + column.Name, column.Name, table,
+                                                  QStringLiteral("COLUMN"))};
+            }
+        }
+        finish();
+    });
+    return outcome == TGuardOutcome::Ran;
 }
 
 bool TMSSQLRDBFX::IsTransactionStateInSync(TXState AState)
