@@ -121,9 +121,12 @@ public:
 // has its parameter only updates the parameter.
 //
 // Opening recovers once from a lock time-out while row-lock hints are set (it drops them and
-// reads again), from single-user mode (after 2000 ms) and from a lost connection (after a
-// reconnect, unless the state was in a transaction, which is lost: that raises
-// EBrokenConnectionException).
+// reads again), from single-user mode (after 2000 ms, through the installed clock) and from a
+// lost connection (after a reconnect, unless the state was in a transaction, which is lost:
+// that raises EBrokenConnectionException). With sthLock any failure leaves the query closed
+// and the hint set without sthRowLock and sthLock; a lock time-out without row-lock hints
+// reaches the caller. A recovery that fails raises EOrvantaException with the criteria (secret
+// values masked) and the original error.
 //
 // Writing by statement: ClearSQL; Insert, Edit or Delete while closed; criteria (for Edit and
 // Delete) and new values (for Insert and Edit, after Edit) through the typed setters;
