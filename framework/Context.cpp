@@ -38,10 +38,12 @@ void TNexusSlot::Done()
 
 namespace {
 
+// Never destroyed at exit: the nexus is freed by the unit's shutdown, while the
+// broadcaster and the other process-wide objects its components use still exist.
 TNexusSlot &ProcessNexus()
 {
-    static TNexusSlot slot;
-    return slot;
+    static TNexusSlot *const slot = new TNexusSlot;
+    return *slot;
 }
 
 } // namespace
