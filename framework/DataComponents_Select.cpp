@@ -290,6 +290,8 @@ void TExtQuery::SelectFieldExist(const QString &ATableName, const QString &AFiel
 
 void TExtQuery::SelectHandleDuplicateKey(const QString &AWhere)
 {
+    if (!FTableDef)
+        return;
     FSelectSQL->Add(*this, QStringLiteral("HandleDuplicateKey"),
                     QStringLiteral("SELECT * FROM dbo.") + FTableDef->TableName() + QStringLiteral(" (NOLOCK) WHERE ")
                         + AWhere);
