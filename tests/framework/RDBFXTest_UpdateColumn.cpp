@@ -9,12 +9,12 @@
 
 namespace {
 
-// UpdateColumn on the recording driver; the pool's default state (an embedded database)
+// A state on the recording driver; the pool's default state (an embedded database)
 // answers whether tables are left out of the catalogue queries.
-class RDBFXUpdateColumn : public StatePoolFixture
+class RDBFXWithPool : public StatePoolFixture
 {
 protected:
-    RDBFXUpdateColumn()
+    RDBFXWithPool()
     {
         TSqlDrivers::Register(RecordingDriver, [](const TStrings &) { return std::make_unique<RecordingConnection>(); });
         m_state = std::make_unique<TPSQLConnection>();
@@ -52,7 +52,7 @@ protected:
         m_defaults.FieldDefs().Add("Value", TFieldType::ftString, 50);
         m_defaults.CreateDataSet();
     }
-    ~RDBFXUpdateColumn() override
+    ~RDBFXWithPool() override
     {
         TMSSQLRDBFX::ReleaseProcessState();
         m_state.reset();
@@ -103,7 +103,7 @@ protected:
         return texts;
     }
 
-    static inline const QString RecordingDriver = QStringLiteral("RDBFXUpdateColumnRecording");
+    static inline const QString RecordingDriver = QStringLiteral("RDBFXWithPoolRecording");
 
     std::unique_ptr<TPSQLConnection> m_state;
     qsizetype m_start = 0;
@@ -111,7 +111,7 @@ protected:
     bool m_allColumnsUseTmpTable = false;
 };
 
-TEST_F(RDBFXUpdateColumn, TemporaryTablePathKeepsTheRowsThenReplacesTheTable)
+TEST_F(RDBFXWithPool, TemporaryTablePathKeepsTheRowsThenReplacesTheTable)
 {
     Recorder().On("IS NULL").Returns({{"n", TFieldType::ftInteger}}, {{Variant(0)}});
     Recorder().On("SELECT COUNT(*) FROM [").Returns({{"n", TFieldType::ftInteger}}, {{Variant(3)}});
@@ -150,7 +150,7 @@ TEST_F(RDBFXUpdateColumn, TemporaryTablePathKeepsTheRowsThenReplacesTheTable)
     EXPECT_EQ(m_oldColumns.FieldByName("Name")->AsString(), "Floor");
 }
 
-TEST_F(RDBFXUpdateColumn, AFailedCopyDropsTheTemporaryTableAndKeepsTheOriginal)
+TEST_F(RDBFXWithPool, AFailedCopyDropsTheTemporaryTableAndKeepsTheOriginal)
 {
     Recorder().On("IS NULL").Returns({{"n", TFieldType::ftInteger}}, {{Variant(0)}});
     Recorder().On("INSERT INTO dbo.[Tmp_Rooms]").Fails(8152, "String or binary data would be truncated.");
@@ -175,7 +175,7 @@ TEST_F(RDBFXUpdateColumn, AFailedCopyDropsTheTemporaryTableAndKeepsTheOriginal)
     EXPECT_FALSE(sent.contains("DROP TABLE [Rooms]\r\n"));
 }
 
-TEST_F(RDBFXUpdateColumn, ACopyShortOfRowsKeepsTheOriginal)
+TEST_F(RDBFXWithPool, ACopyShortOfRowsKeepsTheOriginal)
 {
     Recorder().On("IS NULL").Returns({{"n", TFieldType::ftInteger}}, {{Variant(0)}});
     Recorder().On("SELECT COUNT(*) FROM [Rooms]").Returns({{"n", TFieldType::ftInteger}}, {{Variant(5)}});
@@ -192,7 +192,7 @@ TEST_F(RDBFXUpdateColumn, ACopyShortOfRowsKeepsTheOriginal)
     EXPECT_EQ(sent.last(), "ROLLBACK TRANSACTION");
 }
 
-TEST_F(RDBFXUpdateColumn, NullCheckRefusesANewRequiredColumnWithoutDefault)
+TEST_F(RDBFXWithPool, NullCheckRefusesANewRequiredColumnWithoutDefault)
 {
     Recorder().On("SELECT COUNT(*) FROM [Rooms] WITH (NOLOCK)").Returns({{"n", TFieldType::ftInteger}}, {{Variant(7)}});
     RoomsAsTheyAre();
@@ -208,7 +208,7 @@ TEST_F(RDBFXUpdateColumn, NullCheckRefusesANewRequiredColumnWithoutDefault)
     EXPECT_FALSE(Sent().join(' ').contains("CREATE TABLE"));
 }
 
-TEST_F(RDBFXUpdateColumn, ColumnPathsAndRename)
+TEST_F(RDBFXWithPool, ColumnPathsAndRename)
 {
     RoomsAsTheyAre();
     AddColumn(m_columns, "Floor", "int", true);
@@ -237,6 +237,45 @@ TEST_F(RDBFXUpdateColumn, ColumnPathsAndRename)
                                    "ALTER TABLE [Rooms] DROP COLUMN [Price]\r\n"
                                    "EXEC Sp_rename 'Rooms.Tmp_Price','Price','COLUMN'\r\n",
                                    "check"}));
+}
+
+TEST_F(RDBFXWithPool, CatalogueQueriesLeaveOutTheListedTables)
+{
+    TMSSQLRDBFX query(nullptr, m_state.get());
+    query.SelectTableList();
+    EXPECT_FALSE(query.WhereSQL().Text().contains("_DizExcludeTable"));
+
+    m_database.Execute("CREATE TABLE _DizExcludeTable (TableName VARCHAR(50))");
+    query.SelectTableList();
+    EXPECT_TRUE(query.WhereSQL().Text().contains("_DizExcludeTable"));
+    query.SelectIndexColumnList();
+    EXPECT_TRUE(query.SelectSQL().Text().contains("_DizExcludeTable"));
+}
+
+TEST_F(RDBFXWithPool, CachedLookupsRunOnTheStateTheyAreGiven)
+{
+    Recorder().On("sp_pkeys").Returns({{"COLUMN_NAME", TFieldType::ftString, 50}}, {{Variant(QStringLiteral("Id"))}});
+    TMSSQLRDBFX *first = TMSSQLRDBFX::GetPrimaryKey("Rooms", m_state.get());
+    EXPECT_EQ(first->GetAsString("COLUMN_NAME"), "Id");
+
+    TPSQLConnection other;
+    TStringList params;
+    params.AddPair("Driver", RecordingDriver);
+    other.SetupConnection("other", params, false, 2000);
+    other.SetConnected(true);
+    auto &otherRecorder = dynamic_cast<RecordingConnection &>(*other.SQLConnection());
+    otherRecorder.On("sp_pkeys").Returns({{"COLUMN_NAME", TFieldType::ftString, 50}}, {{Variant(QStringLiteral("Number"))}});
+    TMSSQLRDBFX *second = TMSSQLRDBFX::GetPrimaryKey("Guests", &other);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second->GetAsString("COLUMN_NAME"), "Number");
+    ASSERT_FALSE(otherRecorder.Statements().isEmpty());
+    EXPECT_EQ(otherRecorder.Statements().last().parameters.value(0).second.ToString(), "Guests");
+    TMSSQLRDBFX::ReleaseProcessState();
+
+    // A name that is no constraint: the property reads NULL.
+    Recorder().On("CnstIs").Returns({{"p", TFieldType::ftInteger}}, {{Null()}});
+    EXPECT_FALSE(TMSSQLRDBFX::GetConstraintIsDisabled("NoSuch", m_state.get()));
+    EXPECT_TRUE(TMSSQLRDBFX::GetConstraintIsForReplication("NoSuch", m_state.get()));
 }
 
 } // namespace
