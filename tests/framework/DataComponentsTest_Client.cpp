@@ -147,6 +147,19 @@ TEST_F(ClientTest, ALostConnectionInsideATransactionIsABrokenConnection)
     m_state->RollBack();
 }
 
+TEST_F(ClientTest, ReloadingReadsAgainAndFindsTheKey)
+{
+    Execute(QStringLiteral("INSERT INTO Guest (LastName) VALUES ('Bob'), ('Cid')"));
+    TExtQueryClient &side = TExtQueryClient::Of(m_query);
+    side.ReloadDataset(3, -1, true);
+    EXPECT_EQ(m_client->RecordCount(), 3);
+    EXPECT_EQ(m_client->FieldByName(QStringLiteral("LastName"))->AsString(), QStringLiteral("Cid"));
+    side.ReloadDataset(0, -1, false);
+    EXPECT_EQ(m_client->RecNo(), 1);
+    side.ReloadDataset(8, -1, false);
+    EXPECT_EQ(m_client->RecNo(), 1) << "a key not found leaves the client where it is";
+}
+
 TEST_F(ClientTest, EventsAreToldByNumber)
 {
     QList<int> heard;
