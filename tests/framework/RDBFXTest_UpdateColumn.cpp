@@ -5,6 +5,7 @@
 #include "DBStateFixture.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/sql/SqlError.h"
 #include "platform/sql/recording/RecordingConnection.h"
 
 namespace {
@@ -276,6 +277,82 @@ TEST_F(RDBFXWithPool, CachedLookupsRunOnTheStateTheyAreGiven)
     Recorder().On("CnstIs").Returns({{"p", TFieldType::ftInteger}}, {{Null()}});
     EXPECT_FALSE(TMSSQLRDBFX::GetConstraintIsDisabled("NoSuch", m_state.get()));
     EXPECT_TRUE(TMSSQLRDBFX::GetConstraintIsForReplication("NoSuch", m_state.get()));
+}
+
+// The temporary-table path on the embedded database, on a state of the pool.
+class RDBFXEmbeddedWithPool : public StatePoolFixture
+{
+protected:
+    // The statements of the path the embedded database must carry; the first it refuses.
+    std::string MissingRule() const
+    {
+        const QStringList probes = {
+            TMSSQLRDBFXSql::SelectIndexColumnStatisticList(false).join("\r\n"),
+            "CREATE TABLE dbo.[Probe] (\r\n[Id] Int IDENTITY (1, 1) NOT NULL,\r\n[A] Int NULL) ON [Primary]",
+            TMSSQLRDBFXSql::IdentityInsertSQL("Probe", true),
+            TMSSQLRDBFXSql::CopyIntoTempTableSQL("Probe", {"A"}, {"A"}).join("\r\n"),
+            TMSSQLRDBFXSql::DropTableSQL("Probe"),
+            TMSSQLRDBFXSql::RenameTempTableSQL("Probe"),
+            TMSSQLRDBFXSql::DropTableSQL("Probe"),
+        };
+        m_database.Execute("CREATE TABLE Tmp_Probe (A INT)");
+        for (const QString &probe : probes) {
+            try {
+                m_database.Execute(probe);
+            } catch (const ESqlError &e) {
+                return "the embedded database does not carry yet: " + probe.toStdString() + " (" + e.Message().toStdString() + ")";
+            }
+        }
+        return {};
+    }
+};
+
+TEST_F(RDBFXEmbeddedWithPool, TemporaryTablePathKeepsEveryRow)
+{
+    if (const std::string missing = MissingRule(); !missing.empty())
+        GTEST_SKIP() << missing;
+    m_database.Execute("CREATE TABLE HotelSetup (SearchKey VARCHAR(50), KeyValue VARCHAR(10))");
+    m_database.Execute("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES ('WebupdateInTransaction', '1')");
+    m_database.Execute("CREATE TABLE Rooms (Number INT NOT NULL, Prize MONEY NULL)");
+    for (int i = 1; i <= 5; ++i)
+        m_database.Execute(QStringLiteral("INSERT INTO Rooms (Number, Prize) VALUES (%1, %1.5)").arg(i));
+
+    TClientDataSet columns, oldColumns, defaults;
+    for (TClientDataSet *ds : {&columns, &oldColumns}) {
+        for (const char *name : {"Name", "NameOld", "Type", "Text"})
+            ds->FieldDefs().Add(QString::fromLatin1(name), TFieldType::ftString, 50);
+        for (const char *name : {"Id", "Length", "LengthDefault"})
+            ds->FieldDefs().Add(QString::fromLatin1(name), TFieldType::ftInteger);
+        for (const char *name : {"AllowNull", "IsIdentity", "IsComputed"})
+            ds->FieldDefs().Add(QString::fromLatin1(name), TFieldType::ftBoolean);
+        ds->CreateDataSet();
+    }
+    const auto add = [](TClientDataSet &ds, const char *name, const char *nameOld, const char *type, bool allowNull) {
+        ds.AppendRecord({Variant(QString::fromLatin1(name)), Variant(QString::fromLatin1(nameOld)),
+                         Variant(QString::fromLatin1(type)), Variant(QString()), Variant(ds.RecordCount() + 1), Variant(4),
+                         Variant(4), Variant(allowNull), Variant(false), Variant(false)});
+    };
+    add(oldColumns, "Number", "", "int", false);
+    add(oldColumns, "Prize", "", "money", true);
+    add(columns, "Number", "", "int", false);
+    add(columns, "Price", "Prize", "money", false);
+    oldColumns.Last();
+    defaults.FieldDefs().Add("NameColumn", TFieldType::ftString, 50);
+    defaults.FieldDefs().Add("Value", TFieldType::ftString, 50);
+    defaults.CreateDataSet();
+
+    const TXState state = TXState::Get("RDBFX", {}, false);
+    bool allColumnsUseTmpTable = true;
+    EXPECT_TRUE(TMSSQLRDBFX::UpdateColumn({}, state, "Rooms", columns, oldColumns, defaults, TUpdateKind::ukDelete,
+                                          allColumnsUseTmpTable));
+    TXState::Drop(state, true);
+    TMSSQLRDBFX::ReleaseProcessState();
+    SqliteConnection connection(m_database.DatabaseFile());
+    connection.Connect();
+    SqlRowSet rows;
+    connection.Prepare("SELECT Number, Price FROM Rooms ORDER BY Number")->Execute(&rows);
+    ASSERT_EQ(rows.rows.size(), 5u);
+    EXPECT_EQ(rows.rows[4][1].ToString(), "5.5");
 }
 
 } // namespace
