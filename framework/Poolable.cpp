@@ -58,7 +58,12 @@ bool TPoolMeta::Equals(const TPoolMeta *Other) const
     return false;
 }
 
-void TPoolMeta::SetStateChanged(TDateTime Value)
+TDateTime TPoolMeta::StateChanged() const
+{
+    return TDateTime::FromQDateTime(FStateChanged.toTimeZone(Clock().TimeZone()));
+}
+
+void TPoolMeta::SetStateChanged(const QDateTime &Value)
 {
     FStateChanged = Value;
 }
@@ -75,7 +80,7 @@ void TPoolMeta::SetInUse(bool AInUse, const QString &AInstanceName)
         FInstanceName = AInstanceName;
     }
     if (FInUse != wasInUse)
-        SetStateChanged(Clock().Now());
+        SetStateChanged(Clock().NowUtc());
     if (!FInUse && IsRange(this))
         FInstanceName += u'/';
 }
@@ -111,7 +116,7 @@ bool TPoolMetaRange::Equals(const TPoolMeta *Other) const
     return IsRange(Other) && TPoolMeta::Equals(Other);
 }
 
-void TPoolMetaRange::SetStateChanged(TDateTime Value)
+void TPoolMetaRange::SetStateChanged(const QDateTime &Value)
 {
     TPoolMeta::SetStateChanged(Value);
     if (FRecyclable && OnRangeMinPeriodKeepEvent)

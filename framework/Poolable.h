@@ -5,6 +5,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/StringList.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -25,8 +26,8 @@ public:
     explicit TPoolMeta(const QString &AInstanceName);
 
     bool InUse() const { return FInUse; }
-    // Local time of the last change of InUse.
-    TDateTime StateChanged() const { return FStateChanged; }
+    // Local time (in the installed clock's zone) of the last change of InUse.
+    TDateTime StateChanged() const;
     QString InstanceNameOld() const { return FInstanceNameOld; }
     // The item's name: a state's or component's user-given name.
     QString InstanceName() const { return FInstanceName; }
@@ -45,14 +46,16 @@ public:
     // True for unshared singletons and range metas.
     virtual bool IsExclusive() const { return false; }
     virtual bool Validate() const = 0;
-    virtual void SetStateChanged(TDateTime Value);
+    // Stores the instant of a change. (Kept as an instant and read as local time, so that
+    // handing out and taking back items does not look the system's time zone up.)
+    virtual void SetStateChanged(const QDateTime &Value);
     // Takes the item into use (AInUse) or frees it, renaming it as the kind of meta asks;
     // a freed range item's name gets "/" appended.
     virtual void SetInUse(bool AInUse, const QString &AInstanceName);
 
 protected:
     bool FInUse = false;
-    TDateTime FStateChanged;
+    QDateTime FStateChanged;
     QString FInstanceNameOld;
     QString FInstanceName;
     TStringList FParams;
@@ -97,8 +100,8 @@ public:
     bool Equals(const TPoolMeta *Other) const override;
     bool IsExclusive() const override { return true; }
     bool Validate() const override { return true; }
-    // Stores the time; a recyclable meta then calls OnRangeMinPeriodKeepEvent.
-    void SetStateChanged(TDateTime Value) override;
+    // Stores the instant; a recyclable meta then calls OnRangeMinPeriodKeepEvent.
+    void SetStateChanged(const QDateTime &Value) override;
 
     TPoolMetaEvent OnRangeMaxCountEvent;
     TPoolMetaEvent OnRangeMaxPeriodExpireEvent;

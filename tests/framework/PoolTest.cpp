@@ -106,10 +106,11 @@ TEST_F(PoolTest, TheLastAddedFreeItemWins)
 
 TEST_F(PoolTest, ReleasedRangeItemsShowTheirLastUserWithASlash)
 {
+    m_clock.SetTimeZone(QTimeZone("Europe/Copenhagen"));
     TPoolableItem *item = Take(m_pool, Meta(Kind::Range, "Invoice"));
     TPoolMeta *meta = item->PoolMeta();
     EXPECT_TRUE(meta->InUse());
-    EXPECT_EQ(meta->StateChanged(), m_clock.Now());
+    EXPECT_EQ(meta->StateChanged(), m_clock.Now()) << "local time";
 
     m_clock.Advance(60000);
     m_pool.Return(item);
