@@ -758,6 +758,8 @@ void TMSSQLRDBFX::UpdateInTransaction(TXState AState, bool Value)
 void TMSSQLRDBFX::DeleteConstraintSQL()
 {
     SetQueryText({TMSSQLRDBFXSql::ConstraintExistsSQL(), {}, {}});
+    // The parameters exist for the caller to set.
+    CreateSQL();
 }
 
 void TMSSQLRDBFX::SelectIndexColumnStatisticList()

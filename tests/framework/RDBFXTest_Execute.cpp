@@ -302,6 +302,38 @@ TEST_F(RDBFXRecorded, SingleModeAndServerVersions)
     EXPECT_EQ(version.Comments, "15.0.2000.5");
 }
 
+TEST_F(RDBFXRecorded, ConstraintTextsFromTheDataSets)
+{
+    TClientDataSet constraint, nested;
+    constraint.FieldDefs().Add("Name", TFieldType::ftString, 50);
+    constraint.FieldDefs().Add("IsUnique", TFieldType::ftBoolean);
+    constraint.FieldDefs().Add("Clustered", TFieldType::ftBoolean);
+    constraint.FieldDefs().Add("FillFactor", TFieldType::ftInteger);
+    constraint.CreateDataSet();
+    constraint.AppendRecord({Variant(QStringLiteral("IX_Rooms")), Variant(false), Variant(true), Variant(0)});
+    nested.FieldDefs().Add("Name", TFieldType::ftString, 50);
+    nested.FieldDefs().Add("Descending", TFieldType::ftBoolean);
+    nested.CreateDataSet();
+    nested.AppendRecord({Variant(QStringLiteral("Other")), Variant(false)});
+    nested.AppendRecord({Variant(QStringLiteral("Floor")), Variant(true)});
+    nested.AppendRecord({Variant(QStringLiteral("Number")), Variant(false)});
+    // An index takes its columns from the nested data set's current row on.
+    nested.First();
+    nested.Next();
+    EXPECT_EQ(TMSSQLRDBFX::AddConstraintSQL(TConstraintType::ctIndex, "Rooms", constraint, nested, nullptr),
+              "CREATE CLUSTERED INDEX [IX_Rooms] ON [Rooms] ([Floor] DESC,[Number]) ON [Primary]");
+    EXPECT_TRUE(nested.Eof());
+
+    TMSSQLRDBFX query(nullptr, State());
+    query.DeleteConstraintSQL();
+    query.ParamByName("Name").SetAsString("PK_Rooms");
+    query.ParamByName("ConstraintType").SetAsInteger(static_cast<int>(TConstraintType::ctPKey));
+    query.Open();
+    const RecordedStatement sent = Recorder().Statements().last();
+    EXPECT_TRUE(sent.text.startsWith("SELECT COUNT(*) from sysobjects"));
+    ASSERT_EQ(sent.parameters.size(), 2);
+}
+
 // On the embedded database.
 class RDBFXEmbedded : public RDBFXStateFixture
 {
