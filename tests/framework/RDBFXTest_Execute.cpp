@@ -324,6 +324,26 @@ TEST_F(RDBFXRecorded, ConstraintTextsFromTheDataSets)
               "CREATE CLUSTERED INDEX [IX_Rooms] ON [Rooms] ([Floor] DESC,[Number]) ON [Primary]");
     EXPECT_TRUE(nested.Eof());
 
+    // A primary key: its columns from the first row, descending as its index says.
+    TClientDataSet keyIndex;
+    keyIndex.FieldDefs().Add("Clustered", TFieldType::ftBoolean);
+    keyIndex.FieldDefs().Add("FillFactor", TFieldType::ftInteger);
+    TFieldDef &indexColumns = keyIndex.FieldDefs().Add("ColumnIndex", TFieldType::ftDataSet);
+    indexColumns.ChildDefs().Add("Name", TFieldType::ftString, 50);
+    indexColumns.ChildDefs().Add("Descending", TFieldType::ftBoolean);
+    keyIndex.CreateDataSet();
+    keyIndex.AppendRecord({Variant(true), Variant(80)});
+    auto *field = dynamic_cast<TDataSetField *>(keyIndex.FieldByName("ColumnIndex"));
+    ASSERT_NE(field, nullptr);
+    field->NestedDataSet()->AppendRecord({Variant(QStringLiteral("NUMBER")), Variant(true)});
+    constraint.Edit();
+    constraint.FieldByName("Name")->SetAsString("PK_Rooms");
+    constraint.Post();
+    nested.Last();
+    EXPECT_EQ(TMSSQLRDBFX::AddConstraintSQL(TConstraintType::ctPKey, "Rooms", constraint, nested, &keyIndex),
+              "ALTER TABLE [Rooms] WITH NOCHECK ADD CONSTRAINT [PK_Rooms] PRIMARY KEY  CLUSTERED ([Other],[Floor],"
+              "[Number] DESC) WITH FILLFACTOR = 80");
+
     TMSSQLRDBFX query(nullptr, State());
     query.DeleteConstraintSQL();
     query.ParamByName("Name").SetAsString("PK_Rooms");
