@@ -8,6 +8,7 @@
 #include "framework/StringsCL.h"
 #include "framework/SystemClassComponent.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 #include "platform/core/StrUtils.h"
 #include "platform/data/DataSet.h"
@@ -816,7 +817,7 @@ void TMSSQLRDBFX::MakeScriptList(TXState AState, TStrings &AStringList)
 
 void TMSSQLRDBFX::SaveScriptDoneOnce(TXState AState, const QString &AFileName)
 {
-    AState->Execute(TMSSQLRDBFXSql::SaveScriptDoneOnceSQL(AFileName, QDate::currentDate()));
+    AState->Execute(TMSSQLRDBFXSql::SaveScriptDoneOnceSQL(AFileName, Clock().NowLocal().date()));
 }
 
 void TMSSQLRDBFX::SaveScriptList(TXState AState, const TStrings &AStringList)
@@ -824,7 +825,7 @@ void TMSSQLRDBFX::SaveScriptList(TXState AState, const TStrings &AStringList)
     QStringList entries;
     for (int i = 0; i < AStringList.Count(); ++i)
         entries << AStringList[i];
-    for (const QString &statement : TMSSQLRDBFXSql::SaveScriptListSQL(entries, QDate::currentDate()))
+    for (const QString &statement : TMSSQLRDBFXSql::SaveScriptListSQL(entries, Clock().NowLocal().date()))
         AState->Execute(statement);
 }
 

@@ -4,6 +4,7 @@
 #include "framework/DbUser.h"
 #include "framework/SystemClassComponent.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 #include "platform/core/StringList.h"
 #include "platform/data/ClientDataSet.h"
@@ -401,7 +402,9 @@ TEST_F(RDBFXEmbedded, ScriptWithBatchesAndTheRunOnceRecord)
     EXPECT_TRUE(TMSSQLRDBFX::ExecFileScript({}, State(), script, "Fix01.sql"));
     EXPECT_EQ(Column("SELECT Name FROM Rooms ORDER BY Number"), (QStringList{"One", "Twee"}));
 
-    Execute("CREATE TABLE ScriptsOnce (FileName VARCHAR(50) NOT NULL, Done DATETIME NOT NULL)");
+    Execute("CREATE TABLE ScriptsOnce (FileName VARCHAR(50) NOT NULL, Done VARCHAR(8) NOT NULL)");
+    TManualClock clock(QDateTime(QDate(2026, 3, 7), QTime(23, 30), QTimeZone::utc()));
+    TScopedClock scopedClock(clock);
     TMSSQLRDBFX::SaveScriptDoneOnce(State(), "fix'01.sql");
     TStringList entries;
     entries.SetText(":Fix02.sql\nFix03.sql\n\n");
@@ -409,6 +412,7 @@ TEST_F(RDBFXEmbedded, ScriptWithBatchesAndTheRunOnceRecord)
     TStringList done;
     TMSSQLRDBFX::MakeScriptList(State(), done);
     EXPECT_EQ(done.Text(), "FIX'01.SQL\r\nFIX02.SQL\r\n");
+    EXPECT_EQ(Column("SELECT DISTINCT Done FROM ScriptsOnce"), QStringList{"20260307"});
 }
 
 } // namespace
