@@ -62,3 +62,6 @@ private:
 
     TDbState *m_state;
 };
+
+// The query half of the unit.
+#include "framework/BaseX_Query.h"

@@ -64,6 +64,9 @@ void TXState::Drop(TXState AState, bool ACommit, bool AKeepConnection)
             GiveBack(state);
         return;
     }
+    // A worker of a query may still run a statement on the state: its transaction ends only
+    // after the worker has left.
+    TStateWorkers::WaitUntilFree(state);
     // Commit and RollBack do nothing without a transaction, except that a commit reports
     // a transaction lost in a reconnect.
     std::exception_ptr failure;

@@ -6,6 +6,8 @@
 #include "platform/core/Format.h"
 #include "platform/core/Variant.h"
 #include "platform/sql/SqlDriver.h"
+#include "platform/sql/odbc/OdbcConnection.h"
+#include "platform/sql/odbc/OdbcConnectionString.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
 
 #include <QHash>
@@ -61,9 +63,12 @@ std::unique_ptr<SqlConnection> TSqlDrivers::Create(const TStrings &AParams)
         std::lock_guard lock(Registry().mutex);
         factory = Registry().factories.value(driver.toUpper());
     }
-    if (!factory)
-        fail(QStringLiteral("No database driver '%1' is installed in this program.").arg(driver));
-    return factory(AParams);
+    if (factory)
+        return factory(AParams);
+    if (driver.compare(ODBC, Qt::CaseInsensitive) == 0)
+        return OdbcConnection::ForSqlServer(SqlServerLogin::FromParams(AParams.ToStringList()));
+    fail(QStringLiteral("No database driver '%1' is installed in this program.").arg(driver));
+    return nullptr;
 }
 
 // TPDbxNestedTransaction

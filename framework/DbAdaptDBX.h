@@ -16,9 +16,9 @@ class Variant;
 using TSqlDriverFactory = std::function<std::unique_ptr<SqlConnection>(const TStrings &AParams)>;
 
 // The drivers a state can connect through, chosen by the parameter "Driver" (any case):
-// "SQLite" is the embedded database, built in, whose file is the parameter "DatabaseFile";
-// no "Driver" means SQL Server over ODBC, which the program registers under "ODBC" at
-// start-up (the ODBC library sits beside this one, so the framework does not link it).
+// "SQLite" is the embedded database, whose file is the parameter "DatabaseFile"; no
+// "Driver" (or "ODBC") means SQL Server over ODBC. Both are built in; a driver registered
+// under a name (tests register scripted drivers) takes precedence over the built-in ODBC.
 // Thread-safe.
 class TSqlDrivers
 {
@@ -32,7 +32,7 @@ public:
     static void Register(const QString &ADriverName, TSqlDriverFactory AFactory);
     static void Unregister(const QString &ADriverName);
     // The driver connection for the parameters. Raises EOrvantaException "TSqlDrivers.
-    // Create: ..." when the driver is not registered or the SQLite parameters name no file.
+    // Create: ..." when the driver is unknown or the SQLite parameters name no file.
     static std::unique_ptr<SqlConnection> Create(const TStrings &AParams);
 };
 

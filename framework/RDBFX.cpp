@@ -1024,6 +1024,20 @@ void TMSSQLRDBFX::DisconnectDbAllSessions(TXState AState, const QString &ADataba
 
 // ---- instance texts -------------------------------------------------------------------------
 
+void TMSSQLRDBFX::SelectObjects(TDbObjectTypeSet ADbObjectTypeSet)
+{
+    QStringList types;
+    if (ADbObjectTypeSet.Contains(TDbObjectType::otFunction))
+        types << QStringLiteral("FN") << QStringLiteral("TF") << QStringLiteral("IF");
+    if (ADbObjectTypeSet.Contains(TDbObjectType::otView))
+        types << QStringLiteral("V");
+    if (ADbObjectTypeSet.Contains(TDbObjectType::otProcedure))
+        types << QStringLiteral("P");
+    if (ADbObjectTypeSet.Contains(TDbObjectType::otTrigger))
+        types << QStringLiteral("TR");
+    SetQueryText({{TMSSQLRDBFXSql::SelectObjectsSQL(types)}, {}, {}});
+}
+
 void TMSSQLRDBFX::SelectObjectText()
 {
     SetQueryText({{TMSSQLRDBFXSql::SelectObjectTextSQL()}, {}, {}});

@@ -3,6 +3,7 @@
 #include "framework/DataComponents.h"
 #include "framework/RDBFX_Sql.h"
 #include "framework/SystemTL.h"
+#include "framework/UnitController.h"
 
 #include "platform/data/ClientDataSet.h"
 
@@ -142,6 +143,9 @@ public:
     static bool IsSQLJobRunning(const QString &AJobID, TXState AState);
     static void DisconnectDbAllSessions(TXState AState, const QString &ADatabaseName, int32_t SkipSpid);
 
+    // The programmable objects of the given kinds, grouped as functions, views, procedures,
+    // then inline functions and triggers, each group by name. The set must not be empty.
+    void SelectObjects(TDbObjectTypeSet ADbObjectTypeSet);
     void SelectObjectText();
     void SelectTriggers();
     void SelectMode();
@@ -187,3 +191,20 @@ private:
     // Whether the database lists tables to leave out (_DizExcludeTable).
     static bool ExcludeTablesExist();
 };
+
+namespace RDBFX {
+
+// Shutdown frees the cached catalogue queries and the statistics snapshot before the
+// states they run on go.
+class TUnitController
+{
+public:
+    static constexpr UnitControllerAttribute Controller{};
+    static constexpr InitAttribute Init{0};
+    static constexpr DoneAttribute Done{0};
+
+    static void Initialization() {}
+    static void Finalization() { TMSSQLRDBFX::ReleaseProcessState(); }
+};
+
+} // namespace RDBFX

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Set.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -19,3 +21,7 @@ struct TVersionNumber
 
     friend bool operator==(const TVersionNumber &, const TVersionNumber &) = default;
 };
+
+// The kinds of programmable database objects that schema maintenance lists.
+enum class TDbObjectType { otFunction, otView, otProcedure, otTrigger };
+using TDbObjectTypeSet = Set<TDbObjectType>;

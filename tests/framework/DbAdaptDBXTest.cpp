@@ -3,6 +3,7 @@
 
 #include "DBStateFixture.h"
 
+#include "platform/sql/odbc/OdbcConnection.h"
 #include "platform/sql/recording/RecordingConnection.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
 
@@ -281,9 +282,12 @@ TEST_F(AdapterTest, StateWithoutEntryOrPoolItem)
 TEST(SqlDrivers, DriverComesFromTheParameters)
 {
     TStringList params;
+    EXPECT_NE(dynamic_cast<OdbcConnection *>(TSqlDrivers::Create(params).get()), nullptr)
+        << "no driver named: SQL Server over ODBC";
+    params.AddPair("Driver", "Oracle");
     EXPECT_EQ(ErrorOf([&] { TSqlDrivers::Create(params); }),
-              "TSqlDrivers.Create: No database driver 'ODBC' is installed in this program.");
-    params.AddPair("Driver", "sqlite");
+              "TSqlDrivers.Create: No database driver 'Oracle' is installed in this program.");
+    params.SetValues("Driver", "sqlite");
     EXPECT_EQ(ErrorOf([&] { TSqlDrivers::Create(params); }),
               "TSqlDrivers.Create: The connection parameters name no DatabaseFile for the SQLite driver.");
 

@@ -356,3 +356,13 @@ TEST_F(RDBFXEmbeddedWithPool, TemporaryTablePathKeepsEveryRow)
 }
 
 } // namespace
+
+TEST_F(RDBFXWithPool, ObjectListTakesTheKindsInTheirFixedOrder)
+{
+    TMSSQLRDBFX query(nullptr, m_state.get());
+    query.SelectObjects({TDbObjectType::otTrigger, TDbObjectType::otView});
+    EXPECT_TRUE(query.SelectSQL().Text().contains("(SO.XType = 'V' OR SO.XType = 'TR')"));
+    query.SelectObjects({TDbObjectType::otFunction});
+    EXPECT_TRUE(query.SelectSQL().Text().contains("(SO.XType = 'FN' OR SO.XType = 'TF' OR SO.XType = 'IF')"));
+    EXPECT_THROW(query.SelectObjects({}), Exception);
+}
