@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/BaseX_Query.h"
+#include "framework/qzObserver.h"
 
 #include "platform/core/Collection.h"
 #include "platform/core/Currency.h"
@@ -19,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+class TBasicClient;
+class TDatasetProviderOrvanta;
 class TExtQuery;
 class TField;
 
@@ -294,23 +297,96 @@ public:
     // The hint clause of the SELECT: " WITH (<hints>) ".
     QString GetTableHintSQL() const;
 
+    // --- client data set ---------------------------------------------------------------
+    // The client data set through which the rows are browsed and edited, created with its
+    // provider on first use. Raises "TExtQuery.GetClient: Destroyed has been called...." once
+    // the client was destroyed by anybody else.
+    TBasicClient *GetClient();
+    TBasicClient *Client() { return GetClient(); }
+    // A client exists and was not destroyed.
+    bool HasClient() const { return FClient != nullptr; }
+    // Called with the query when its client was created.
+    TDataSetNotifyEvent AfterClientCreated;
+    // After the query opened: the fields' provider flags from the descriptors (key columns
+    // find the rows, identity columns are never written), then their visibility.
+    void SetProviderFlags();
+    void SetFieldVisibility();
+    // Closes and opens the client (created first with UseClient) or the query, then moves to
+    // the row of the key AKeyValue1 (0: the first row), or of the key pair with AKeyValue2
+    // when that is >= 0. A key not found leaves the data set where it is.
+    void ReloadDataset(int32_t AKeyValue1, int32_t AKeyValue2 = -1, bool UseClient = false);
+    using TBaseQuery::GetIdentity;
+    // The identity the connection generated last, after applying pending changes when
+    // doApplyUpdates; true when it is above 0.
+    bool GetIdentity(int32_t &IdentityValue, bool doApplyUpdates);
+
+    // --- relations and field creation --------------------------------------------------
+    // A relation entry of the descriptor copy (type ftUnknown, KeyNames of this table
+    // matching FKeyNames of FTableName) gives a detail query whose criteria follow the
+    // current row of this query (the master). The detail is created on first use, owned by
+    // the master, in its state, on a copy of the schema object's descriptor of FTableName.
+    // It is synchronised when it is created, at each scroll while AutoSync is on, and
+    // otherwise at the next Relation call after a scroll. With smAllRelated the detail takes
+    // the keys of all master rows ("in (4,7,9)"); a master without a current row closes the
+    // detail, and a master row without a key value gives the detail smNone.
+    //
+    // Raises "Relation: TableDef not assigned!" without a copy, and the descriptor's error for
+    // an unknown name.
+    TExtQuery *Relation(const QString &AFieldName);
+    // The same with a detail the caller made: ABasicTab becomes the entry's detail unless it
+    // has one already (which wins). Null without a copy.
+    TExtQuery *Relation(const QString &AFieldName, TExtQuery *ABasicTab);
+    // Brings the detail of AAttribute in step with the current row.
+    void Syncronize(TAttribute &AAttribute);
+    // Synchronises every relation while AutoSync is on, else marks them not synchronised
+    // (AValue is not used).
+    void SyncronizeAll(bool AValue = true);
+    // Relations follow each scroll; set when the client is created.
+    bool AutoSync() const { return FAutoSync; }
+    void SetAutoSync(bool Value);
+    // Switches AutoSync without synchronising (while the master's rows are walked).
+    void SetAutoSyncOnly(bool Value) { FAutoSync = Value; }
+    // Gives the query and its client their fields from the descriptors when they have none
+    // and smAuto is in the select mode: a field per plain column (on the client and, unless
+    // ClientOnly, on the query; none with smCustom), a lookup field on the client per visible
+    // lookup column (a lookup size of -666 takes the size of the result field), and with
+    // smAutoFlex only for columns the database table has. Then notification 21. Runs before
+    // the first opening.
+    virtual void CreateCustomFields(bool ClientOnly);
+    // Removes the descriptors of the copy that are neither named in AFields (";"-separated,
+    // exact letter case) nor key columns.
+    void DeleteAttributes(const QString &AFields);
+
 protected:
     // For subclasses: the name is made from AClassName (their StaticClassName()), since a
     // constructor cannot ask for the class being constructed.
     TExtQuery(TComponent *AOwner, TXState AState, const QString &AClassName);
 
     void SetActive(bool Value) override;
-    virtual bool GetModified() const { return FModified; }
+    // Updates were applied, or the client has changes to apply.
+    virtual bool GetModified() const;
     // Builds the statement when it is marked changed.
     virtual void CreateSQL();
     // The key columns a subclass names (";"-separated); empty here.
     virtual QString GetPrimaryKeyNames() { return QString(); }
     // Run once before the first opening; subclasses declare extra columns here.
     virtual void AddFields() { FieldsAdded = true; }
+    // Makes the client: a TBasicClient owned by the query here.
+    virtual TBasicClient *CreateClient();
+    // Hears each notification of the client (its number, the client as data); nothing here.
+    virtual void ClientUpdate(TqzObserver *Sender, int32_t Msg, void *Data);
+    // Calls AfterClientCreated.
+    virtual void DoAfterClientCreated(TDataSet *ADataSet);
+    // After each record the provider applied, before the provider's own event; nothing here.
+    virtual void DoAfterUpdateRecord(TObject *Sender, TDataSet *SourceDS, TClientDataSet *DeltaDS,
+                                     TUpdateKind UpdateKind);
 
     bool FieldsAdded = false;
 
 private:
+    friend class TBasicClient;
+    friend class TDatasetProviderOrvanta;
+
     // The statement as it is being built, and the parameter values it will carry.
     struct TStatementBuild
     {
@@ -368,7 +444,27 @@ private:
     bool FWriteAllRows = false;
     // The criterion parameters an Edit put into the WHERE part of its UPDATE.
     QStringList FUpdateCriteria;
+
+    // The client side (DataComponents_Client.cpp).
+    void CreateProvider();
+    void ClientDestroyed();
+    // The scroll hook: relations follow, then the handler found at construction.
+    void ScrollHook(TDataSet &ADataSet);
+    // The client when the query has one, else the query.
+    TDataSet &MasterData();
+    TDataSetNotifyEvent FAfterScroll;
+    TBasicClient *FClient = nullptr;
+    TDatasetProviderOrvanta *FProviderOrvanta = nullptr;
+    std::unique_ptr<TqzObserver> FClientObserver;
+    bool FClientHasBeenDestroyed = false;
+    bool FAutoSync = false;
+    bool FClosedBySync = false;
 };
 
-// ---- The client data set (TBasicClient), stored procedures (TExtStoredProc), table
-// ---- accessors (TTableAccess) and relations of this unit are declared below.
+// The rest of the unit: the provider's SQL resolver, stored procedures, the client data set
+// with relations and field creation, and the table accessors.
+#include "framework/DataComponents_Resolver.h"
+#include "framework/DataComponents_StoredProc.h"
+#include "framework/DataComponents_Client.h"
+#include "framework/DataComponents_Relations.h"
+#include "framework/DataComponents_Access.h"

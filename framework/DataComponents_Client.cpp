@@ -1,6 +1,5 @@
 // The client data set of a table query, its provider, and the query's side of them.
 #include "framework/DataComponents_Client.h"
-#include "framework/DataComponents_Relations.h"
 
 #include "framework/DataSetCL.h"
 #include "framework/FileLog.h"
@@ -10,7 +9,6 @@
 #include "platform/core/Format.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldDefs.h"
-#include "platform/sql/StatementTrace.h"
 
 #include <QUuid>
 
@@ -22,22 +20,6 @@ enum TClientNotification : int32_t {
     cnAfterRefresh, cnAfterScroll, cnBeforeCancel, cnBeforeClose, cnBeforeDelete, cnBeforeEdit, cnBeforeInsert,
     cnBeforeOpen, cnBeforePost, cnBeforeRefresh, cnBeforeScroll, cnCalcFields, cnNewRecord, cnFieldsCreated
 };
-
-// The criteria of a query for error texts, values of secret columns masked.
-QString CriteriaForErrors(const TTableDef &ATableDef)
-{
-    std::vector<std::pair<TAttribute *, Variant>> hidden;
-    for (TAttribute *attribute : ATableDef) {
-        if (!attribute->FieldValue.IsEmpty() && StatementTrace::IsSecretName(attribute->FieldName)) {
-            hidden.emplace_back(attribute, attribute->FieldValue);
-            attribute->FieldValue = StatementTrace::Mask;
-        }
-    }
-    const QString text = ATableDef.GetAssignedFieldValues();
-    for (auto &[attribute, value] : hidden)
-        attribute->FieldValue = value;
-    return text;
-}
 
 // Raises AText with the class of E when E is a broken connection, else as a plain error.
 [[noreturn]] void RaiseKeepingBrokenConnection(const Exception &E, const QString &AText)
@@ -96,7 +78,7 @@ void TDataSetFieldClient::LinkToMaster()
     TExtQuery *query = Query();
     if (!query || query->Name().isEmpty())
         throw Exception(QStringLiteral("TDataSetFieldClient..SetActive: Client.Query doesn't have a component name."));
-    TBasicClient *masterClient = TExtQueryClient::Of(*FMasterFX).GetClient();
+    TBasicClient *masterClient = FMasterFX->GetClient();
     TField *field = nullptr;
     try {
         field = masterClient->FieldByName(query->Name());
@@ -219,8 +201,8 @@ int TBasicClient::ApplyOnce(const QString &AReRaiseSuffix)
 QString TBasicClient::FailedStatement() const
 {
     const TExtQuery *query = Query();
-    const TExtQueryClient *side = query ? TExtQueryClient::Find(*query) : nullptr;
-    const TSQLResolver *resolver = side && side->Provider() ? side->Provider()->SQLResolver() : nullptr;
+    const TSQLResolver *resolver =
+        query && query->FProviderOrvanta ? query->FProviderOrvanta->SQLResolver() : nullptr;
     if (resolver && !resolver->FailedStatement().text.isEmpty())
         return resolver->FailedStatement().ToString();
     return query ? LastStatementSent(query->State()) : QString();
@@ -233,7 +215,7 @@ int TBasicClient::HandleApplyFailure(const Exception &E)
     const QString lastSQL = FailedStatement();
     QString text = ClassName() + QStringLiteral(".ApplyUpdates: ") + E.Message();
     if (query && query->TableDef())
-        text += u'\r' + CriteriaForErrors(*query->TableDef());
+        text += u'\r' + query->AssignedFieldValuesForErrors();
     const TXState state = query ? query->State() : TXState();
     if (!state || !query->ReconnectEnabled())
         RaiseKeepingBrokenConnection(E, text);
@@ -560,7 +542,7 @@ void TBasicClient::DoAfterScroll()
 {
     TDataSetFieldClient::DoAfterScroll();
     if (TExtQuery *query = Query())
-        SyncronizeAll(*query);
+        query->SyncronizeAll(query->AutoSync());
     Notify(cnAfterScroll);
 }
 
@@ -652,53 +634,42 @@ void TBasicClient::DoOnNewRecord()
 void TDatasetProviderOrvanta::DoAfterUpdateRecord(TDataSet *SourceDS, TClientDataSet *DeltaDS, TUpdateKind UpdateKind)
 {
     if (auto *query = dynamic_cast<TExtQuery *>(DataSet()))
-        if (TExtQueryClient *side = TExtQueryClient::Find(*query); side && side->DoAfterUpdateRecord)
-            side->DoAfterUpdateRecord(this, SourceDS, DeltaDS, UpdateKind);
+        query->DoAfterUpdateRecord(this, SourceDS, DeltaDS, UpdateKind);
     TDataSetProvider::DoAfterUpdateRecord(SourceDS, DeltaDS, UpdateKind);
 }
 
-// ---- TExtQueryClient --------------------------------------------------------------------
+// ---- TExtQuery: the client side ---------------------------------------------------------
 
-TExtQueryClient::TExtQueryClient(TExtQuery *AQuery) : TComponent(AQuery), FQuery(AQuery)
+bool TExtQuery::GetModified() const
 {
-    SetName(QStringLiteral("ClientSide"));
-    const TDataSetNotifyEvent previous = FQuery->AfterScroll;
-    FQuery->AfterScroll = [this, previous](TDataSet &ADataSet) {
-        SyncronizeAll(*FQuery);
-        if (previous)
-            previous(ADataSet);
-    };
+    return FModified || (FClient && FClient->Active() && FClient->ChangeCount() > 0);
 }
 
-TExtQueryClient::~TExtQueryClient()
+TBasicClient *TExtQuery::CreateClient()
 {
-    if (FClient) {
-        FClient->OnDestroy = nullptr;
-        FClient->OnClientActive = nullptr;
-    }
+    return new TBasicClient(this);
 }
 
-TExtQueryClient *TExtQueryClient::Find(const TExtQuery &AQuery)
+void TExtQuery::ClientUpdate(TqzObserver *, int32_t, void *)
 {
-    for (int i = 0; i < AQuery.ComponentCount(); ++i)
-        if (auto *side = dynamic_cast<TExtQueryClient *>(AQuery.Components(i)))
-            return side;
-    return nullptr;
 }
 
-TExtQueryClient &TExtQueryClient::Of(TExtQuery &AQuery)
+void TExtQuery::DoAfterClientCreated(TDataSet *ADataSet)
 {
-    if (TExtQueryClient *side = Find(AQuery))
-        return *side;
-    return *new TExtQueryClient(&AQuery);
+    if (AfterClientCreated)
+        AfterClientCreated(*ADataSet);
 }
 
-void TExtQueryClient::CreateProvider()
+void TExtQuery::DoAfterUpdateRecord(TObject *, TDataSet *, TClientDataSet *, TUpdateKind)
 {
-    auto *provider = new TDatasetProviderOrvanta(FQuery);
+}
+
+void TExtQuery::CreateProvider()
+{
+    auto *provider = new TDatasetProviderOrvanta(this);
     const uint32_t guidPart = QUuid::createUuid().data1;
-    provider->SetName(guidPart ? QStringLiteral("Provider%1").arg(guidPart) : FQuery->Name() + QStringLiteral("Provider"));
-    provider->SetDataSet(FQuery);
+    provider->SetName(guidPart ? QStringLiteral("Provider%1").arg(guidPart) : Name() + QStringLiteral("Provider"));
+    provider->SetDataSet(this);
     TProviderOptions options = provider->Options();
     for (TProviderOption option : {TProviderOption::poFetchDetailsOnDemand, TProviderOption::poAutoRefresh,
                                    TProviderOption::poPropogateChanges, TProviderOption::poRetainServerOrder})
@@ -709,85 +680,70 @@ void TExtQueryClient::CreateProvider()
         const auto *query = dynamic_cast<const TExtQuery *>(ADataSet);
         if (query && query->TableDef())
             ATableName = query->TableDef()->TableName();
-        else if (FQuery->TableDef())
-            ATableName = FQuery->TableDef()->TableName();
+        else if (FTableDef)
+            ATableName = FTableDef->TableName();
     };
-    auto resolver = std::make_unique<TSQLResolver>([query = FQuery] { return query->SQLConnection(); });
-    if (const TTableDef *table = FQuery->TableDef()) {
+    auto resolver = std::make_unique<TSQLResolver>([this] { return SQLConnection(); });
+    if (FTableDef) {
         QStringList identities;
-        for (const TAttribute *attribute : *table)
+        for (const TAttribute *attribute : *FTableDef)
             if (attribute->DataType == TFieldType::ftAutoInc)
                 identities << attribute->FieldName;
         resolver->SetIdentityFieldNames(identities);
     }
     provider->SetResolver(std::move(resolver));
-    // The query's fields get their provider flags and visibility each time it opens.
-    const TDataSetNotifyEvent previous = FQuery->AfterOpen;
-    FQuery->AfterOpen = [this, previous](TDataSet &ADataSet) {
-        SetProviderFlags();
-        SetFieldVisibility();
-        if (previous)
-            previous(ADataSet);
-    };
-    FProvider = provider;
+    FProviderOrvanta = provider;
+    SetProvider(provider);
 }
 
-void TExtQueryClient::ClientDestroyed()
+void TExtQuery::ClientDestroyed()
 {
     FClient = nullptr;
-    FClientObserver.reset();
+    FClientObserver->SetSubject(nullptr);
     FClientHasBeenDestroyed = true;
-    // The query frees its components last, when only its component part is left.
-    if (!FQuery->Destroying())
-        FQuery->SetActiveExt(false);
+    SetActiveExt(false);
 }
 
-TBasicClient *TExtQueryClient::GetClient()
+TBasicClient *TExtQuery::GetClient()
 {
     if (FClientHasBeenDestroyed)
         throw Exception(Format(QStringLiteral("TExtQuery.GetClient: Destroyed has been called.(TableName = %s; SQL = %s)"),
-                               {FQuery->TableDef() ? FQuery->TableDef()->TableName() : QString(), FQuery->SQL().Text()}));
-    if (!FProvider)
+                               {FTableDef ? FTableDef->TableName() : QString(), SQL().Text()}));
+    if (!FProviderOrvanta)
         CreateProvider();
-    if (!FClient) {
-        FClient = CreateClient ? CreateClient(*FQuery) : new TBasicClient(FQuery);
-        FClient->SetProviderName(FProvider->Name());
-        FClient->SetProvider(FProvider);
-        SetAutoSync(*FQuery, true);
-        if (const TTableDef *table = FQuery->TableDef())
-            for (const TAttribute *attribute : *table)
-                if (attribute->DataType == TFieldType::ftAutoInc) {
-                    FClient->SetAutoIncFieldName(attribute->FieldName);
-                    break;
-                }
-        if (AfterClientCreated)
-            AfterClientCreated(FQuery);
-        FClientObserver = FClient->EventSubject()->CreateAttached(
-            [this](TqzObserver *Sender, int32_t Msg, void *Data) {
-                if (ClientUpdate)
-                    ClientUpdate(Sender, Msg, Data);
-            });
-        FClient->OnClientActive = [this](TBasicClient *Sender) { FQuery->SetActiveExt(Sender->Active()); };
-        FClient->OnDestroy = [this](TObject *) {
-            FClient->OnClientActive = nullptr;
-            ClientDestroyed();
-        };
-    }
+    if (FClient)
+        return FClient;
+    FClient = CreateClient();
+    FClient->SetProviderName(FProviderOrvanta->Name());
+    FClient->SetProvider(FProviderOrvanta);
+    SetAutoSync(true);
+    if (FTableDef)
+        for (const TAttribute *attribute : *FTableDef)
+            if (attribute->DataType == TFieldType::ftAutoInc) {
+                FClient->SetAutoIncFieldName(attribute->FieldName);
+                break;
+            }
+    DoAfterClientCreated(this);
+    FClientObserver->SetSubject(FClient->EventSubject());
+    FClient->OnClientActive = [this](TBasicClient *Sender) { SetActiveExt(Sender->Active()); };
+    FClient->OnDestroy = [this](TObject *) {
+        FClient->OnClientActive = nullptr;
+        ClientDestroyed();
+    };
     return FClient;
 }
 
-void TExtQueryClient::SetProviderFlags()
+void TExtQuery::SetProviderFlags()
 {
-    const TTableDef *table = FQuery->TableDef();
-    if (!table)
+    if (!FTableDef)
         return;
-    for (int i = 0; i < FQuery->FieldCount(); ++i)
-        if (TField *field = FQuery->Fields(i); field->DataType() != TFieldType::ftDataSet)
+    for (int i = 0; i < FieldCount(); ++i)
+        if (TField *field = Fields(i); field->DataType() != TFieldType::ftDataSet)
             field->SetProviderFlags({});
-    for (const TAttribute *attribute : *table) {
+    for (const TAttribute *attribute : *FTableDef) {
         if (attribute->DataType == TFieldType::ftDataSet || !attribute->Original)
             continue;
-        TField *field = FQuery->FindField(attribute->FieldName);
+        TField *field = FindField(attribute->FieldName);
         if (!field)
             continue;
         const bool key = attribute->KeyField
@@ -803,53 +759,51 @@ void TExtQueryClient::SetProviderFlags()
     }
 }
 
-void TExtQueryClient::SetFieldVisibility()
+void TExtQuery::SetFieldVisibility()
 {
-    const TTableDef *table = FQuery->TableDef();
-    TDataSet *dataSet = FClient && FClient->Active() ? static_cast<TDataSet *>(FClient) : FQuery;
-    if (!table || !dataSet->Active())
+    TDataSet *dataSet = CurrentDataset();
+    if (!FTableDef || !dataSet->Active())
         return;
     for (int i = 0; i < dataSet->FieldCount(); ++i) {
         TField *field = dataSet->Fields(i);
-        if (const int index = table->Exist(field->FieldName()); index >= 0)
-            field->SetVisible((*table)[index]->Visible);
+        if (const int index = FTableDef->Exist(field->FieldName()); index >= 0)
+            field->SetVisible(FTableDef->Items(index)->Visible);
     }
 }
 
-void TExtQueryClient::ReloadDataset(int32_t AKeyValue1, int32_t AKeyValue2, bool UseClient)
+void TExtQuery::ReloadDataset(int32_t AKeyValue1, int32_t AKeyValue2, bool UseClient)
 {
     if (UseClient)
         GetClient()->Close();
-    TDataSet *dataSet = FClient ? static_cast<TDataSet *>(FClient) : FQuery;
+    TDataSet *dataSet = FClient ? static_cast<TDataSet *>(FClient) : this;
     dataSet->Close();
     dataSet->Open();
-    if (!FQuery->TableDef() || AKeyValue1 < 0)
+    if (!FTableDef || AKeyValue1 < 0)
         return;
     if (AKeyValue2 < 0) {
         if (AKeyValue1 == 0)
             dataSet->First();
         else
-            dataSet->Locate(FQuery->GetPrimaryKey(0), AKeyValue1);
+            dataSet->Locate(GetPrimaryKey(0), AKeyValue1);
         return;
     }
-    dataSet->Locate(FQuery->GetPrimaryKey(0) + u';' + FQuery->GetPrimaryKey(1),
-                    VarArrayOf({AKeyValue1, AKeyValue2}));
+    dataSet->Locate(GetPrimaryKey(0) + u';' + GetPrimaryKey(1), VarArrayOf({AKeyValue1, AKeyValue2}));
 }
 
-bool TExtQueryClient::GetIdentity(int32_t &IdentityValue, bool doApplyUpdates)
+bool TExtQuery::GetIdentity(int32_t &IdentityValue, bool doApplyUpdates)
 {
     if (doApplyUpdates && FClient && FClient->UpdatesPending())
         FClient->ExtApplyUpdates();
-    const TXState state = FQuery->State();
+    const TXState state = State();
     if (state && state->Writeable()) {
         int value = 0;
-        const bool found = FQuery->GetIdentity(value);
+        const bool found = GetIdentity(value);
         IdentityValue = value;
         return found;
     }
     TSQLQuery query;
-    query.SetSQLConnection(FQuery->SQLConnection());
-    query.SQL().SetText(QStringLiteral("/*%1.GetIdentity*/ SELECT @@Identity").arg(FQuery->ClassName()));
+    query.SetSQLConnection(SQLConnection());
+    query.SQL().SetText(QStringLiteral("/*%1.GetIdentity*/ SELECT @@Identity").arg(ClassName()));
     query.Open();
     IdentityValue = query.Fields(0)->AsInteger();
     return IdentityValue > 0;

@@ -22,6 +22,8 @@ const QString SecretMask = QStringLiteral("***");
 
 TDataSet *TExtQuery::CurrentDataset()
 {
+    if (FClient && FClient->Active())
+        return FClient;
     return this;
 }
 

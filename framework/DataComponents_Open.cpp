@@ -33,23 +33,38 @@ void TExtQuery::SetActive(bool Value)
         TBaseQuery::SetActive(Value);
         return;
     }
-    SetActiveExt(Value);
+    if (!FClient)
+        SetActiveExt(Value);
     const bool wasOpen = Active();
     if (Value && !wasOpen) {
         if (!FieldsAdded)
             AddFields();
         CreateSQL();
+        CreateCustomFields(false);
     }
     if (Value == wasOpen)
         return;
     // Taken before the attempt: a lost connection takes the transaction with it.
     const bool inTransaction = State() && State()->InTransaction();
+    // The fields opened get their provider flags and visibility, also after a failure.
+    const auto opened = [&] {
+        if (!wasOpen && Active()) {
+            SetProviderFlags();
+            SetFieldVisibility();
+        }
+    };
     try {
         TBaseQuery::SetActive(Value);
     } catch (const Exception &E) {
-        if (!HandleException(E, Value, inTransaction))
+        try {
+            if (!HandleException(E, Value, inTransaction))
+                throw;
+        } catch (...) {
+            opened();
             throw;
+        }
     }
+    opened();
 }
 
 bool TExtQuery::HandleException(const Exception &E, bool Value, bool AInTransaction)

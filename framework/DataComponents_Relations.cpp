@@ -1,5 +1,5 @@
 // Relations of a table query and the creation of its fields from the descriptors.
-#include "framework/DataComponents_Relations.h"
+#include "framework/DataComponents.h"
 
 #include "platform/core/Format.h"
 #include "platform/data/Field.h"
@@ -26,15 +26,6 @@ TExtQuery *NewQueryOnTable(TExtQuery &AMaster, const QString &ATableName)
         query->SetSQLConnection(AMaster.SQLConnection());
     query->SetTableDef(OrvantaDef ? OrvantaDef->GetTableByName(ATableName) : nullptr);
     return query;
-}
-
-// The client when the query has one, else the query.
-TDataSet &DataSetOf(TExtQuery &AQuery)
-{
-    const TExtQueryClient *side = TExtQueryClient::Find(AQuery);
-    if (side && side->HasClient())
-        return *TExtQueryClient::Of(AQuery).GetClient();
-    return AQuery;
 }
 
 // Disables the controls of two data sets for a scope.
@@ -64,14 +55,13 @@ private:
 void TakeAllMasterKeys(TExtQuery &AMaster, TDataSet &AMasterData, TExtQuery &ADetail, const QString &AKeyName,
                        const QString &ADetailName)
 {
-    TExtQueryClient &side = TExtQueryClient::Of(AMaster);
     const TBookmark position = AMasterData.GetBookmark();
-    const bool autoSync = side.AutoSync;
-    side.AutoSync = false;
+    const bool autoSync = AMaster.AutoSync();
+    AMaster.SetAutoSyncOnly(false);
     const auto restore = [&] {
         if (AMasterData.BookmarkValid(position))
             AMasterData.GotoBookmark(position);
-        side.AutoSync = autoSync;
+        AMaster.SetAutoSyncOnly(autoSync);
     };
     try {
         TStringList keys;
@@ -172,10 +162,10 @@ TDataSet *LookupDataSetOf(TExtQuery &AMaster, TAttribute &AAttribute)
     if (!AAttribute.BasicTab) {
         TExtQuery *lookup = NewQueryOnTable(AMaster, AAttribute.FTableName);
         AAttribute.BasicTab = lookup;
-        return TExtQueryClient::Of(*lookup).GetClient();
+        return lookup->GetClient();
     }
     if (auto *query = dynamic_cast<TExtQuery *>(AAttribute.BasicTab))
-        return TExtQueryClient::Of(*query).GetClient();
+        return query->GetClient();
     return dynamic_cast<TClientDataSet *>(AAttribute.BasicTab);
 }
 
@@ -192,7 +182,7 @@ void CreateLookupField(TExtQuery &AQuery, TAttribute &AAttribute)
             lookup->Open();
         size = lookup->FieldDefs().Find(AAttribute.ResultField).Size;
     }
-    TField *field = CreateField(TExtQueryClient::Of(AQuery).GetClient(), AAttribute.FieldName, AAttribute.DataType,
+    TField *field = CreateField(AQuery.GetClient(), AAttribute.FieldName, AAttribute.DataType,
                                 size, false);
     field->SetFieldKind(TFieldKind::fkLookup);
     field->SetKeyFields(AAttribute.KeyNames);
@@ -204,7 +194,7 @@ void CreateLookupField(TExtQuery &AQuery, TAttribute &AAttribute)
 void CreatePlainFields(TExtQuery &AQuery, const TAttribute &AAttribute, bool ClientOnly)
 {
     try {
-        TField *field = CreateField(TExtQueryClient::Of(AQuery).GetClient(), AAttribute.FieldName, AAttribute.DataType,
+        TField *field = CreateField(AQuery.GetClient(), AAttribute.FieldName, AAttribute.DataType,
                                     AAttribute.FieldSize, AAttribute.Required);
         TakeCurrencySettings(*field, AAttribute);
         if (!ClientOnly && AAttribute.DataType != TFieldType::ftDataSet) {
@@ -224,44 +214,48 @@ void CreatePlainFields(TExtQuery &AQuery, const TAttribute &AAttribute, bool Cli
 
 // ---- relations ---------------------------------------------------------------------------
 
-bool AutoSync(const TExtQuery &AQuery)
+void TExtQuery::SetAutoSync(bool Value)
 {
-    const TExtQueryClient *side = TExtQueryClient::Find(AQuery);
-    return side && side->AutoSync;
+    FAutoSync = Value;
+    SyncronizeAll(Value);
 }
 
-void SetAutoSync(TExtQuery &AQuery, bool Value)
+void TExtQuery::ScrollHook(TDataSet &ADataSet)
 {
-    TExtQueryClient::Of(AQuery).AutoSync = Value;
-    SyncronizeAll(AQuery);
+    SyncronizeAll(FAutoSync);
+    if (FAfterScroll)
+        FAfterScroll(ADataSet);
 }
 
-void SyncronizeAll(TExtQuery &AQuery)
+TDataSet &TExtQuery::MasterData()
 {
-    TTableDef *table = AQuery.TableDef();
-    if (!table)
+    if (FClient)
+        return *FClient;
+    return *this;
+}
+
+void TExtQuery::SyncronizeAll(bool)
+{
+    if (!FTableDef)
         return;
-    const bool autoSync = AutoSync(AQuery);
-    for (int i = 0; i < table->Count(); ++i) {
-        TAttribute &attribute = *table->Items(i);
-        if (autoSync)
-            Syncronize(AQuery, attribute);
+    for (int i = 0; i < FTableDef->Count(); ++i) {
+        TAttribute &attribute = *FTableDef->Items(i);
+        if (FAutoSync)
+            Syncronize(attribute);
         else
             attribute.Syncronized = false;
     }
 }
 
-void Syncronize(TExtQuery &AQuery, TAttribute &AAttribute)
+void TExtQuery::Syncronize(TAttribute &AAttribute)
 {
     auto *detail = dynamic_cast<TExtQuery *>(AAttribute.BasicTab);
     if (AAttribute.Visible || !detail || !detail->TableDef())
         return;
-    TExtQueryClient &side = TExtQueryClient::Of(AQuery);
-    TDataSet &master = DataSetOf(AQuery);
-    const TExtQueryClient *detailSide = TExtQueryClient::Find(*detail);
+    TDataSet &master = MasterData();
     TDataSet *detailData = detail;
-    if (detailSide && detailSide->HasClient()) {
-        TBasicClient *client = TExtQueryClient::Of(*detail).GetClient();
+    if (detail->HasClient()) {
+        TBasicClient *client = detail->GetClient();
         if (client->UpdatesPending())
             client->ExtApplyUpdates();
         detailData = client;
@@ -269,42 +263,42 @@ void Syncronize(TExtQuery &AQuery, TAttribute &AAttribute)
     TControlsOff controls(*detailData, master);
     if (master.Active() && master.Eof()) {
         detailData->Close();
-        side.ClosedBySync = true;
+        FClosedBySync = true;
     } else {
-        const bool reopen = detailData->Active() || side.ClosedBySync;
-        side.ClosedBySync = false;
+        const bool reopen = detailData->Active() || FClosedBySync;
+        FClosedBySync = false;
         detailData->Close();
-        SynchronizeCriteria(AQuery, master, AAttribute, *detail);
+        SynchronizeCriteria(*this, master, AAttribute, *detail);
         if (reopen)
             detailData->Open();
     }
-    AAttribute.Syncronized = !side.AutoSync;
+    AAttribute.Syncronized = !FAutoSync;
 }
 
-TExtQuery *Relation(TExtQuery &AQuery, const QString &AFieldName)
+TExtQuery *TExtQuery::Relation(const QString &AFieldName)
 {
-    if (!AQuery.TableDef())
+    if (!FTableDef)
         throw Exception(QStringLiteral("Relation: TableDef not assigned!"));
-    TAttribute &entry = *AQuery.TableDef()->GetItem(AFieldName);
+    TAttribute &entry = *FTableDef->GetItem(AFieldName);
     if (!entry.BasicTab) {
-        entry.BasicTab = NewQueryOnTable(AQuery, entry.FTableName);
-        Syncronize(AQuery, entry);
+        entry.BasicTab = NewQueryOnTable(*this, entry.FTableName);
+        Syncronize(entry);
     } else if (!entry.Syncronized) {
-        Syncronize(AQuery, entry);
+        Syncronize(entry);
     }
     return dynamic_cast<TExtQuery *>(entry.BasicTab);
 }
 
-TExtQuery *Relation(TExtQuery &AQuery, const QString &AFieldName, TExtQuery *ABasicTab)
+TExtQuery *TExtQuery::Relation(const QString &AFieldName, TExtQuery *ABasicTab)
 {
-    if (!AQuery.TableDef())
+    if (!FTableDef)
         return nullptr;
-    TAttribute &entry = *AQuery.TableDef()->GetItem(AFieldName);
+    TAttribute &entry = *FTableDef->GetItem(AFieldName);
     if (!entry.BasicTab && ABasicTab) {
-        ShareConnection(AQuery, *ABasicTab);
+        ShareConnection(*this, *ABasicTab);
         entry.BasicTab = ABasicTab;
     }
-    Syncronize(AQuery, entry);
+    Syncronize(entry);
     return dynamic_cast<TExtQuery *>(entry.BasicTab);
 }
 
@@ -335,42 +329,34 @@ TField *CreateField(TDataSet *ADataSet, const QString &AFieldName, TFieldType AD
     return field;
 }
 
-void CreateCustomFields(TExtQuery &AQuery, bool ClientOnly)
+void TExtQuery::CreateCustomFields(bool ClientOnly)
 {
-    TExtQueryClient *side = TExtQueryClient::Find(AQuery);
-    const bool needed = AQuery.FieldCount() == 0
-                        || (side && side->HasClient() && side->GetClient()->FieldCount() == 0);
-    TTableDef *table = AQuery.TableDef();
-    const TSelectModeSet mode = AQuery.SelectMode();
-    if (needed && table && mode.Contains(TSelectMode::smAuto)) {
-        for (int i = 0; i < table->Count(); ++i) {
-            TAttribute &attribute = *table->Items(i);
+    const bool needed = FieldCount() == 0 || (FClient && FClient->FieldCount() == 0);
+    if (needed && FTableDef && FSelectMode.Contains(TSelectMode::smAuto)) {
+        for (int i = 0; i < FTableDef->Count(); ++i) {
+            TAttribute &attribute = *FTableDef->Items(i);
             const bool lookup = !attribute.ResultField.isEmpty();
-            if (mode.Contains(TSelectMode::smAutoFlex) && attribute.Original && !lookup
-                && !TBaseQuery::FieldExistsSQL(attribute.FieldName, table->TableName()))
+            if (FSelectMode.Contains(TSelectMode::smAutoFlex) && attribute.Original && !lookup
+                && !FieldExistsSQL(attribute.FieldName, FTableDef->TableName()))
                 continue;
             if (lookup)
-                CreateLookupField(AQuery, attribute);
-            else if (!mode.Contains(TSelectMode::smCustom) && attribute.KeyNames.isEmpty())
-                CreatePlainFields(AQuery, attribute, ClientOnly);
+                CreateLookupField(*this, attribute);
+            else if (!FSelectMode.Contains(TSelectMode::smCustom) && attribute.KeyNames.isEmpty())
+                CreatePlainFields(*this, attribute, ClientOnly);
         }
     }
-    side = TExtQueryClient::Find(AQuery);
-    if (side && side->HasClient()) {
-        TBasicClient *client = side->GetClient();
-        client->EventSubject()->Notify(21, client);
-    }
+    if (FClient)
+        FClient->EventSubject()->Notify(21, FClient);
 }
 
-void DeleteAttributes(TExtQuery &AQuery, const QString &AFields)
+void TExtQuery::DeleteAttributes(const QString &AFields)
 {
-    TTableDef *table = AQuery.TableDef();
-    if (!table)
+    if (!FTableDef)
         return;
     const QString listed = u';' + AFields + u';';
-    for (int i = table->Count() - 1; i >= 0; --i) {
-        const TAttribute &attribute = *table->Items(i);
+    for (int i = FTableDef->Count() - 1; i >= 0; --i) {
+        const TAttribute &attribute = *FTableDef->Items(i);
         if (!attribute.KeyField && !listed.contains(u';' + attribute.FieldName + u';'))
-            table->Delete(i);
+            FTableDef->Delete(i);
     }
 }

@@ -40,6 +40,17 @@ TExtQuery::~TExtQuery()
     WaitForAsynchronStep();
     FSelectSQL->Detach();
     FWhereSQL->Detach();
+    // The client and the detail queries this query owns go with its components, after
+    // everything else of the query; the client must not call back, and lookup data sets and
+    // details of others are left to their owners.
+    if (FClient) {
+        FClient->OnDestroy = nullptr;
+        FClient->OnClientActive = nullptr;
+    }
+    if (FTableDef)
+        for (TAttribute *attribute : *FTableDef)
+            if (attribute->BasicTab && attribute->BasicTab->Owner() != this)
+                attribute->BasicTab = nullptr;
 }
 
 void TExtQuery::Initialize(const QString &AClassName)
@@ -47,6 +58,12 @@ void TExtQuery::Initialize(const QString &AClassName)
     GiveUniqueName(AClassName);
     FSelectSQL = std::make_unique<TStringListFX>(this);
     FWhereSQL = std::make_unique<TStringListFX>(this);
+    FAfterScroll = AfterScroll;
+    AfterScroll = [this](TDataSet &ADataSet) { ScrollHook(ADataSet); };
+    FClientObserver = std::make_unique<TqzObserver>();
+    FClientObserver->OnUpdate = [this](TqzObserver *Sender, int32_t Msg, void *Data) {
+        ClientUpdate(Sender, Msg, Data);
+    };
 }
 
 void TExtQuery::GiveUniqueName(const QString &AClassName)
@@ -370,6 +387,10 @@ void TExtQuery::ClearValues(bool AClearAttributes)
 
 void TExtQuery::Reset()
 {
+    if (FClient) {
+        FClient->Close();
+        FClient->FieldDefs().Clear();
+    }
     Close();
     FieldDefs().Clear();
     ClearValues(true);

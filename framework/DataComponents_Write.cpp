@@ -32,7 +32,9 @@ QString RenameParam(QString AText, const QString &AName, const QString &ANewName
 
 void TExtQuery::Insert()
 {
-    if (Active())
+    if (FClient && FClient->Active())
+        FClient->Insert();
+    else if (Active())
         TDataSet::Insert();
     else
         FExecSQLMode = TExecSQLMode::esqlInsert;
@@ -40,7 +42,9 @@ void TExtQuery::Insert()
 
 void TExtQuery::Append()
 {
-    if (Active())
+    if (FClient && FClient->Active())
+        FClient->Append();
+    else if (Active())
         TDataSet::Append();
     else
         FExecSQLMode = TExecSQLMode::esqlInsert;
@@ -48,7 +52,9 @@ void TExtQuery::Append()
 
 void TExtQuery::Delete()
 {
-    if (Active())
+    if (FClient && FClient->Active())
+        FClient->Delete();
+    else if (Active())
         TDataSet::Delete();
     else
         FExecSQLMode = TExecSQLMode::esqlDelete;
@@ -56,6 +62,10 @@ void TExtQuery::Delete()
 
 void TExtQuery::Edit()
 {
+    if (FClient && FClient->Active()) {
+        FClient->Edit();
+        return;
+    }
     if (Active()) {
         TDataSet::Edit();
         return;
@@ -72,7 +82,9 @@ void TExtQuery::Edit()
 
 void TExtQuery::Post()
 {
-    if (Active())
+    if (FClient && FClient->Active())
+        FClient->Post();
+    else if (Active())
         TDataSet::Post();
 }
 

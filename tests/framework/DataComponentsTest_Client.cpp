@@ -31,7 +31,7 @@ protected:
         Execute(QStringLiteral("CREATE UNIQUE INDEX GuestEmail ON Guest (Email)"));
         Execute(QStringLiteral("INSERT INTO Guest (LastName, HotelNumber, Email) VALUES ('Ann', 1, 'ann@x')"));
         m_query.SetTableDef(&m_guest);
-        m_client = TExtQueryClient::Of(m_query).GetClient();
+        m_client = m_query.GetClient();
         m_client->Open();
     }
     ~ClientTest() override { SqliteFaults::Clear(DatabaseFile()); }
@@ -80,7 +80,7 @@ TEST_F(ClientTest, TemporaryKeysAreReplacedByTheIdentities)
     EXPECT_EQ(StoredNames(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid")}));
     EXPECT_FALSE(m_client->UpdatesPending());
     int32_t identity = 0;
-    EXPECT_TRUE(TExtQueryClient::Of(m_query).GetIdentity(identity, true));
+    EXPECT_TRUE(m_query.GetIdentity(identity, true));
     EXPECT_EQ(identity, 3);
 }
 
@@ -96,7 +96,11 @@ TEST_F(ClientTest, NothingPendingSendsNothing)
 
 TEST_F(ClientTest, ADuplicateKeyRaisesWithItsContextAndIsUndone)
 {
+    // A criterion on a secret column (rows without a hash pass it too).
+    m_client->Close();
     m_query.SetAsString(QStringLiteral("PasswordHash"), QStringLiteral("secret-hash"));
+    m_query.SetAsNULL(QStringLiteral("PasswordHash"), TNullInWhere::niwOR);
+    m_client->Open();
     AppendGuest(QStringLiteral("Dup"), QStringLiteral("ann@x"));
     const QString message = MessageOf([&] { m_client->ApplyUpdates(0); });
     const QStringList parts = message.split(u'\r');
@@ -150,23 +154,22 @@ TEST_F(ClientTest, ALostConnectionInsideATransactionIsABrokenConnection)
 TEST_F(ClientTest, ReloadingReadsAgainAndFindsTheKey)
 {
     Execute(QStringLiteral("INSERT INTO Guest (LastName) VALUES ('Bob'), ('Cid')"));
-    TExtQueryClient &side = TExtQueryClient::Of(m_query);
-    side.ReloadDataset(3, -1, true);
+    m_query.ReloadDataset(3, -1, true);
     EXPECT_EQ(m_client->RecordCount(), 3);
     EXPECT_EQ(m_client->FieldByName(QStringLiteral("LastName"))->AsString(), QStringLiteral("Cid"));
-    side.ReloadDataset(0, -1, false);
+    m_query.ReloadDataset(0, -1, false);
     EXPECT_EQ(m_client->RecNo(), 1);
-    side.ReloadDataset(8, -1, false);
+    m_query.ReloadDataset(8, -1, false);
     EXPECT_EQ(m_client->RecNo(), 1) << "a key not found leaves the client where it is";
 }
 
 TEST_F(ClientTest, EventsAreToldByNumber)
 {
     QList<int> heard;
-    TExtQueryClient::Of(m_query).ClientUpdate = [&](TqzObserver *, int32_t Msg, void *Data) {
+    const auto observer = m_client->EventSubject()->CreateAttached([&](TqzObserver *, int32_t Msg, void *Data) {
         EXPECT_EQ(Data, m_client);
         heard << Msg;
-    };
+    });
     m_client->Append();
     m_client->FieldByName(QStringLiteral("LastName"))->SetAsString(QStringLiteral("Eve"));
     m_client->Post();
@@ -178,8 +181,8 @@ TEST_F(ClientTest, EventsAreToldByNumber)
 TEST_F(ClientTest, AClientDestroyedElsewhereIsNotMadeAgain)
 {
     delete m_client;
-    EXPECT_FALSE(TExtQueryClient::Of(m_query).HasClient());
-    const QString message = MessageOf([&] { TExtQueryClient::Of(m_query).GetClient(); });
+    EXPECT_FALSE(m_query.HasClient());
+    const QString message = MessageOf([&] { m_query.GetClient(); });
     EXPECT_TRUE(message.startsWith(QStringLiteral("TExtQuery.GetClient: Destroyed has been called.(TableName = Guest; SQL = ")))
         << message.toStdString();
 }

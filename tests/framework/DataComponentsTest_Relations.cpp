@@ -2,7 +2,7 @@
 // schema object and a real embedded database.
 #include "DataComponentsTest_Fixture.h"
 
-#include "framework/DataComponents_Relations.h"
+#include "framework/DataComponents.h"
 
 #include "platform/data/Field.h"
 #include "schema/OrvantaFX.h"
@@ -51,14 +51,14 @@ TEST_F(RelationsTest, TheDetailFollowsTheMastersRow)
 {
     EXPECT_EQ(MessageOf([&] {
                   TExtQuery bare(nullptr, m_state.get());
-                  Relation(bare, QStringLiteral("Address"));
+                  bare.Relation(QStringLiteral("Address"));
               }),
               QStringLiteral("Relation: TableDef not assigned!"));
 
-    TBasicClient *master = TExtQueryClient::Of(m_master).GetClient();
-    EXPECT_TRUE(AutoSync(m_master)) << "the client makes relations follow each scroll";
+    TBasicClient *master = m_master.GetClient();
+    EXPECT_TRUE(m_master.AutoSync()) << "the client makes relations follow each scroll";
     master->Open();
-    TExtQuery *detail = Relation(m_master, QStringLiteral("Address"));
+    TExtQuery *detail = m_master.Relation(QStringLiteral("Address"));
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->Owner(), &m_master);
     EXPECT_EQ(detail->State().State(), m_state.get());
@@ -73,11 +73,11 @@ TEST_F(RelationsTest, TheDetailFollowsTheMastersRow)
 
     // Past the last row the detail closes; the next row opens it again.
     master->Next();
-    Syncronize(m_master, *m_master.TableDef()->GetItem(QStringLiteral("Address")));
+    m_master.Syncronize(*m_master.TableDef()->GetItem(QStringLiteral("Address")));
     EXPECT_FALSE(detail->Active());
     master->Prior();
     EXPECT_EQ(Cities(*detail), QStringList{QStringLiteral("Lund")});
-    EXPECT_EQ(Relation(m_master, QStringLiteral("Address")), detail) << "one detail per entry";
+    EXPECT_EQ(m_master.Relation(QStringLiteral("Address")), detail) << "one detail per entry";
 }
 
 TEST_F(RelationsTest, AllRelatedTakesTheKeysOfEveryMasterRow)
@@ -85,13 +85,13 @@ TEST_F(RelationsTest, AllRelatedTakesTheKeysOfEveryMasterRow)
     m_master.SetSelectMode({TSelectMode::smParam, TSelectMode::smAllRelated});
     m_master.Open();
     m_master.Next();
-    TExtQuery *detail = Relation(m_master, QStringLiteral("Address"));
+    TExtQuery *detail = m_master.Relation(QStringLiteral("Address"));
     detail->Open();
     EXPECT_TRUE(detail->SQL().Text().contains(QLatin1String("dbo.Address.FK_CountryNumber in (4,7,9)")))
         << detail->SQL().Text().toStdString();
     EXPECT_EQ(Cities(*detail).size(), 3);
     EXPECT_EQ(m_master.RecNo(), 2) << "the master stays on its row";
-    EXPECT_FALSE(AutoSync(m_master));
+    EXPECT_FALSE(m_master.AutoSync());
 }
 
 TEST_F(RelationsTest, AutoFlexCreatesFieldsOnlyForColumnsTheTableHas)
@@ -103,12 +103,11 @@ TEST_F(RelationsTest, AutoFlexCreatesFieldsOnlyForColumnsTheTableHas)
             attribute->FieldName == QLatin1String("CountryNumber") || attribute->FieldName == QLatin1String("CountryName"));
     m_master.SetSelectMode({TSelectMode::smParam, TSelectMode::smAuto, TSelectMode::smAutoFlex});
     int fieldsCreated = 0;
-    TExtQueryClient::Of(m_master).ClientUpdate = [&](TqzObserver *, int32_t Msg, void *) {
-        fieldsCreated += Msg == 21;
-    };
-    CreateCustomFields(m_master, false);
+    const auto observer = m_master.GetClient()->EventSubject()->CreateAttached(
+        [&](TqzObserver *, int32_t Msg, void *) { fieldsCreated += Msg == 21; });
+    m_master.CreateCustomFields(false);
     EXPECT_EQ(m_master.FieldNames(), (QStringList{QStringLiteral("CountryName"), QStringLiteral("CountryNumber")}));
-    TBasicClient *client = TExtQueryClient::Of(m_master).GetClient();
+    TBasicClient *client = m_master.GetClient();
     EXPECT_EQ(client->FieldNames(), m_master.FieldNames());
     EXPECT_EQ(client->FieldByName(QStringLiteral("CountryName"))->Size(), 30);
     EXPECT_EQ(client->FieldByName(QStringLiteral("CountryNumber"))->DataType(), TFieldType::ftInteger)
@@ -120,7 +119,7 @@ TEST_F(RelationsTest, AutoFlexCreatesFieldsOnlyForColumnsTheTableHas)
 
 TEST_F(RelationsTest, DeleteAttributesKeepsTheListedAndTheKeyColumns)
 {
-    DeleteAttributes(m_master, QStringLiteral("CountryName;Code"));
+    m_master.DeleteAttributes(QStringLiteral("CountryName;Code"));
     QStringList names;
     for (const TAttribute *attribute : *m_master.TableDef())
         names << attribute->FieldName;
@@ -140,7 +139,7 @@ TEST_F(RelationsTest, FieldCreationRefusesWhatItCannotMake)
 
     m_master.TableDef()->GetItem(QStringLiteral("CountryNumber"))->FieldSize = 8;
     m_master.SetSelectMode({TSelectMode::smParam, TSelectMode::smAuto});
-    const QString message = MessageOf([&] { CreateCustomFields(m_master, false); });
+    const QString message = MessageOf([&] { m_master.CreateCustomFields(false); });
     EXPECT_EQ(message, QStringLiteral("DataComponents.CreateField: ftAutoInc. Unknown size (8! (Field: CountryNumber. "
                                       "Size: 8. DataType: 14.)"));
 }
@@ -172,7 +171,7 @@ protected:
         lookup->Visible = visible;
         lookup->FieldSize = size;
         query->SetSelectMode({TSelectMode::smParam, TSelectMode::smAuto, TSelectMode::smAutoFlex});
-        CreateCustomFields(*query, false);
+        query->CreateCustomFields(false);
         return query;
     }
 
@@ -182,11 +181,11 @@ protected:
 TEST_F(LookupFieldTest, AVisibleLookupColumnShowsTheForeignValueOnTheClient)
 {
     auto hidden = NewQuery(false, 50);
-    EXPECT_EQ(TExtQueryClient::Of(*hidden).GetClient()->FindField(QStringLiteral("TEMPLATESRELATION")), nullptr);
+    EXPECT_EQ(hidden->GetClient()->FindField(QStringLiteral("TEMPLATESRELATION")), nullptr);
 
     auto query = NewQuery(true, -666);
     EXPECT_EQ(query->FindField(QStringLiteral("TEMPLATESRELATION")), nullptr) << "on the client only";
-    TBasicClient *client = TExtQueryClient::Of(*query).GetClient();
+    TBasicClient *client = query->GetClient();
     TField *lookup = client->FindField(QStringLiteral("TEMPLATESRELATION"));
     ASSERT_NE(lookup, nullptr);
     EXPECT_EQ(lookup->Size(), 40) << "-666 takes the size of the result field";
