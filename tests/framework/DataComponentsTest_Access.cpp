@@ -48,4 +48,20 @@ TEST_F(TableAccessTest, ClosedSettersSelectAndOpenGettersRead)
     EXPECT_FALSE(m_properties.Active());
 }
 
+TEST_F(TableAccessTest, OpenSettersChangeTheCurrentRowOfTheClient)
+{
+    m_properties.SetHotelNumber(2);
+    m_query.GetClient()->Open();
+    m_query.Edit();
+    m_properties.SetLastName(QStringLiteral("Bea"));
+    m_properties.SetBalance(Currency::FromDouble(7.25));
+    m_query.Post();
+    EXPECT_TRUE(m_query.Modified());
+    EXPECT_TRUE(m_query.GetClient()->ApplyUpdates());
+    const auto rows = Rows(QStringLiteral("SELECT LastName, Balance FROM Guest WHERE HotelNumber = 2"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].ToString(), QStringLiteral("Bea"));
+    EXPECT_EQ(rows[0][1].ToCurrency(), Currency::FromDouble(7.25));
+}
+
 } // namespace
