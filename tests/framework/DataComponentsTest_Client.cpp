@@ -3,6 +3,7 @@
 #include "DataComponentsTest_Fixture.h"
 
 #include "framework/DataComponents_Client.h"
+#include "framework/MadExceptDebugHandler.h"
 #include "framework/SystemClassComponent.h"
 
 #include "platform/data/Field.h"
@@ -194,6 +195,46 @@ TEST_F(ClientTest, LocateByRecNoNamesWhatItLookedFor)
     EXPECT_EQ(message, QStringLiteral("LocateByRecNo: Test: Unable to find 5 RecId in TExtQuery dataset with 1 "
                                       "records.\r(Filtered: 0 Filter= \"\")\r\rRecord not found"));
     EXPECT_EQ(m_client->GetValuesAsCSV(QStringLiteral("LastName")), QStringLiteral("Ann"));
+}
+
+TEST_F(ClientTest, ApplyingOnAReadOnlyStateIsReportedAndRefusedByTheProvider)
+{
+    auto readOnly = NewState(true);
+    TExtQuery query(nullptr, readOnly.get());
+    query.SetTableDef(&m_guest);
+    TBasicClient *client = query.GetClient();
+    client->Open();
+    client->Append();
+    client->FieldByName(QStringLiteral("LastName"))->SetAsString(QStringLiteral("Ro"));
+    client->Post();
+    TMadExceptDebugHandler::ClearRecordedReports();
+    EXPECT_TRUE(MessageOf([&] { client->ApplyUpdates(0); })
+                    .startsWith(QStringLiteral("TBasicClient.ApplyUpdates: Cannot apply updates to a read-only provider")));
+    EXPECT_EQ(TMadExceptDebugHandler::RecordedReports(),
+              QStringList{QStringLiteral("TExtQuery(TBasicClient).ApplyUpdates on ReadOnly state not permited!")});
+    EXPECT_EQ(StoredNames(), QStringList{QStringLiteral("Ann")});
+    EXPECT_TRUE(client->UpdatesPending());
+}
+
+TEST_F(ClientTest, CopiesFieldsAndDeletesAll)
+{
+    AppendGuest(QStringLiteral("Bob"));
+    TBasicClient copy;
+    copy.Assign(*m_client);
+    EXPECT_EQ(copy.RecordCount(), 2);
+    copy.Last();
+    EXPECT_EQ(copy.FieldByName(QStringLiteral("LastName"))->AsString(), QStringLiteral("Bob"));
+    EXPECT_EQ(copy.FieldByName(QStringLiteral("GuestNumber"))->AsInteger(), -1);
+    copy.DeleteAll();
+    EXPECT_TRUE(copy.IsEmpty());
+
+    int fieldsCreated = 0;
+    const auto observer = m_client->EventSubject()->CreateAttached(
+        [&](TqzObserver *, int32_t Msg, void *) { fieldsCreated += Msg == 21; });
+    m_client->Close();
+    m_client->CreateFieldDefs(true);
+    EXPECT_EQ(m_client->FieldCount(), m_guest.Count());
+    EXPECT_EQ(fieldsCreated, 1);
 }
 
 // ---- sort numbers -------------------------------------------------------------------------
