@@ -233,8 +233,12 @@ public:
     void Post();
     // Builds the pending statement and runs it; the rows it affected. A read-only state is
     // reported silently and the statement still runs. ADoReset resets the query afterwards,
-    // also after a failure.
+    // also after a failure. It hides the base query's one-argument form on purpose: that
+    // form runs the text as it stands (the worker of an asynchronous step calls it).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
     virtual int ExecSQL(bool ExecDirect = false, bool ADoReset = false);
+#pragma GCC diagnostic pop
 
     // --- columns by name ---------------------------------------------------------------
     // The client data set when it exists and is open, otherwise the query itself.
