@@ -1,4 +1,4 @@
-// The client data set of a table query, its provider, and the query's side of them.
+// The client data set of a table query and its provider, and the query's side of them.
 #include "framework/DataComponents_Client.h"
 
 #include "framework/DataSetCL.h"
@@ -157,6 +157,8 @@ void TBasicClient::CreateFieldDefs(bool DoCreateSQL)
             query->UpdateFieldDefs();
         }
         UpdateFieldDefs();
+        // Definitions come from the statement's columns, not from descriptors: each gets the
+        // field class of its type.
         for (int i = 0; i < FieldDefs().Count(); ++i) {
             const TFieldDef &def = FieldDefs()[i];
             if (FindField(def.Name))

@@ -1,7 +1,7 @@
 #pragma once
 
-// The client data set of a table query, its provider, and the query's side of them. Part of
-// unit DataComponents (included by DataComponents.h).
+// The client data set of a table query and its provider. Part of unit DataComponents
+// (included by DataComponents.h; the query's side of them is declared with TExtQuery).
 
 #include "framework/DataComponents.h"
 #include "framework/DataComponents_Resolver.h"

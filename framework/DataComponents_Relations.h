@@ -3,7 +3,7 @@
 // Field creation of unit DataComponents (included by DataComponents.h); the relations and
 // field creation of the table query are members of TExtQuery.
 
-#include "framework/DataComponents_Client.h"
+#include "framework/DataComponents.h"
 
 // The field AFieldName of ADataSet: the one it has, or a new one owned by it of the class
 // that suits ADataType (an identity column becomes an integer field of its size). Raises
