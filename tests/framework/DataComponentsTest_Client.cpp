@@ -276,6 +276,7 @@ TEST_F(SortNumberTest, MovesAndInsertsKeepTheOrder)
         QString filter; // SortNumberFilter
         std::function<void(TBasicClient &)> action;
         QStringList expected;
+        bool indexed = false; // the client shows the rows in sort-number order
     };
     const auto insertBefore = [](int id, int hotel) {
         return [id, hotel](TBasicClient &client) {
@@ -296,6 +297,10 @@ TEST_F(SortNumberTest, MovesAndInsertsKeepTheOrder)
          {"1:1", "2:3", "3:4", "4:1", "5:2", "9:2"}},
         {"hotel 2 insert before 2", QStringLiteral("Hotel = 2"), insertBefore(5, 2),
          {"1:1", "2:2", "3:3", "4:1", "5:3", "9:2"}},
+        {"indexed drag 3 onto 1", QStringLiteral("Hotel = 1"), [](TBasicClient &c) { c.UpdateSortNumber(3, 1); },
+         {"1:2", "2:3", "3:1", "4:1", "5:2"}, true},
+        {"indexed insert before 2", QStringLiteral("Hotel = 1"), insertBefore(2, 1),
+         {"1:1", "2:3", "3:4", "4:1", "5:2", "9:2"}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,7 +316,9 @@ TEST_F(SortNumberTest, MovesAndInsertsKeepTheOrder)
             m_client.SetFilter(QStringLiteral("Hotel = 1"));
             m_client.SetFiltered(true);
         }
+        m_client.SetIndexFieldNames(c.indexed ? QStringLiteral("Hotel;Sort") : QString());
         c.action(m_client);
+        m_client.SetIndexFieldNames(QString());
         m_client.SetFiltered(false);
         EXPECT_EQ(Numbers(), c.expected);
     }

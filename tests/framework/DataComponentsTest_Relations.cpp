@@ -66,7 +66,14 @@ TEST_F(RelationsTest, TheDetailFollowsTheMastersRow)
     EXPECT_TRUE(detail->SQL().Text().contains(QLatin1String("WHERE dbo.Address.FK_CountryNumber=:FK_CountryNumber")));
     EXPECT_EQ(Cities(*detail), (QStringList{QStringLiteral("Oslo"), QStringLiteral("Bergen")}));
 
+    // Observers hear of the scroll after the detail followed.
+    QStringList citiesAtScroll;
+    const auto observer = master->EventSubject()->CreateAttached([&](TqzObserver *, int32_t Msg, void *) {
+        if (Msg == 9)
+            citiesAtScroll = Cities(*detail);
+    });
     master->Next();
+    EXPECT_EQ(citiesAtScroll, QStringList{QStringLiteral("Lund")});
     EXPECT_EQ(Cities(*detail), QStringList{QStringLiteral("Lund")}) << "reopened with the second country";
     master->Next();
     EXPECT_TRUE(Cities(*detail).isEmpty());
