@@ -87,6 +87,27 @@ TEST_F(RelationsTest, TheDetailFollowsTheMastersRow)
     EXPECT_EQ(m_master.Relation(QStringLiteral("Address")), detail) << "one detail per entry";
 }
 
+TEST_F(RelationsTest, ANestedClientNeedsADataSetFieldOfItsNameInTheMaster)
+{
+    m_master.GetClient()->Open();
+    TExtQuery detail(nullptr, m_state.get());
+    detail.SetTableDef(OrvantaDef->GetTableByName(QStringLiteral("Address")));
+    TBasicClient *client = detail.GetClient();
+    client->SetMasterFX(&m_master);
+
+    detail.SetName(QStringLiteral("CountryName"));
+    EXPECT_EQ(MessageOf([&] { client->Open(); }),
+              QStringLiteral("TDataSetFieldClient..SetActive: Master Client doesn't have a TDataSetField."));
+    detail.SetName(QStringLiteral("Missing"));
+    EXPECT_TRUE(MessageOf([&] { client->Open(); })
+                    .endsWith(QStringLiteral("\r\nExtQuery cannot field DataSetField Missing\r\n"
+                                             "TDataSetFieldClient.SetActive(Value: Boolean)")))
+        << MessageOf([&] { client->Open(); }).toStdString();
+    detail.SetName(QString());
+    EXPECT_EQ(MessageOf([&] { client->Open(); }),
+              QStringLiteral("TDataSetFieldClient..SetActive: Client.Query doesn't have a component name."));
+}
+
 TEST_F(RelationsTest, AllRelatedTakesTheKeysOfEveryMasterRow)
 {
     m_master.SetSelectMode({TSelectMode::smParam, TSelectMode::smAllRelated});
