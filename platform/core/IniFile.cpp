@@ -59,18 +59,7 @@ void TCustomIniFile::Parse(const QString &text)
 {
     m_sections.clear();
     m_lineBreak = DetectLineBreak(text);
-    qsizetype i = 0;
-    const qsizetype size = text.size();
-    while (i < size) {
-        const qsizetype start = i;
-        while (i < size && text[i] != u'\r' && text[i] != u'\n')
-            ++i;
-        const QString line = text.mid(start, i - start);
-        if (i < size && text[i] == u'\r')
-            ++i;
-        if (i < size && text[i] == u'\n')
-            ++i;
-
+    for (const QString &line : SplitLines(text)) {
         const QString trimmed = Trim(line);
         const qsizetype closing = trimmed.lastIndexOf(u']');
         if (trimmed.startsWith(u'[') && closing > 0) {

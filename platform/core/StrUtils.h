@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 
 // The original's string routines with their exact semantics, so that ported algorithms keep
@@ -147,6 +148,10 @@ QString ExtractFileName(const QString &fileName);
 QString ExtractFileExt(const QString &fileName);
 // FileName with its extension replaced by Extension (which brings its own dot; "" removes it).
 QString ChangeFileExt(const QString &fileName, const QString &extension);
+
+// The lines of a text: a line ends at CR LF, LF or a lone CR; a last line without a break
+// counts, an empty text has no lines.
+QStringList SplitLines(const QString &text);
 
 // How a text file is stored. Decoding reports it, so that a rewrite keeps it.
 enum class TTextFileEncoding {

@@ -230,18 +230,8 @@ void TStrings::SetText(const QString &text)
 {
     BeginUpdate();
     Clear();
-    qsizetype i = 0;
-    const qsizetype size = text.size();
-    while (i < size) {
-        const qsizetype start = i;
-        while (i < size && text[i] != u'\r' && text[i] != u'\n')
-            ++i;
-        Add(text.mid(start, i - start));
-        if (i < size && text[i] == u'\r')
-            ++i;
-        if (i < size && text[i] == u'\n')
-            ++i;
-    }
+    for (const QString &line : SplitLines(text))
+        Add(line);
     EndUpdate();
 }
 
