@@ -147,7 +147,7 @@ TEST_F(XStateRecordingTest, DropAfterAFailedCommitRollsBackAndGivesTheStateBack)
 {
     const TXState state = TXState::Get("Invoice");
     m_connection->On("COMMIT TRANSACTION").Fails(1205, "Transaction was deadlocked.").Times(1);
-    EXPECT_EQ(ErrorOf([&] { TXState::Drop(state, true); }), "Transaction was deadlocked.");
+    EXPECT_EQ(MessageOf([&] { TXState::Drop(state, true); }), "Transaction was deadlocked.");
     EXPECT_FALSE(state->InTransaction());
     EXPECT_FALSE(InUse(state));
     const QStringList sent = m_connection->Texts();
@@ -159,7 +159,7 @@ TEST_F(XStateRecordingTest, TransactionThatCannotStartGivesTheStateBack)
     const TXState state = TXState::Get("Invoice", {}, false);
     TXState::Drop(state);
     m_connection->On("BEGIN TRANSACTION").Fails(1205, "Transaction was deadlocked.").Times(1);
-    EXPECT_EQ(ErrorOf([&] { TXState::Get("Invoice"); }), "Transaction was deadlocked.");
+    EXPECT_EQ(MessageOf([&] { TXState::Get("Invoice"); }), "Transaction was deadlocked.");
     EXPECT_FALSE(InUse(state));
     EXPECT_EQ(TXState::Get("Invoice"), state);
 }

@@ -8,6 +8,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
+#include "support/ExceptionMessage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,6 @@
 inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
-}
-
-// The message of the exception a call raises, or "(no error)".
-template<class Call>
-QString ErrorOf(Call &&call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 // An embedded database in a temporary folder with its connection file "UserId.Sys"

@@ -1,6 +1,7 @@
 // The client data set of a table query: temporary keys, applying by key with its error
 // texts and reconnect, notifications, and the sort-number upkeep.
 #include "DataComponentsTest_Fixture.h"
+#include "support/ExceptionMessage.h"
 
 #include "framework/DataComponents_Client.h"
 #include "framework/MadExceptDebugHandler.h"
@@ -11,18 +12,6 @@
 #include "platform/sql/sqlite/SqliteFaults.h"
 
 namespace {
-
-// The message of the exception a call raises, or "(no error)".
-template<class Call>
-QString MessageOf(Call &&call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 class ClientTest : public TableQueryFixture
 {

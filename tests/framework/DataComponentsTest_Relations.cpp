@@ -1,6 +1,7 @@
 // Relations of a table query and field creation from the descriptors, on tables of the
 // schema object and a real embedded database.
 #include "DataComponentsTest_Fixture.h"
+#include "support/ExceptionMessage.h"
 
 #include "framework/DataComponents.h"
 
@@ -8,17 +9,6 @@
 #include "schema/OrvantaFX.h"
 
 namespace {
-
-template<class Call>
-QString MessageOf(Call &&call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 // Countries 4, 7 and 9; addresses 1 and 2 in country 4, address 3 in country 7.
 class RelationsTest : public TableQueryFixture

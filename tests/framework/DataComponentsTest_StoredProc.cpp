@@ -136,7 +136,7 @@ TEST_F(ExtStoredProcTest, FailuresNameTheirKindAndTheLastStatement)
                           Case{"TestBadSql", "TExtStoredProc.ExecProc SQL Exception: Invalid object name 'MissingTable'.\r",
                                "EXEC TestBadSql"}}) {
         TExtStoredProc proc(nullptr, QString::fromLatin1(c.procedure), state);
-        const QString message = ErrorOf([&] { proc.ExecProc(); });
+        const QString message = MessageOf([&] { proc.ExecProc(); });
         EXPECT_TRUE(message.startsWith(QString::fromLatin1(c.expectedStart))) << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral("\rLast SQL:") + QString::fromLatin1(c.lastStatement)))
             << message.toStdString();
@@ -162,7 +162,7 @@ TEST_F(ExtStoredProcTest, AProcedureThatRanIsNeverRunTwice)
     TExtStoredProc proc(nullptr, QStringLiteral("TestFailsReached"), state);
     // The connection is found dead right after the call.
     LoseConnectionAt(QStringLiteral("@@trancount"));
-    const QString message = ErrorOf([&] { proc.ExecProc(); });
+    const QString message = MessageOf([&] { proc.ExecProc(); });
     EXPECT_TRUE(message.startsWith(QStringLiteral("TExtStoredProc.ExecProc SQL Exception: ")
                                    + SqlErrors::NetworkErrorText))
         << message.toStdString();
@@ -193,7 +193,7 @@ TEST_F(ExtStoredProcTest, WithoutAStateAFailureStillRaises)
     const TXState state = proc.State();
     proc.SetState({});
     EXPECT_EQ(proc.SQLConnection(), nullptr);
-    EXPECT_NE(ErrorOf([&] { proc.ExecProc(); }), QStringLiteral("(no error)"));
+    EXPECT_NE(MessageOf([&] { proc.ExecProc(); }), QStringLiteral("(no error)"));
     TXState::Drop(state);
 }
 

@@ -97,7 +97,7 @@ TEST_F(AdapterTest, SavepointsRollBackTheInnerLevelAndKeepTheOuterOne)
 
 TEST_F(AdapterTest, SavepointOutsideATransactionIsRefused)
 {
-    EXPECT_EQ(ErrorOf([&] { m_state.NestedTran()->BeginTran(); }),
+    EXPECT_EQ(MessageOf([&] { m_state.NestedTran()->BeginTran(); }),
               "TPDbxNestedTransaction.BeginTran: Begin Nested Transaction require State.InTransaction = true.");
     EXPECT_EQ(m_state.NestedTran()->Count(), 0);
 }
@@ -130,10 +130,10 @@ TEST_F(AdapterTest, ExplicitDefaultsSendTheLockTimeOutOncePerSession)
     m_state.BeginTrans();
     EXPECT_EQ(m_state.TransactionCount(), 1);
     Insert("After");
-    EXPECT_EQ(ErrorOf([&] { m_state.Commit(); }), "TPSQLConnection.StateTransactionEnd: Broken connection (Commit failed)");
+    EXPECT_EQ(MessageOf([&] { m_state.Commit(); }), "TPSQLConnection.StateTransactionEnd: Broken connection (Commit failed)");
     EXPECT_FALSE(m_state.InTransaction());
     EXPECT_EQ(m_database.Names(), QStringList());
-    EXPECT_EQ(ErrorOf([&] { m_state.Commit(); }), "(no error)") << "reported once";
+    EXPECT_EQ(MessageOf([&] { m_state.Commit(); }), "(no error)") << "reported once";
 }
 
 TEST_F(AdapterTest, RollBackForgetsALostTransaction)
@@ -159,7 +159,7 @@ TEST_F(AdapterTest, DeadConnection)
 
     // A commit that fails on a dead connection reconnects and reports the broken connection.
     SqliteFaults::Inject(m_database.DatabaseFile(), {SqliteFaultKind::LostConnection, 1, 0, "COMMIT TRANSACTION"});
-    const QString error = ErrorOf([&] { m_state.Commit(); });
+    const QString error = MessageOf([&] { m_state.Commit(); });
     EXPECT_EQ(error, "TPSQLConnection.StateTransactionEnd: Broken connection (Commit failed)"
                          + SqlErrors::NetworkErrorText);
     EXPECT_TRUE(m_state.IsAlive());
@@ -169,7 +169,7 @@ TEST_F(AdapterTest, DeadConnection)
     // A rollback on a dead connection.
     m_state.BeginTrans();
     SqliteFaults::Inject(m_database.DatabaseFile(), {SqliteFaultKind::LostConnection, 1, 0, "ROLLBACK TRANSACTION"});
-    EXPECT_EQ(ErrorOf([&] { m_state.RollBack(); }),
+    EXPECT_EQ(MessageOf([&] { m_state.RollBack(); }),
               "TPSQLConnection.RollBack: Broken connection (RollbackFreeAndNil failed)\r" + SqlErrors::NetworkErrorText);
     EXPECT_FALSE(m_state.InTransaction());
 }
@@ -177,7 +177,7 @@ TEST_F(AdapterTest, DeadConnection)
 TEST_F(AdapterTest, FailingBeginTransOnALiveConnectionRaises)
 {
     m_state.SQLConnection()->BeginTransaction();
-    EXPECT_NE(ErrorOf([&] { m_state.BeginTrans(); }), "(no error)");
+    EXPECT_NE(MessageOf([&] { m_state.BeginTrans(); }), "(no error)");
     EXPECT_FALSE(m_state.InTransaction());
 }
 
@@ -247,11 +247,11 @@ TEST_F(AdapterTest, StatementsAndErrorsOfTheState)
     EXPECT_GT(m_state.GetServerDateTime().Value(), 40000);
     EXPECT_EQ(Sent(), QStringList({"/*TSQLQuery.GetServerDateTime*/ SELECT getdate()"}));
 
-    EXPECT_EQ(ErrorOf([&] { m_state.Cancel(); }),
+    EXPECT_EQ(MessageOf([&] { m_state.Cancel(); }),
               "TPSQLConnection.Cancel: Unsupported method. DBX does not support asynchronuos communication.");
 
     m_state.SetConnected(false);
-    EXPECT_NE(ErrorOf([&] { m_state.SetLockTimeOut(3000); }), "(no error)");
+    EXPECT_NE(MessageOf([&] { m_state.SetLockTimeOut(3000); }), "(no error)");
     EXPECT_EQ(m_state.LockTimeOut(), 3000) << "stored before the statement";
 }
 
@@ -285,10 +285,10 @@ TEST(SqlDrivers, DriverComesFromTheParameters)
     EXPECT_NE(dynamic_cast<OdbcConnection *>(TSqlDrivers::Create(params).get()), nullptr)
         << "no driver named: SQL Server over ODBC";
     params.AddPair("Driver", "Oracle");
-    EXPECT_EQ(ErrorOf([&] { TSqlDrivers::Create(params); }),
+    EXPECT_EQ(MessageOf([&] { TSqlDrivers::Create(params); }),
               "TSqlDrivers.Create: No database driver 'Oracle' is installed in this program.");
     params.SetValues("Driver", "sqlite");
-    EXPECT_EQ(ErrorOf([&] { TSqlDrivers::Create(params); }),
+    EXPECT_EQ(MessageOf([&] { TSqlDrivers::Create(params); }),
               "TSqlDrivers.Create: The connection parameters name no DatabaseFile for the SQLite driver.");
 
     // A registered driver: the state runs its statements there.

@@ -147,13 +147,13 @@ TEST_F(PoolTest, RequestsThatCannotBeServed)
     Take(m_pool, Meta(Kind::Range, "Order"));
 
     std::unique_ptr<TPoolMeta> request = Meta(Kind::Reserved, "Invoice");
-    EXPECT_EQ(ErrorOf([&] { m_pool.Get(IsPoolableItemOf<TPoolableItem>, request); }),
+    EXPECT_EQ(MessageOf([&] { m_pool.Get(IsPoolableItemOf<TPoolableItem>, request); }),
               "TPoolableCollection.Get: TPoolMetaSingleton.Equals Reserved item is in use: PoolItemMetaClass = "
               "TPoolMetaSingleton\rNew Item: InstanceName=Invoice\rPool Item located: InstanceName=Invoice; InUse=1");
     EXPECT_EQ(request, nullptr) << "a failed request frees its meta";
 
     request = Meta(Kind::Range, "Bill");
-    EXPECT_EQ(ErrorOf([&] { m_pool.Get(IsPoolableItemOf<TPoolableItem>, request); }),
+    EXPECT_EQ(MessageOf([&] { m_pool.Get(IsPoolableItemOf<TPoolableItem>, request); }),
               "TPoolableCollection.Get: TTestPool.Get: Capacity range overflow: Capacity = 2. by PoolMetaClass = "
               "'TPoolMetaRange' and item 'Bill'.\rItems in pool collection: Invoice, Order.");
     m_pool.SetUnlimitedCapacity(true);
@@ -162,11 +162,11 @@ TEST_F(PoolTest, RequestsThatCannotBeServed)
     EXPECT_NE(request, nullptr) << "the meta stays the caller's for the new item";
 
     request = std::make_unique<TPoolMetaSingleton>(QString(), false);
-    EXPECT_EQ(ErrorOf([&] { m_pool.Get(IsPoolableItemOf<TPoolableItem>, request); }),
+    EXPECT_EQ(MessageOf([&] { m_pool.Get(IsPoolableItemOf<TPoolableItem>, request); }),
               "TPoolableCollection.Get: TTestPool.Get: Invalid Pool Meta Data! Validation failed");
 
     // An exclusive item cannot take the name of an item of the other kind.
-    EXPECT_EQ(ErrorOf([&] { new TPoolableItem(&m_pool, Meta(Kind::Reserved, "Order")); }),
+    EXPECT_EQ(MessageOf([&] { new TPoolableItem(&m_pool, Meta(Kind::Reserved, "Order")); }),
               "TPoolableItem.Get.BeforeCreateCheck Reserved item in use: PoolItemMetaClass = 'TPoolMetaSingleton'");
     EXPECT_EQ(m_pool.Count(), 2);
 
@@ -194,14 +194,14 @@ TEST(PoolMetaFactory, ValidatesRangesAndSingletons)
         {0, true, 90, 0, ""},
     };
     for (const Case &c : cases) {
-        const QString error = ErrorOf([&] {
+        const QString error = MessageOf([&] {
             const auto meta = TPoolMetaFactory::Range("Invoice", c.maxCount, c.recyclable, c.keep, c.expire);
             EXPECT_EQ(meta->MaxCount(), c.maxCount);
             EXPECT_EQ(meta->MaxPeriodExpire(), c.expire);
         });
         EXPECT_EQ(error, c.error.isEmpty() ? "(no error)" : "TPoolMetaFactory.Range: " + c.error) << c.maxCount;
     }
-    EXPECT_EQ(ErrorOf([] { TPoolMetaFactory::Singleton(QString(), true); }),
+    EXPECT_EQ(MessageOf([] { TPoolMetaFactory::Singleton(QString(), true); }),
               "TPoolMetaFactory.Singleton: Singleton items have to be marked with a unique identifier name.");
     EXPECT_TRUE(TPoolMetaFactory::Singleton("Invoice", true)->Shared());
 }
@@ -224,7 +224,7 @@ TEST(Nexus, InaccessibleAfterDestruction)
     slot.Done();
     EXPECT_TRUE(freed) << "the nexus frees what it owns";
     EXPECT_EQ(slot.Current(), nullptr);
-    EXPECT_EQ(ErrorOf([&] { slot.Get(); }),
+    EXPECT_EQ(MessageOf([&] { slot.Get(); }),
               "Context.InitNexus_: Singleton Nexus is by design after destruction inaccessible. Use it before or "
               "postpone destruction.");
 }

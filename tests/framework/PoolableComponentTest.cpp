@@ -49,12 +49,12 @@ TEST_F(PoolableComponentTest, OnlyQueriesAndServicesArePooled)
 {
     const TXState state = TXState::GetDefaultState();
     const QString unsupported = QStringLiteral("Currently only TBaseMX and TBaseQuery or any derived classes supported!");
-    EXPECT_EQ(ErrorOf([&] { Components()->Get<TComponent>(QStringLiteral("X"), true, state); }),
+    EXPECT_EQ(MessageOf([&] { Components()->Get<TComponent>(QStringLiteral("X"), true, state); }),
               "TComponentCollection.Get: " + unsupported);
     TComponent plain;
-    EXPECT_EQ(ErrorOf([&] { Components()->Put(QStringLiteral("X"), &plain, true, true); }),
+    EXPECT_EQ(MessageOf([&] { Components()->Put(QStringLiteral("X"), &plain, true, true); }),
               "TComponentCollection.Put: " + unsupported);
-    EXPECT_EQ(ErrorOf([&] { Components()->Put(QStringLiteral("X"), 42, true, true); }),
+    EXPECT_EQ(MessageOf([&] { Components()->Put(QStringLiteral("X"), 42, true, true); }),
               "TXE5Fix.GetObject - expecting object");
     EXPECT_EQ(Components()->Count(), 0);
 }
@@ -65,7 +65,7 @@ TEST_F(PoolableComponentTest, AtMostFiftyRegistrations)
     for (int i = 0; i < TComponentCollection::ComponentCapacity; ++i)
         Components()->Put(QStringLiteral("Q%1").arg(i), NewQuery(state), false, false);
     const QString error =
-        ErrorOf([&] { Components()->Get<TBaseQuery>(QStringLiteral("Another"), false, state); });
+        MessageOf([&] { Components()->Get<TBaseQuery>(QStringLiteral("Another"), false, state); });
     EXPECT_TRUE(error.startsWith("TPoolableCollection.Get: TComponentCollection.Get: Capacity range overflow: "
                                  "Capacity = 50."))
         << error.toStdString();

@@ -83,12 +83,12 @@ TEST_F(StatePoolTest, RangeStatesAreReusedLastCreatedFirst)
 TEST_F(StatePoolTest, ReservedStateServesOneCallerAtATime)
 {
     TDbState *state = Pool()->Get("Invoice", true, Dbx);
-    EXPECT_EQ(ErrorOf([&] { Pool()->Get("Invoice", true, Dbx); }),
+    EXPECT_EQ(MessageOf([&] { Pool()->Get("Invoice", true, Dbx); }),
               "TPoolableCollection.Get: TPoolMetaSingleton.Equals Reserved item is in use: PoolItemMetaClass = "
               "TPoolMetaSingleton\rNew Item: InstanceName=Invoice\rPool Item located: InstanceName=Invoice; InUse=1");
     Pool()->Return(state);
     EXPECT_EQ(Pool()->Get("Invoice", true, Dbx), state);
-    EXPECT_EQ(ErrorOf([&] { Pool()->Get("Invoice", false, Dbx); }),
+    EXPECT_EQ(MessageOf([&] { Pool()->Get("Invoice", false, Dbx); }),
               "TStateItem.Get.BeforeCreateCheck Reserved item in use: PoolItemMetaClass = 'TPoolMetaRange'")
         << "a range state cannot take a reserved state's name";
 }
@@ -97,7 +97,7 @@ TEST_F(StatePoolTest, ReturnRefusesAStateInATransaction)
 {
     TDbState *state = Pool()->Get("Invoice", false, Dbx);
     state->BeginTrans();
-    EXPECT_EQ(ErrorOf([&] { Pool()->Return(state); }),
+    EXPECT_EQ(MessageOf([&] { Pool()->Return(state); }),
               "TStateCollection.Return: You cannot drop a state (Invoice) which is in a transaction!");
     EXPECT_TRUE(state->PoolStateItem()->PoolMeta()->InUse());
     state->RollBack();
@@ -143,10 +143,10 @@ TEST_F(StatePoolTest, ItemRefusesAMetaItCannotServe)
     auto meta = TPoolMetaFactory::Singleton("Audit", false);
     meta->Params().AddPair("HostName", "SRV2");
     meta->Params().AddPair("Database", "Hotel");
-    EXPECT_EQ(ErrorOf([&] { new TStateItem(Pool(), std::move(meta)); }),
+    EXPECT_EQ(MessageOf([&] { new TStateItem(Pool(), std::move(meta)); }),
               "TStateItem.Create: DbUser at current index does not mach metadata (Meta: Host=SRV2; Db=Hotel; DbUser: "
               "Index=0; Host=SRV1; Db=Hotel)");
-    EXPECT_EQ(ErrorOf([&] { Pool()->Get("Invoice", false, TDbAccessProviderType::daptAdo); }),
+    EXPECT_EQ(MessageOf([&] { Pool()->Get("Invoice", false, TDbAccessProviderType::daptAdo); }),
               "TStateItem.Create: No adapter for the database access provider 'Ado'.");
     EXPECT_EQ(Pool()->Count(), 0);
 }
@@ -154,7 +154,7 @@ TEST_F(StatePoolTest, ItemRefusesAMetaItCannotServe)
 TEST_F(StatePoolTest, StateThatCannotOpenIsGivenBack)
 {
     SqliteFaults::Inject(m_database.DatabaseFile(), {SqliteFaultKind::SingleUser, 1, 0, {}});
-    EXPECT_EQ(ErrorOf([&] { Pool()->Get("Invoice", true, Dbx); }),
+    EXPECT_EQ(MessageOf([&] { Pool()->Get("Invoice", true, Dbx); }),
               "Database 'hotel' is already open and can only have one user at a time.");
     SqliteFaults::Clear(m_database.DatabaseFile());
     TDbState *state = Pool()->Get("Invoice", true, Dbx);
@@ -166,7 +166,7 @@ TEST_F(StatePoolTest, CapacityIsThirtyStates)
 {
     for (int i = 0; i < TStateCollection::StateCapacity; ++i)
         Pool()->Get(QStringLiteral("S%1").arg(i), false, Dbx);
-    EXPECT_TRUE(ErrorOf([&] { Pool()->Get("Extra", false, Dbx); })
+    EXPECT_TRUE(MessageOf([&] { Pool()->Get("Extra", false, Dbx); })
                     .startsWith("TPoolableCollection.Get: TStateCollection.Get: Capacity range overflow: Capacity = 30. "
                                 "by PoolMetaClass = 'TPoolMetaRange' and item 'Extra'.\rItems in pool collection: S0, S1, "));
 }

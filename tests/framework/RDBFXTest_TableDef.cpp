@@ -105,7 +105,7 @@ protected:
 
     void Create(const TTableDef &ATable) { m_connection->ExecuteDirect(Builder::CreateTableSQL(ATable).join("\r\n")); }
 
-    int NativeErrorOf(const QString &ASQL)
+    int NativeMessageOf(const QString &ASQL)
     {
         try {
             m_connection->ExecuteDirect(ASQL);
@@ -167,8 +167,8 @@ TEST_F(RDBFXTableDefOnSqlite, ReportsViolationsWithServerNumbers)
     const QString insert = "INSERT INTO AccountDaily (AccountNumber, Date, FK_DepartmentNumber, HotelCustomerNumber) "
                            "VALUES (1, '%1', 2, %2)";
     m_connection->ExecuteDirect(insert.arg("20260101", "3"));
-    EXPECT_EQ(NativeErrorOf(insert.arg("20260101", "3")), SqlErrors::DuplicateKey);
-    EXPECT_EQ(NativeErrorOf(insert.arg("20260102", "NULL")), SqlErrors::NullNotAllowed);
+    EXPECT_EQ(NativeMessageOf(insert.arg("20260101", "3")), SqlErrors::DuplicateKey);
+    EXPECT_EQ(NativeMessageOf(insert.arg("20260102", "NULL")), SqlErrors::NullNotAllowed);
 
     // An identity key numbers the rows itself.
     Create(*OrvantaDef->ZipCodes());
@@ -183,13 +183,13 @@ TEST_F(RDBFXTableDefOnSqlite, ReportsViolationsWithServerNumbers)
 TEST_F(RDBFXTableDefOnSqlite, EnforcesStringLengths)
 {
     m_connection->ExecuteDirect("CREATE TABLE LengthProbe ([A] varchar (1) NULL)");
-    if (NativeErrorOf("INSERT INTO LengthProbe (A) VALUES ('ab')") != 8152)
+    if (NativeMessageOf("INSERT INTO LengthProbe (A) VALUES ('ab')") != 8152)
         GTEST_SKIP() << "the embedded database does not enforce string lengths yet (error 8152)";
     if (const std::string missing = MissingCreateTableRule(); !missing.empty())
         GTEST_SKIP() << missing;
     Create(*OrvantaDef->AccountDaily());
     // Date is varchar (8).
-    EXPECT_EQ(NativeErrorOf("INSERT INTO AccountDaily (AccountNumber, Date, FK_DepartmentNumber, HotelCustomerNumber) "
+    EXPECT_EQ(NativeMessageOf("INSERT INTO AccountDaily (AccountNumber, Date, FK_DepartmentNumber, HotelCustomerNumber) "
                             "VALUES (1, '202601021', 2, 3)"),
               8152);
 }
