@@ -9,6 +9,7 @@
 #include "platform/core/Exception.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
 #include "support/ExceptionMessage.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,6 @@
 #include <ostream>
 #include <utility>
 #include <vector>
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // An embedded database in a temporary folder with its connection file "UserId.Sys"
 // (Driver=SQLite), and a table Guests(Id INTEGER PRIMARY KEY, Name VARCHAR(20)).

@@ -6,17 +6,13 @@
 #include "platform/core/Clock.h"
 #include "platform/sql/recording/RecordingConnection.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // The descriptor of the test table Guest, in the declaration form of the schema.
 class TGuestDef : public TTableDef

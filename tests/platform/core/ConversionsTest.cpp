@@ -3,17 +3,14 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 
+#include "support/QStringPrinter.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
-
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,17 +3,14 @@
 #include "platform/core/Conversions.h"
 #include "platform/core/Exception.h"
 
+#include "support/QStringPrinter.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <thread>
-
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,16 +3,13 @@
 #include "platform/core/Conversions.h"
 #include "platform/core/FormatSettings.h"
 
+#include "support/QStringPrinter.h"
+
 #include <QDate>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -2,15 +2,11 @@
 
 #include "platform/data/ClientDataSet.h"
 
+#include "support/QStringPrinter.h"
+
 #include <QStringList>
 #include <memory>
 #include <ostream>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // A client data set with the columns ID (integer, required), Name (text 20), Active
 // (Boolean) and Amount (money), created empty, and a recorder of its 20 events.

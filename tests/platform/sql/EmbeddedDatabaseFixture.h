@@ -3,17 +3,12 @@
 #include "platform/core/Clock.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-// Readable QStrings in test failures.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A real SQLite database file in a temporary folder, a manual clock installed, and
 // helpers to open connections and read single values.
