@@ -1,5 +1,6 @@
 #include "framework/DataSetCL.h"
 
+#include "framework/BaseX.h"
 #include "framework/StringCL.h"
 
 #include "platform/core/Exception.h"
@@ -356,4 +357,17 @@ void TTDataSet::FilterSetAndEnable(TDataSet *ADataSet, const QString &AFilter, b
     ADataSet->SetFiltered(true);
     if (ALocateFirstRow)
         ADataSet->First();
+}
+
+bool TTDataSet::CheckIfFieldExistsSQL(const QString &AFieldName, const QString &ATableName)
+{
+    return TBaseQuery::FieldExistsSQL(AFieldName, ATableName);
+}
+
+bool TTDataSet::SQLObjectExists(const QString &AObjectName, TSQLObjectType AObjectType, TXState AState)
+{
+    TBaseQuery query(nullptr, AState);
+    query.SelectSQLObjectExist(AObjectName, AObjectType);
+    query.Open();
+    return !query.Eof() && query.Fields(0)->AsInteger() > 0;
 }

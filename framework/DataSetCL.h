@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/SQLTL.h"
+
 #include "platform/core/Object.h"
 #include "platform/core/Set.h"
 
@@ -51,6 +53,8 @@ struct TToStringsParams
 // number is stored in the item's object slot (IntegerToObject). Errors of the data set (a
 // field name it does not have, a field that cannot be written) reach the caller, after
 // display updates were restored.
+class TXState;
+
 class TTDataSet : public TObject
 {
     ORVANTA_CLASS(TTDataSet)
@@ -74,6 +78,12 @@ public:
     static bool CheckIfFieldExists(const QString &AFieldName, const TDataSet *ADataSet);
     // The same test on the names of the data set's field definitions.
     static bool CheckIfFieldDefExists(const QString &AFieldName, const TDataSet *ADataSet);
+    // Whether the database's table has the column, asked through the base query's check
+    // (columns found are remembered for the rest of the process).
+    static bool CheckIfFieldExistsSQL(const QString &AFieldName, const QString &ATableName);
+    // Whether the database holds an object of that name and kind, asked on AState; a
+    // failing query reaches the caller.
+    static bool SQLObjectExists(const QString &AObjectName, TSQLObjectType AObjectType, TXState AState);
 
     // Appends the rows from the current one to the end as CSV lines to AStrings: first a
     // header of the field definition names, then one line per row, fields joined by

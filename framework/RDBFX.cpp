@@ -2,6 +2,7 @@
 
 #include "framework/DBProcess.h"
 #include "framework/DataComponents_StoredProc.h"
+#include "framework/DataSetCL.h"
 #include "framework/DbAdaptDBX.h"
 #include "framework/FileLog.h"
 #include "framework/StringCL.h"
@@ -250,10 +251,8 @@ void TMSSQLRDBFX::SetQueryText(const TRDBFXQueryText &AText)
 
 bool TMSSQLRDBFX::ExcludeTablesExist()
 {
-    TBaseQuery query(nullptr, TXState::GetDefaultState());
-    query.SelectSQLObjectExist(QStringLiteral("_DizExcludeTable"), TSQLObjectType::sotUserTable);
-    query.Open();
-    return !query.Eof() && query.Fields(0)->AsInteger() > 0;
+    return TTDataSet::SQLObjectExists(QStringLiteral("_DizExcludeTable"), TSQLObjectType::sotUserTable,
+                                      TXState::GetDefaultState());
 }
 
 // ---- tables, columns, constraints -----------------------------------------------------------

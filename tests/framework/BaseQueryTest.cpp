@@ -1,4 +1,5 @@
 #include "framework/BaseX_Query.h"
+#include "framework/DataSetCL.h"
 #include "framework/DbAdaptDBX.h"
 #include "framework/DepricatedUnit.h"
 #include "framework/SystemClassComponent.h"
@@ -131,6 +132,8 @@ TEST_F(BaseQueryTest, FieldExistsAsksTheServerOncePerExistingColumn)
     // Schema maintenance adds the column: it is seen at once.
     m_database.Execute(QStringLiteral("ALTER TABLE %1 ADD Price INTEGER").arg(table));
     EXPECT_TRUE(TBaseQuery::FieldExistsSQL(QStringLiteral("price"), table));
+    EXPECT_TRUE(TTDataSet::CheckIfFieldExistsSQL(QStringLiteral("Price"), table));
+    EXPECT_FALSE(TTDataSet::CheckIfFieldExistsSQL(QStringLiteral("Rate"), table));
 
     TBaseQuery::TFieldExistsSQLCache cache;
     cache.AddField(QStringLiteral("Name"), QStringLiteral("Hotel"), false);
@@ -162,6 +165,9 @@ TEST_F(BaseQueryTest, ObjectExistenceIdentityAndRowCount)
     }
     EXPECT_EQ(query.SQL().Text().trimmed(), "/*TBaseQuery.SelectSQLObjectExist*/SELECT COUNT(*) FROM sysobjects WITH "
                                             "(NOLOCK) WHERE name = :ObjectName AND type = :ObjectType");
+    // The data-set helpers ask the same way on a state of their own choosing.
+    EXPECT_TRUE(TTDataSet::SQLObjectExists(QStringLiteral("guests"), TSQLObjectType::sotUserTable, own.get()));
+    EXPECT_FALSE(TTDataSet::SQLObjectExists(QStringLiteral("Guests"), TSQLObjectType::sotView, own.get()));
 
     int identity = -1;
     EXPECT_FALSE(query.GetIdentity(identity)) << "no identity yet";
