@@ -105,6 +105,16 @@ function(orvanta_add_fuzzers)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     set_property(GLOBAL APPEND PROPERTY ORVANTA_FUZZERS ${name})
+    # A short run on the seeds as a CTest test labelled 'fuzz'; new inputs go to the build tree.
+    set(corpus "${CMAKE_CURRENT_BINARY_DIR}/corpus/${name}")
+    file(MAKE_DIRECTORY "${corpus}")
+    set(seeds "")
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
+      set(seeds "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} -max_total_time=${ORVANTA_FUZZ_SECONDS} -print_final_stats=0
+             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ "${corpus}" ${seeds})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz)
   endforeach()
 endfunction()
 
