@@ -64,6 +64,7 @@ void TDataSet::SetActive(bool value)
 
     DoBeforeOpen();
     m_opening = true;
+    m_fetchBound = false;
     try {
         if (m_pendingRows) {
             AdoptRows(std::move(m_pendingRows));
@@ -133,18 +134,24 @@ void TDataSet::UpdateFieldDefs()
         InitFieldDefs();
 }
 
-void TDataSet::AppendFetchedRow(const QList<Variant> &values)
+void TDataSet::AppendFetchedRow(const TFetchedCells &cells)
 {
     if (!m_rows || !m_opening)
         DatabaseError(QStringLiteral("Rows can only be added while the dataset opens"));
-    BindFields();
+    if (!m_fetchBound) {
+        BindFields();
+        m_fetchBound = true;
+    }
     TRowStore &store = m_rows->Store;
-    const int row = store.AddRow();
-    const int count = std::min(static_cast<int>(values.size()), m_fieldDefs.Count());
-    for (int column = 0; column < count; ++column)
-        store.Set(row, column, values[column]);
-    m_rows->Order.push_back(row);
+    TFetchedRow row(store, store.AddRow(), m_fieldDefs.Count());
+    cells.WriteTo(row);
+    m_rows->Order.push_back(row.Row());
     m_rows->Touch();
+}
+
+void TDataSet::AppendFetchedRow(const QList<Variant> &values)
+{
+    AppendFetchedRow(TFetchedValues(values));
 }
 
 void TDataSet::ClearRows()
@@ -157,6 +164,7 @@ void TDataSet::InternalRefresh()
 {
     ClearRows();
     m_opening = true;
+    m_fetchBound = false;
     try {
         InternalOpen();
     } catch (...) {
@@ -188,8 +196,10 @@ TField *TDataSet::Fields(int index) const
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    // Names equal without regard to case have the same length (case folding maps one
+    // UTF-16 unit to one): the length passes over most fields before a comparison.
     for (TField *field : m_fields)
-        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (field->FieldName().size() == name.size() && field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return field;
     return nullptr;
 }

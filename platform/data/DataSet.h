@@ -45,13 +45,15 @@ using TFilterRecordEvent = std::function<void(TDataSet &dataSet, bool &accept)>;
 
 // The rows a data set and its clones share: storage, natural order, change log.
 struct TDataSetRows;
+// The cells of a row appended while the data set opens (RowStore.h).
+class TFetchedCells;
 
 // A buffered, bidirectional data set: all rows of the data set are held in memory, in
 // compact rows (see TRowStore), with a cursor over them.
 //
 // Subclasses supply their rows in InternalOpen: define FieldDefs (when they are not
 // defined yet), then call AppendFetchedRow once per row with the values in FieldDefs
-// order. InitFieldDefs supplies the definitions without opening (FieldDefs().Update()).
+// order (or its cells, TFetchedCells). InitFieldDefs supplies the definitions without opening (FieldDefs().Update()).
 //
 // Fields: persistent fields (created before opening with TField::SetDataSet) are bound
 // to the columns of the same name when the data set opens; a persistent data field
@@ -221,8 +223,9 @@ protected:
     virtual void InternalRefresh();
     virtual bool GetCanModify() const { return true; }
 
-    // Appends one row with the values of the columns in FieldDefs order (missing values
-    // are null). Only while opening or refreshing.
+    // Appends one row with its cells in FieldDefs order (missing cells are null). Only while
+    // opening or refreshing. The fields are bound at the first row of an open, not per row.
+    void AppendFetchedRow(const TFetchedCells &cells);
     void AppendFetchedRow(const QList<Variant> &values);
 
     // Raises EDatabaseError with the data set's name in front when it has one.
@@ -312,6 +315,7 @@ private:
     std::shared_ptr<TDataSetRows> m_rows;
     std::shared_ptr<TDataSetRows> m_pendingRows;
     bool m_opening = false;
+    bool m_fetchBound = false; // the fields are bound for the rows of this open
     bool m_hasCalcFields = false;
     std::vector<TDataSetField *> m_dataSetFields;
 

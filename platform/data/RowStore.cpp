@@ -141,28 +141,28 @@ void TRowStore::Set(int row, int column, const Variant &value)
     }
     switch (Kind(column)) {
     case TCellKind::Integer:
-        Word(row, column) = static_cast<uint64_t>(value.ToInt64());
+        SetInteger(row, column, value.ToInt64());
         break;
     case TCellKind::Boolean:
-        Word(row, column) = value.ToBoolean() ? 1 : 0;
+        SetBoolean(row, column, value.ToBoolean());
         break;
     case TCellKind::Float:
-        Word(row, column) = std::bit_cast<uint64_t>(value.ToDouble());
+        SetDouble(row, column, value.ToDouble());
         break;
     case TCellKind::Money:
-        Word(row, column) = static_cast<uint64_t>(value.ToCurrency().Units());
+        SetMoney(row, column, value.ToCurrency());
         break;
     case TCellKind::Date:
-        Word(row, column) = std::bit_cast<uint64_t>(value.ToDateTime().Value());
+        SetDate(row, column, value.ToDateTime());
         break;
     case TCellKind::Text:
-        Text(row, column) = value.ToString();
+        SetText(row, column, value.ToString());
         break;
     case TCellKind::Object:
         Object(row, column) = value;
+        ClearNull(row, column);
         break;
     }
-    Words(row)[column / 64] &= ~(uint64_t(1) << (column % 64));
 }
 
 int TRowStore::Compare(int rowA, int rowB, int column, bool caseInsensitive) const

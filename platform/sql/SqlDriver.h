@@ -23,6 +23,8 @@ struct SqlColumn {
     int scale = 0;
 };
 
+class TFetchedCells;
+
 // Receives the rows of a result, all of them, before the call that produced them returns.
 class SqlRowSink
 {
@@ -32,6 +34,16 @@ public:
     // One row, the values in column order (dates as TDateTime, money as Currency). The
     // list is the driver's buffer, valid for this call.
     virtual void Row(const QList<Variant> &values) = 0;
+    // One row as cells over the driver's row buffer, valid for this call: a driver that
+    // reads cell by cell offers each row here first. A sink that fills a data set takes it
+    // (TDataSet::AppendFetchedRow) and returns true, so every value goes into the packed
+    // row typed instead of through a Variant; the default returns false, and the driver
+    // then calls Row with the values.
+    virtual bool TakeCells(const TFetchedCells &cells)
+    {
+        (void)cells;
+        return false;
+    }
 };
 
 // A sink that keeps everything: for small results and tests.

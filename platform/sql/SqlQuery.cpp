@@ -1,12 +1,14 @@
 #include "platform/sql/SqlQuery.h"
 
+#include "platform/data/RowStore.h"
+
 namespace {
 
 // Fills a data set's column definitions (when it has none) and hands it the rows.
 class DataSetFiller : public SqlRowSink
 {
 public:
-    using Append = std::function<void(const QList<Variant> &)>;
+    using Append = std::function<void(const TFetchedCells &)>;
     DataSetFiller(TFieldDefs &defs, Append append) : m_defs(defs), m_append(std::move(append)) {}
 
     void BeginRows(const std::vector<SqlColumn> &columns) override
@@ -23,7 +25,14 @@ public:
     void Row(const QList<Variant> &values) override
     {
         if (m_append)
-            m_append(values);
+            m_append(TFetchedValues(values));
+    }
+
+    bool TakeCells(const TFetchedCells &cells) override
+    {
+        if (m_append)
+            m_append(cells);
+        return true;
     }
 
     // The statement returned a result (a SELECT); an UPDATE opened as a query does not.
@@ -116,7 +125,7 @@ void TSQLQuery::InternalOpen()
     std::unique_ptr<SqlStatement> temporary;
     SqlStatement &statement = Statement(temporary);
     BindParams(statement);
-    DataSetFiller filler(FieldDefs(), [this](const QList<Variant> &values) { AppendFetchedRow(values); });
+    DataSetFiller filler(FieldDefs(), [this](const TFetchedCells &cells) { AppendFetchedRow(cells); });
     statement.Execute(&filler);
     m_rowsAffected = statement.RowsAffected();
     if (!filler.RowsReturned())
@@ -232,6 +241,6 @@ int TSQLStoredProc::ExecProc()
 
 void TSQLStoredProc::InternalOpen()
 {
-    DataSetFiller filler(FieldDefs(), [this](const QList<Variant> &values) { AppendFetchedRow(values); });
+    DataSetFiller filler(FieldDefs(), [this](const TFetchedCells &cells) { AppendFetchedRow(cells); });
     Run(&filler);
 }
