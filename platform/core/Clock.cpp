@@ -21,7 +21,8 @@ QDateTime TSystemClock::NowUtc() const
 
 QTimeZone TSystemClock::TimeZone() const
 {
-    return QTimeZone::systemTimeZone();
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
 }
 
 int64_t TSystemClock::TickCount() const

@@ -31,7 +31,10 @@ public:
     TDateTime Now() const;
 };
 
-// The real clock: the system's time, time zone and steady clock, and a real sleep.
+// The real clock: the system's time, time zone and steady clock, and a real sleep. The
+// time zone is the process's, looked up once at its first use: asking the system costs
+// several file-system calls, and every Now() needs it. A change of the system's zone is
+// seen by programs started after it.
 class TSystemClock final : public TClock
 {
 public:
