@@ -40,9 +40,12 @@ constexpr int ConstraintConflict = 547;
 constexpr int InvalidObject = 208;
 constexpr int InvalidColumn = 207;
 constexpr int SyntaxError = 102;
+// A text longer than its column's declared length.
+constexpr int Truncated = 8152;
 // A construct the embedded database's dialect bridge does not translate.
 constexpr int NotSupported = 40000;
 inline const QString LockTimeOutText = QStringLiteral("Lock request time out period exceeded.");
+inline const QString TruncatedText = QStringLiteral("String or binary data would be truncated.");
 inline const QString NetworkErrorText =
     QStringLiteral("General network error. Check your network documentation.");
 } // namespace SqlErrors

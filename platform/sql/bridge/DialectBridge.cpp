@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 
 namespace EmbeddedDatabase {
 bool IsAutonomousTable(QStringView name)
@@ -19,6 +20,38 @@ bool IsAutonomousTable(QStringView name)
         if (name.compare(QStringView(table), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+QStringList ObjectNameParts(QStringView name)
+{
+    QStringList parts;
+    QString part;
+    bool quoted = false;
+    for (qsizetype c = 0; c < name.size(); ++c) {
+        const QChar ch = name[c];
+        if (ch == u'[' || ch == u'"') {
+            const QChar close = ch == u'[' ? QChar(u']') : QChar(u'"');
+            qsizetype next = c + 1;
+            for (; next < name.size(); ++next) {
+                if (name[next] == close && next + 1 < name.size() && name[next + 1] == close)
+                    ++next;
+                else if (name[next] == close)
+                    break;
+                part += name[next];
+            }
+            if (next == name.size())
+                return {};
+            quoted = true;
+            c = next;
+        } else if (ch == u'.') {
+            parts << (quoted ? part : part.trimmed());
+            part.clear();
+            quoted = false;
+        } else {
+            part += ch;
+        }
+    }
+    parts << (quoted ? part : part.trimmed());
+    return parts.contains(QString()) ? QStringList() : parts;
 }
 } // namespace EmbeddedDatabase
 
@@ -43,21 +76,21 @@ enum KeywordFlag : uint8_t {
     X(ADD, Reserved) X(ALL, Reserved) X(ALTER, Reserved | StatementStart) X(AND, Reserved)           \
     X(ANY, Reserved) X(APPLY, Reserved) X(AS, Reserved) X(ASC, Reserved) X(BEGIN, StatementStart)    \
     X(BETWEEN, Reserved) X(BY, Reserved) X(CASE, Reserved) X(CAST, 0) X(CHAR, TextType)              \
-    X(CHECK, Reserved) X(CLUSTERED, 0) X(COLLATE, Reserved) X(COMMIT, StatementStart)                \
+    X(CHECK, Reserved) X(CLUSTERED, 0) X(COLLATE, Reserved) X(COLUMN, 0) X(COMMIT, StatementStart)                \
     X(CONSTRAINT, Reserved) X(CONVERT, 0) X(CREATE, Reserved | StatementStart)                       \
     X(CROSS, Reserved | JoinWord) X(CURRENT_TIMESTAMP, 0) X(DATEADD, 0) X(DATEDIFF, 0)               \
     X(DATENAME, 0) X(DATEPART, 0) X(DBCC, StatementStart) X(DECLARE, StatementStart)                 \
     X(DEFAULT, Reserved) X(DELETE, Reserved | StatementStart) X(DENY, StatementStart)                \
     X(DESC, Reserved) X(DISTINCT, Reserved) X(DROP, Reserved | StatementStart) X(ELSE, Reserved)     \
     X(END, Reserved) X(ESCAPE, Reserved) X(EXCEPT, Reserved) X(EXEC, StatementStart)                 \
-    X(EXECUTE, StatementStart) X(EXISTS, Reserved) X(FASTFIRSTROW, ReadHint) X(FOR, Reserved)        \
+    X(EXECUTE, StatementStart) X(EXISTS, Reserved) X(FASTFIRSTROW, ReadHint) X(FILLFACTOR, 0) X(FOR, Reserved)        \
     X(FOREIGN, Reserved) X(FROM, Reserved) X(FULL, Reserved | JoinWord) X(GO, StatementStart)        \
     X(GRANT, StatementStart) X(GROUP, Reserved) X(HAVING, Reserved) X(HOLDLOCK, WriteHint)           \
     X(IDENTITY, 0) X(IF, StatementStart) X(IN, Reserved) X(INDEX, 0) X(INNER, Reserved | JoinWord)   \
     X(INSERT, Reserved | StatementStart) X(INTERSECT, Reserved) X(INTO, Reserved) X(IS, Reserved)    \
     X(ISNULL, 0) X(JOIN, Reserved | JoinWord) X(KEY, Reserved) X(LEFT, Reserved | JoinWord)          \
-    X(LIKE, Reserved) X(LOCK_TIMEOUT, 0) X(MERGE, StatementStart) X(NCHAR, TextType)                 \
-    X(NOLOCK, ReadHint) X(NONCLUSTERED, 0) X(NOT, Reserved) X(NTEXT, TextType)                       \
+    X(LIKE, Reserved) X(LOCK_TIMEOUT, 0) X(MAX, 0) X(MERGE, StatementStart) X(NCHAR, TextType)                 \
+    X(NOCHECK, 0) X(NOLOCK, ReadHint) X(NONCLUSTERED, 0) X(NOT, Reserved) X(NTEXT, TextType)                       \
     X(NVARCHAR, TextType) X(ON, Reserved) X(OPTION, Reserved) X(OR, Reserved) X(ORDER, Reserved)     \
     X(OUTER, Reserved | JoinWord) X(OUTPUT, Reserved) X(OVER, Reserved) X(PAGLOCK, WriteHint)        \
     X(PERCENT, 0) X(PIVOT, Reserved) X(PRIMARY, Reserved) X(PRINT, StatementStart)                   \
@@ -66,9 +99,9 @@ enum KeywordFlag : uint8_t {
     X(RETURN, StatementStart) X(REVOKE, StatementStart) X(RIGHT, Reserved | JoinWord)                \
     X(ROLLBACK, StatementStart) X(ROWLOCK, WriteHint) X(SAVE, StatementStart)                        \
     X(SELECT, Reserved | StatementStart) X(SERIALIZABLE, WriteHint) X(SET, Reserved | StatementStart) \
-    X(SOME, Reserved) X(SYSNAME, TextType) X(TABLE, Reserved) X(TABLOCK, WriteHint)                  \
+    X(SOME, Reserved) X(STATISTICS, 0) X(SYSNAME, TextType) X(TABLE, Reserved) X(TABLOCK, WriteHint)                  \
     X(TABLOCKX, WriteHint) X(TEXT, TextType) X(THEN, Reserved) X(THROW, StatementStart)              \
-    X(TOP, Reserved) X(TRUNCATE, StatementStart) X(TRY_CONVERT, 0) X(UNION, Reserved)                \
+    X(TOP, Reserved) X(TRAN, 0) X(TRANSACTION, 0) X(TRUNCATE, StatementStart) X(TRY_CONVERT, 0) X(UNION, Reserved)                \
     X(UNIQUE, Reserved) X(UNPIVOT, Reserved) X(UPDATE, Reserved | StatementStart) X(UPDLOCK, WriteHint) \
     X(USE, StatementStart) X(VALUES, Reserved) X(VARCHAR, TextType) X(VIEW, 0)                       \
     X(WAITFOR, StatementStart) X(WHEN, Reserved) X(WHERE, Reserved) X(WHILE, StatementStart)         \
@@ -144,29 +177,9 @@ public:
     Translation Run()
     {
         Translation result;
-        const int end = static_cast<int>(m_tokens.size());
-        if (TryRollbackBatch(result))
+        if (TryRollbackBatch(result) || TryUpdateInTransactionBatch(result))
             return result;
-        int i = 0;
-        while (true) {
-            const int start = i;
-            i = Skip(i, end);
-            if (i == end)
-                break;
-            if (IsSymbol(i, u";")) {
-                ++i;
-                continue;
-            }
-            const int stop = StatementEnd(i, end);
-            m_statement = BridgeStatement();
-            m_out.clear();
-            m_out.reserve(m_text.size() + m_text.size() / 4);
-            EmitTrivia(start, i, m_out);
-            TranslateStatement(i, stop);
-            m_statement.sql = m_out;
-            result.statements.push_back(std::move(m_statement));
-            i = stop;
-        }
+        TranslateRange(0, static_cast<int>(m_tokens.size()), result.statements);
         return result;
     }
 
@@ -248,11 +261,12 @@ private:
             QStringList captured;
             if (MatchShape(i, end, SaveShape(), captured))
                 return i;
-            Unsupported(QStringLiteral("IF"), start);
+            return IfEnd(start, end);
         }
         const Kw first = Keyword(start);
         bool sawSelect = first == Kw::SELECT;
         bool sawSet = first == Kw::SET;
+        const int alterAction = first == Kw::ALTER ? AlterTableAction(start, end) : -1;
         int previous = start;
         int i = Skip(start + 1, end);
         while (i < end) {
@@ -261,8 +275,19 @@ private:
                 i = Skip(GroupEnd(i), end);
                 continue;
             }
-            if (IsSymbol(i, u";"))
+            if (IsWord(i, Kw::CASE)) {
+                previous = CaseEnd(i, end) - 1;
+                i = Skip(previous + 1, end);
+                continue;
+            }
+            // ELSE and END outside CASE end the statement of an IF's branch.
+            if (IsSymbol(i, u";") || IsWord(i, Kw::ELSE) || IsWord(i, Kw::END))
                 return i;
+            if (i == alterAction) {
+                previous = i;
+                i = Skip(i + 1, end);
+                continue;
+            }
             // ON DELETE and ON UPDATE are a foreign key's actions.
             const bool foreignKeyAction = IsWord(previous, Kw::ON) && (IsWord(i, Kw::DELETE) || IsWord(i, Kw::UPDATE));
             if (Has(i, StatementStart) && !foreignKeyAction) {
@@ -344,6 +369,28 @@ private:
         return true;
     }
 
+    // The marker batch of the schema maintenance's transaction check, recognised by the
+    // shape of its declarations: @Varchar holds the text of the constant 0 or 1, and the
+    // IF NOT EXISTS ... INSERT ... ELSE UPDATE after them is translated with that literal
+    // in its place.
+    bool TryUpdateInTransactionBatch(Translation &result)
+    {
+        static const Shape declarations(QStringLiteral("DECLARE @Value BIT , @Varchar VARCHAR ( 1 ) SET @Value ="));
+        static const Shape conversion(QStringLiteral("SET @Varchar = CONVERT ( VARCHAR , @Value )"));
+        const int end = static_cast<int>(m_tokens.size());
+        int i = 0;
+        QStringList none;
+        if (!MatchShape(i, end, declarations, none))
+            return false;
+        const int value = Skip(i, end);
+        i = value + 1;
+        if (value == end || !(Text(value) == u"0" || Text(value) == u"1") || !MatchShape(i, end, conversion, none))
+            return false;
+        m_constants.insert(QStringLiteral("@VARCHAR"), u'\'' + Text(value).toString() + u'\'');
+        TranslateRange(i, end, result.statements);
+        return true;
+    }
+
     QString UnquotedName(int i) const
     {
         if (Kind(i) != TokenKind::QuotedName)
@@ -356,6 +403,147 @@ private:
     }
 
     // ---- statements ---------------------------------------------------------------
+
+    // The statements of [b, e), in order.
+    void TranslateRange(int b, int e, std::vector<BridgeStatement> &out)
+    {
+        int i = b;
+        while (true) {
+            const int start = i;
+            i = Skip(i, e);
+            if (i == e)
+                break;
+            if (IsSymbol(i, u";")) {
+                ++i;
+                continue;
+            }
+            const int stop = StatementEnd(i, e);
+            if (IsWord(i, Kw::IF) && !IsSaveShape(i, stop))
+                TranslateIf(start, i, stop, out);
+            else
+                out.push_back(TranslateOne(start, i, stop));
+            i = stop;
+        }
+    }
+
+    // One statement; its text begins with the comments in [triviaStart, i).
+    BridgeStatement TranslateOne(int triviaStart, int i, int stop)
+    {
+        m_statement = BridgeStatement();
+        m_out.clear();
+        m_out.reserve(m_text.size() + m_text.size() / 4);
+        EmitTrivia(triviaStart, i, m_out);
+        TranslateStatement(i, stop);
+        m_statement.sql = m_out;
+        return std::move(m_statement);
+    }
+
+    // IF condition statement-or-block [ELSE statement-or-block]: a Condition statement,
+    // the THEN branch, and with an ELSE a Skip statement and the ELSE branch.
+    void TranslateIf(int triviaStart, int i, int stop, std::vector<BridgeStatement> &out)
+    {
+        const int conditionEnd = ConditionEnd(i, stop);
+        m_statement = BridgeStatement();
+        m_statement.kind = BridgeStatement::Kind::Condition;
+        m_out.clear();
+        EmitTrivia(triviaStart, i, m_out);
+        m_out += QStringLiteral("SELECT CASE WHEN");
+        EmitExpr(i + 1, conditionEnd, m_out);
+        m_out += QStringLiteral(" THEN 1 ELSE 0 END");
+        m_statement.sql = m_out;
+        const size_t condition = out.size();
+        out.push_back(std::move(m_statement));
+        const int thenEnd = BranchEnd(conditionEnd, stop);
+        TranslateBranch(conditionEnd, thenEnd, out);
+        const int elseWord = Skip(thenEnd, stop);
+        if (elseWord < stop) {
+            const size_t skip = out.size();
+            out.push_back(BridgeStatement{});
+            out.back().kind = BridgeStatement::Kind::Skip;
+            out[condition].skip = static_cast<int>(out.size() - condition - 1);
+            TranslateBranch(elseWord + 1, stop, out);
+            out[skip].skip = static_cast<int>(out.size() - skip - 1);
+        } else {
+            out[condition].skip = static_cast<int>(out.size() - condition - 1);
+        }
+    }
+
+    // A branch of an IF: one statement, or BEGIN statements END.
+    void TranslateBranch(int b, int e, std::vector<BridgeStatement> &out)
+    {
+        const int at = Skip(b, e);
+        if (IsBlockBegin(at, e)) {
+            const int last = TrimEnd(at, e) - 1;
+            TranslateRange(at + 1, last, out);
+            return;
+        }
+        TranslateRange(b, e, out);
+    }
+
+    // The end of an IF's condition: the first statement word or BEGIN at the top level.
+    int ConditionEnd(int i, int end) const
+    {
+        const int first = Skip(i + 1, end);
+        for (int at = first; at < end; at = Skip(at + 1, end)) {
+            if (IsSymbol(at, u"("))
+                at = GroupEnd(at) - 1;
+            else if (IsWord(at, Kw::CASE))
+                at = CaseEnd(at, end) - 1;
+            else if (at > first && Has(at, StatementStart))
+                return at;
+        }
+        Unsupported(QStringLiteral("IF without a statement"), i);
+    }
+
+    // BEGIN that opens a block (not BEGIN TRAN).
+    bool IsBlockBegin(int at, int end) const
+    {
+        if (at >= end || !IsWord(at, Kw::BEGIN))
+            return false;
+        const int next = Skip(at + 1, end);
+        return next == end || !IsAny(next, {Kw::TRAN, Kw::TRANSACTION});
+    }
+
+    // The end of a branch that starts at b: after the END of a block, or the end of its
+    // one statement.
+    int BranchEnd(int b, int end) const
+    {
+        const int at = Skip(b, end);
+        if (at == end)
+            Unsupported(QStringLiteral("IF without a statement"), at);
+        if (!IsBlockBegin(at, end))
+            return StatementEnd(at, end);
+        int depth = 0;
+        for (int i = at; i < end; ++i) {
+            if (IsSymbol(i, u"(")) {
+                i = GroupEnd(i) - 1;
+            } else if (IsWord(i, Kw::CASE)) {
+                i = CaseEnd(i, end) - 1;
+            } else if (IsBlockBegin(i, end)) {
+                ++depth;
+            } else if (IsWord(i, Kw::END) && --depth == 0) {
+                return i + 1;
+            }
+        }
+        Unsupported(QStringLiteral("BEGIN without END"), at);
+    }
+
+    // The whole IF statement that starts at `start`: the condition, its branch and an ELSE
+    // branch.
+    int IfEnd(int start, int end) const
+    {
+        const int thenEnd = BranchEnd(ConditionEnd(start, end), end);
+        const int elseWord = Skip(thenEnd, end);
+        if (elseWord < end && IsWord(elseWord, Kw::ELSE))
+            return BranchEnd(elseWord + 1, end);
+        return thenEnd;
+    }
+
+    bool IsSaveShape(int i, int end) const
+    {
+        QStringList captured;
+        return MatchShape(i, end, SaveShape(), captured);
+    }
 
     void TranslateStatement(int i, int end)
     {
@@ -381,13 +569,18 @@ private:
             MatchShape(at, end, SaveShape(), captured);
             m_statement.kind = BridgeStatement::Kind::SaveTransaction;
             m_statement.savepoint = captured.front();
+        } else if (IsAny(i, {Kw::SAVE, Kw::ROLLBACK})) {
+            TranslateSavepoint(i, end);
         } else if (IsWord(i, Kw::DBCC)) {
             TranslateDbcc(i, end);
         } else if (IsWord(i, Kw::CREATE)) {
             TranslateCreate(i, end);
-        } else if (IsWord(i, Kw::DROP) || IsWord(i, Kw::ALTER)) {
-            m_statement.kind = BridgeStatement::Kind::Command;
-            EmitGeneric(i, end, m_out);
+        } else if (IsWord(i, Kw::DROP)) {
+            TranslateDrop(i, end);
+        } else if (IsWord(i, Kw::ALTER)) {
+            TranslateAlter(i, end);
+        } else if (IsAny(i, {Kw::EXEC, Kw::EXECUTE})) {
+            TranslateExec(i, end);
         } else {
             Unsupported(QStringLiteral("the statement %1").arg(w.toString().toUpper()), i);
         }
@@ -411,6 +604,18 @@ private:
             m_statement.lockTimeOut = negative ? -value : value;
             return;
         }
+        static const Shape identityInsert(QStringLiteral("SET IDENTITY_INSERT"));
+        int afterShape = i;
+        QStringList none;
+        if (MatchShape(afterShape, end, identityInsert, none)) {
+            // SQLite takes explicit values for the row id at any time.
+            QString table;
+            const int value = Skip(ScanTableName(afterShape, end, &table), end);
+            if (value == end || !MatchesAlternative(Text(value), u"ON|OFF") || Skip(value + 1, end) != end)
+                Unsupported(QStringLiteral("this form of SET IDENTITY_INSERT"), i);
+            m_statement.kind = BridgeStatement::Kind::Accepted;
+            return;
+        }
         static const Shape isolation(QStringLiteral("SET TRANSACTION ISOLATION LEVEL"));
         static const Shape nocount(QStringLiteral("SET NOCOUNT ON|OFF"));
         int cursor = i;
@@ -421,6 +626,19 @@ private:
             return;
         }
         Unsupported(QStringLiteral("this SET statement"), i);
+    }
+
+    // SAVE TRAN[SACTION] name and ROLLBACK TRAN[SACTION] name: a savepoint of the running
+    // transaction.
+    void TranslateSavepoint(int i, int end)
+    {
+        const int tran = Skip(i + 1, end);
+        const int name = tran < end ? Skip(tran + 1, end) : end;
+        if (tran == end || !IsAny(tran, {Kw::TRAN, Kw::TRANSACTION}) || name == end || !IsName(name) || Skip(name + 1, end) != end)
+            Unsupported(QStringLiteral("this form of %1 (a savepoint name is needed)").arg(Text(i).toString().toUpper()), i);
+        m_statement.kind = IsWord(i, Kw::SAVE) ? BridgeStatement::Kind::SaveTransaction : BridgeStatement::Kind::RollbackTransaction;
+        m_statement.savepoint = UnquotedName(name);
+        m_statement.needsTransaction = true;
     }
 
     void TranslateDbcc(int i, int end)
@@ -560,141 +778,201 @@ private:
             Unsupported(QStringLiteral("text after TRUNCATE TABLE"), at);
     }
 
-    // CREATE TABLE gets the collation on its text columns and the autonomous tables their
-    // schema; CREATE VIEW translates its SELECT; CREATE INDEX follows its table's schema.
+    // ---- DDL ----------------------------------------------------------------------
+
+    // CREATE TABLE, CREATE VIEW (its SELECT translated) and CREATE INDEX.
     void TranslateCreate(int i, int end)
     {
         m_statement.kind = BridgeStatement::Kind::Command;
         const int what = Skip(i + 1, end);
         if (what < end && IsWord(what, Kw::TABLE)) {
-            EmitGeneric(i, what + 1, m_out);
-            QString table;
-            int at = ScanTableName(what + 1, end, &table);
-            EmitTrivia(what + 1, Skip(what + 1, end), m_out);
-            if (EmbeddedDatabase::IsAutonomousTable(table))
-                m_out += Quote(EmbeddedDatabase::AutonomousSchema) + u'.';
-            m_out += Quote(table);
-            const int open = Skip(at, end);
-            if (open == end || !IsSymbol(open, u"("))
-                Unsupported(QStringLiteral("this form of CREATE TABLE"), open);
-            EmitTrivia(at, open, m_out);
-            m_out += u'(';
-            EmitColumnDefinitions(open + 1, GroupEnd(open) - 1);
-            m_out += u')';
-            EmitGeneric(GroupEnd(open), end, m_out);
+            TranslateCreateTable(i, what, end);
             return;
         }
-        const int view = what < end && IsWord(what, Kw::VIEW) ? what : -1;
-        if (view >= 0) {
-            const int as = FindTopLevel(view + 1, end, {Kw::AS});
+        if (what < end && IsWord(what, Kw::VIEW)) {
+            const int as = FindTopLevel(what + 1, end, {Kw::AS});
             if (as == end)
                 Unsupported(QStringLiteral("this form of CREATE VIEW"), as);
             EmitGeneric(i, as + 1, m_out);
             EmitSelect(Skip(as + 1, end), end, m_out);
             return;
         }
-        const int on = FindTopLevel(i + 1, end, {Kw::ON});
-        if (on < end) {
-            QString table;
-            ScanTableName(on + 1, end, &table);
-            if (EmbeddedDatabase::IsAutonomousTable(table)) {
-                // An index lives in its table's schema: CREATE INDEX autonomous.Name ON Table.
-                const int index = FindTopLevel(i + 1, on, {Kw::INDEX});
-                const int name = Skip(index + 1, on);
-                EmitGeneric(i, name, m_out);
-                m_out += Quote(EmbeddedDatabase::AutonomousSchema) + u'.';
-                EmitGeneric(name, end, m_out);
-                return;
-            }
-        }
-        EmitGeneric(i, end, m_out);
+        const int index = FindTopLevel(i + 1, end, {Kw::INDEX});
+        if (index == end)
+            Unsupported(QStringLiteral("CREATE %1").arg(what < end ? Text(what).toString().toUpper() : QString()), what);
+        TranslateCreateIndex(i, index, end);
     }
 
-    // Column definitions: a text type gets the collation; an IDENTITY column, which must be
-    // the primary key, becomes INTEGER PRIMARY KEY AUTOINCREMENT (its table-level key
-    // constraint is then dropped); other table constraints pass.
-    void EmitColumnDefinitions(int b, int e)
+    // CREATE TABLE: the autonomous tables get their schema, the columns their definitions
+    // below, and the filegroup clause ON [Primary] is dropped.
+    void TranslateCreateTable(int i, int what, int end)
+    {
+        EmitGeneric(i, what + 1, m_out);
+        QString table;
+        const int at = ScanTableName(what + 1, end, &table);
+        EmitTrivia(what + 1, Skip(what + 1, end), m_out);
+        m_out += QualifiedTable(table);
+        const int open = Skip(at, end);
+        if (open == end || !IsSymbol(open, u"("))
+            Unsupported(QStringLiteral("this form of CREATE TABLE"), open);
+        EmitTrivia(at, open, m_out);
+        m_out += u'(';
+        EmitTableElements(open + 1, GroupEnd(open) - 1);
+        m_out += u')';
+        SkipFilegroup(GroupEnd(open), end, QStringLiteral("CREATE TABLE"));
+    }
+
+    // A table name as SQLite text, in the attached file's schema when it lives there.
+    static QString QualifiedTable(const QString &table)
+    {
+        if (EmbeddedDatabase::IsAutonomousTable(table))
+            return Quote(EmbeddedDatabase::AutonomousSchema) + u'.' + Quote(table);
+        return Quote(table);
+    }
+
+    // ON <filegroup> at the end of CREATE TABLE or CREATE INDEX: one file holds everything
+    // here. Any other text there is refused.
+    void SkipFilegroup(int b, int e, const QString &statement) const
+    {
+        int at = Skip(b, e);
+        if (at == e)
+            return;
+        const int name = Skip(at + 1, e);
+        if (IsWord(at, Kw::ON) && name < e && (IsName(name) || IsWord(name, Kw::PRIMARY))) {
+            at = Skip(name + 1, e);
+            if (at == e)
+                return;
+        }
+        Unsupported(QStringLiteral("'%1' at the end of %2").arg(Text(at), statement), at);
+    }
+
+    // Which parts of CREATE TABLE's list an IDENTITY column changes.
+    struct IdentityPlan {
+        int identity = -1;   // the column that becomes INTEGER PRIMARY KEY AUTOINCREMENT
+        int droppedKey = -1; // the table's key constraint on that column alone, said by the column now
+        int uniqueKey = -1;  // a key constraint on other columns, which becomes UNIQUE
+    };
+
+    // The columns and table constraints of CREATE TABLE. An IDENTITY column becomes the
+    // row id (INTEGER PRIMARY KEY AUTOINCREMENT); a primary key on other columns then
+    // becomes a UNIQUE constraint on them.
+    void EmitTableElements(int b, int e)
     {
         const auto parts = SplitTopLevel(b, e, u",");
-        const auto [identityPart, keyPart] = IdentityColumn(parts);
+        const IdentityPlan plan = PlanIdentity(parts);
         bool first = true;
         for (int p = 0; p < static_cast<int>(parts.size()); ++p) {
-            if (p == keyPart)
+            if (p == plan.droppedKey)
                 continue;
             const auto [pb, pe] = parts[static_cast<size_t>(p)];
             if (!first)
                 m_out += u',';
             first = false;
-            const int name = Skip(pb, pe);
-            const int type = name < pe ? Skip(name + 1, pe) : pe;
-            if (name == pe || type == pe || Has(name, Reserved)) {
-                EmitDefinitionTokens(pb, pe);
-                continue;
-            }
-            int after = type + 1;
-            const int open = Skip(after, pe);
-            if (open < pe && IsSymbol(open, u"("))
-                after = GroupEnd(open);
-            if (p == identityPart) {
-                EmitTrivia(pb, name, m_out);
-                m_out += Quote(UnquotedName(name)) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
-                EmitIdentityConstraints(after, pe);
-                continue;
-            }
-            EmitDefinitionTokens(pb, after);
-            if (Has(type, TextType))
-                m_out += QStringLiteral(" COLLATE ") + EmbeddedDatabase::CollationName;
-            EmitDefinitionTokens(after, pe);
+            if (IsTableConstraint(pb, pe))
+                EmitTableConstraint(pb, pe, p == plan.uniqueKey);
+            else if (p == plan.identity)
+                EmitIdentityColumn(pb, pe);
+            else
+                EmitColumnDefinition(pb, pe, plan.identity >= 0);
         }
     }
 
-    // The definition that declares IDENTITY, and the table constraint that makes it the
-    // primary key (-1 when the definition says PRIMARY KEY itself). IDENTITY other than
-    // (1,1), a second one, or one that is not the whole primary key is refused.
-    std::pair<int, int> IdentityColumn(const std::vector<std::pair<int, int>> &parts) const
+    bool IsTableConstraint(int b, int e) const
     {
-        int identityPart = -1;
+        const int first = Skip(b, e);
+        return first < e && IsAny(first, {Kw::CONSTRAINT, Kw::PRIMARY, Kw::UNIQUE, Kw::FOREIGN, Kw::CHECK});
+    }
+
+    // The IDENTITY column and the key constraints it changes. IDENTITY other than (1,1)
+    // and a second IDENTITY column are refused.
+    IdentityPlan PlanIdentity(const std::vector<std::pair<int, int>> &parts) const
+    {
+        IdentityPlan plan;
         int identityAt = -1;
         for (int p = 0; p < static_cast<int>(parts.size()); ++p) {
             const auto [pb, pe] = parts[static_cast<size_t>(p)];
             const int at = FindTopLevel(pb, pe, {Kw::IDENTITY});
-            if (at == pe)
+            if (at == pe || IsTableConstraint(pb, pe))
                 continue;
-            if (identityPart >= 0)
+            if (plan.identity >= 0)
                 Unsupported(QStringLiteral("a second IDENTITY column"), at);
-            identityPart = p;
+            plan.identity = p;
             identityAt = at;
         }
-        if (identityPart < 0)
-            return {-1, -1};
-        const auto [ib, ie] = parts[static_cast<size_t>(identityPart)];
-        const int open = Skip(identityAt + 1, ie);
-        if (open < ie && IsSymbol(open, u"(")) {
-            QString arguments;
-            for (int t = open + 1; t < GroupEnd(open) - 1; ++t)
-                if (!m_tokens[static_cast<size_t>(t)].IsTrivia())
-                    arguments += Text(t);
-            if (arguments != u"1,1")
-                Unsupported(QStringLiteral("IDENTITY(%1)").arg(arguments), identityAt);
-        }
-        if (FindTopLevel(ib, ie, {Kw::PRIMARY}) < ie)
-            return {identityPart, -1};
+        if (plan.identity < 0)
+            return plan;
+        CheckIdentityArguments(identityAt, parts[static_cast<size_t>(plan.identity)].second);
+        const auto [ib, ie] = parts[static_cast<size_t>(plan.identity)];
         const QString column = UnquotedName(Skip(ib, ie));
         for (int p = 0; p < static_cast<int>(parts.size()); ++p) {
             const auto [pb, pe] = parts[static_cast<size_t>(p)];
-            const int first = Skip(pb, pe);
-            const int primary = FindTopLevel(pb, pe, {Kw::PRIMARY});
-            if (p == identityPart || primary == pe || !(IsWord(first, Kw::CONSTRAINT) || IsWord(first, Kw::PRIMARY)))
+            if (!IsTableConstraint(pb, pe) || FindTopLevel(pb, pe, {Kw::PRIMARY}) == pe)
                 continue;
-            const int open = FindSymbol(primary, pe, u"(");
-            QStringList keyColumns;
-            for (int t = open + 1; open < pe && t < GroupEnd(open) - 1; ++t)
-                if (IsName(t))
-                    keyColumns << UnquotedName(t);
+            const QStringList keyColumns = ConstraintColumns(pb, pe);
             if (keyColumns.size() == 1 && Equals(keyColumns.front(), column))
-                return {identityPart, p};
+                plan.droppedKey = p;
+            else
+                plan.uniqueKey = p;
         }
-        Unsupported(QStringLiteral("an IDENTITY column that is not the whole primary key"), identityAt);
+        return plan;
+    }
+
+    void CheckIdentityArguments(int identityAt, int e) const
+    {
+        const int open = Skip(identityAt + 1, e);
+        if (open == e || !IsSymbol(open, u"("))
+            return;
+        QString arguments;
+        for (int t = open + 1; t < GroupEnd(open) - 1; ++t)
+            if (!m_tokens[static_cast<size_t>(t)].IsTrivia())
+                arguments += Text(t);
+        if (arguments != u"1,1")
+            Unsupported(QStringLiteral("IDENTITY(%1)").arg(arguments), identityAt);
+    }
+
+    // The column names in the parentheses of a table constraint.
+    QStringList ConstraintColumns(int b, int e) const
+    {
+        const int open = FindSymbol(b, e, u"(");
+        QStringList columns;
+        for (int t = open + 1; open < e && t < GroupEnd(open) - 1; ++t)
+            if (IsName(t))
+                columns << UnquotedName(t);
+        return columns;
+    }
+
+    // A table constraint; CLUSTERED and NONCLUSTERED are dropped, and PRIMARY KEY becomes
+    // UNIQUE when an IDENTITY column took the key.
+    void EmitTableConstraint(int b, int e, bool keyBecomesUnique)
+    {
+        for (int t = b; t < e; ++t) {
+            if (IsAny(t, {Kw::CLUSTERED, Kw::NONCLUSTERED}))
+                continue;
+            if (keyBecomesUnique && IsWord(t, Kw::PRIMARY)) {
+                m_out += QStringLiteral("UNIQUE");
+                t = Skip(t + 1, e); // KEY
+                continue;
+            }
+            EmitToken(t, m_out);
+        }
+    }
+
+    void EmitIdentityColumn(int b, int e)
+    {
+        const int name = Skip(b, e);
+        EmitTrivia(b, name, m_out);
+        m_out += Quote(UnquotedName(name)) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+        EmitIdentityConstraints(AfterType(name, e), e);
+    }
+
+    // The index after a column's type and its arguments.
+    int AfterType(int name, int e) const
+    {
+        const int type = Skip(name + 1, e);
+        if (type == e)
+            return e;
+        const int open = Skip(type + 1, e);
+        return open < e && IsSymbol(open, u"(") ? GroupEnd(open) : type + 1;
     }
 
     // The constraints of an IDENTITY column without those its new form already says.
@@ -706,18 +984,356 @@ private:
                 i = open < e && IsSymbol(open, u"(") ? GroupEnd(open) - 1 : i;
             } else if (IsWord(i, Kw::CONSTRAINT)) {
                 i = Skip(i + 1, e); // the constraint's name
-            } else if (!IsWord(i, Kw::PRIMARY) && !IsWord(i, Kw::KEY) && !IsWord(i, Kw::CLUSTERED)
-                       && !IsWord(i, Kw::NONCLUSTERED)) {
+            } else if (!IsAny(i, {Kw::PRIMARY, Kw::KEY, Kw::CLUSTERED, Kw::NONCLUSTERED})) {
                 EmitToken(i, m_out);
             }
         }
     }
 
-    void EmitDefinitionTokens(int b, int e)
+    // name type[(arguments)] constraints..., or the computed column name AS expr, which
+    // becomes a virtual generated column. A text type gets the collation (a declared
+    // case-insensitive one becomes it); (MAX) becomes (-1), which reads back as a memo or
+    // blob; char, nchar, varchar and nvarchar get a CHECK of their length, whose failure
+    // the driver reports as error 8152. An inline PRIMARY KEY becomes UNIQUE when
+    // another column is the IDENTITY.
+    void EmitColumnDefinition(int b, int e, bool keyBecomesUnique)
     {
-        for (int i = b; i < e; ++i)
-            if (!IsWord(i, Kw::CLUSTERED) && !IsWord(i, Kw::NONCLUSTERED))
-                EmitToken(i, m_out);
+        const int name = Skip(b, e);
+        if (name == e || !IsName(name))
+            Unsupported(QStringLiteral("this column definition"), name);
+        EmitTrivia(b, name, m_out);
+        const QString column = UnquotedName(name);
+        m_out += Quote(column);
+        const int type = Skip(name + 1, e);
+        if (type == e)
+            Unsupported(QStringLiteral("a column without a type (%1)").arg(column), name);
+        EmitTrivia(name + 1, type, m_out);
+        if (IsWord(type, Kw::AS)) {
+            m_out += QStringLiteral("AS (");
+            const int expressionEnd = TrimEnd(type + 1, e);
+            EmitExpr(Skip(type + 1, expressionEnd), expressionEnd, m_out);
+            m_out += QStringLiteral(") VIRTUAL");
+            EmitTrivia(expressionEnd, e, m_out);
+            return;
+        }
+        const QString typeName = ColumnTypeName(type);
+        m_out += typeName;
+        int after = type + 1;
+        int length = 0;
+        const int open = Skip(after, e);
+        if (open < e && IsSymbol(open, u"(")) {
+            EmitTrivia(after, open, m_out);
+            length = EmitTypeArguments(open);
+            after = GroupEnd(open);
+        }
+        const Kw typeKeyword = KeywordOf(typeName);
+        if ((KeywordFlags[static_cast<size_t>(typeKeyword)] & TextType) && FindTopLevel(after, e, {Kw::COLLATE}) == e)
+            m_out += QStringLiteral(" COLLATE ") + EmbeddedDatabase::CollationName;
+        const int last = TrimEnd(after, e);
+        EmitColumnConstraints(after, last, keyBecomesUnique);
+        if (length > 0 && (typeKeyword == Kw::CHAR || typeKeyword == Kw::NCHAR || typeKeyword == Kw::VARCHAR
+                           || typeKeyword == Kw::NVARCHAR))
+            m_out += QStringLiteral(" CONSTRAINT %1 CHECK (length(rtrim(%2, ' ')) <= %3)")
+                         .arg(Quote(EmbeddedDatabase::LengthCheckPrefix + column), Quote(column))
+                         .arg(length);
+        EmitTrivia(last, e, m_out);
+    }
+
+    // A column's type: a plain word, also when written as [name].
+    QString ColumnTypeName(int type) const
+    {
+        const QString name = Kind(type) == TokenKind::QuotedName ? UnquotedName(type) : Text(type).toString();
+        const bool plain = (Kind(type) == TokenKind::Word || Kind(type) == TokenKind::QuotedName) && !name.isEmpty()
+            && std::all_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber() || c == u'_'; });
+        if (!plain)
+            Unsupported(QStringLiteral("the column type '%1'").arg(Text(type)), type);
+        return name;
+    }
+
+    // The arguments of a type, (MAX) as (-1); the first number (a length), or 0.
+    int EmitTypeArguments(int open)
+    {
+        const int close = GroupEnd(open) - 1;
+        const int first = Skip(open + 1, close);
+        if (first < close && IsWord(first, Kw::MAX) && Skip(first + 1, close) == close) {
+            m_out += QStringLiteral("(-1)");
+            return 0;
+        }
+        m_out += u'(';
+        EmitGeneric(open + 1, close, m_out);
+        m_out += u')';
+        return first < close && Kind(first) == TokenKind::Number ? Text(first).toInt() : 0;
+    }
+
+    void EmitColumnConstraints(int b, int e, bool keyBecomesUnique)
+    {
+        for (int t = b; t < e; ++t) {
+            if (IsAny(t, {Kw::CLUSTERED, Kw::NONCLUSTERED}))
+                continue;
+            if (IsWord(t, Kw::COLLATE)) {
+                t = EmitCollation(t, e);
+            } else if (keyBecomesUnique && IsWord(t, Kw::PRIMARY)) {
+                m_out += QStringLiteral("UNIQUE");
+                t = Skip(t + 1, e); // KEY
+            } else {
+                EmitToken(t, m_out);
+            }
+        }
+    }
+
+    // COLLATE <name>: a case-insensitive collation (its name says _CI) becomes the
+    // registered one; any other is refused. Returns the index of the name.
+    int EmitCollation(int collate, int e)
+    {
+        const int name = Skip(collate + 1, e);
+        if (name == e || !IsName(name) || !UnquotedName(name).contains(QLatin1String("_CI"), Qt::CaseInsensitive))
+            Unsupported(QStringLiteral("the collation '%1'").arg(name < e ? Text(name) : QStringView()), collate);
+        m_out += QStringLiteral("COLLATE ") + EmbeddedDatabase::CollationName;
+        return name;
+    }
+
+    // CREATE [UNIQUE] [CLUSTERED|NONCLUSTERED] INDEX name ON table (columns)
+    // [WITH FILLFACTOR = n] [ON filegroup]: the clustering, the fill factor and the
+    // filegroup only shape storage and are dropped. An index lives in its table's schema.
+    void TranslateCreateIndex(int i, int index, int end)
+    {
+        bool unique = false;
+        for (int t = Skip(i + 1, index); t < index; t = Skip(t + 1, index)) {
+            if (IsWord(t, Kw::UNIQUE))
+                unique = true;
+            else if (!IsAny(t, {Kw::CLUSTERED, Kw::NONCLUSTERED}))
+                Unsupported(QStringLiteral("CREATE %1 INDEX").arg(Text(t).toString().toUpper()), t);
+        }
+        const int name = Skip(index + 1, end);
+        const int on = name < end ? Skip(name + 1, end) : end;
+        if (name == end || !IsName(name) || on == end || !IsWord(on, Kw::ON))
+            Unsupported(QStringLiteral("this form of CREATE INDEX"), name);
+        QString table;
+        const int open = Skip(ScanTableName(on + 1, end, &table), end);
+        if (open == end || !IsSymbol(open, u"("))
+            Unsupported(QStringLiteral("this form of CREATE INDEX"), open);
+        m_out += unique ? QStringLiteral("CREATE UNIQUE INDEX ") : QStringLiteral("CREATE INDEX ");
+        m_out += IndexName(table, UnquotedName(name)) + QStringLiteral(" ON ") + Quote(table) + QStringLiteral(" (");
+        EmitGeneric(open + 1, GroupEnd(open) - 1, m_out);
+        m_out += u')';
+        SkipFilegroup(SkipFillFactor(GroupEnd(open), end), end, QStringLiteral("CREATE INDEX"));
+    }
+
+    // An index name as SQLite text: in the schema of its table.
+    static QString IndexName(const QString &table, const QString &index)
+    {
+        if (EmbeddedDatabase::IsAutonomousTable(table))
+            return Quote(EmbeddedDatabase::AutonomousSchema) + u'.' + Quote(index);
+        return Quote(index);
+    }
+
+    // WITH FILLFACTOR = n or WITH (FILLFACTOR = n); the index after it, or b.
+    int SkipFillFactor(int b, int e) const
+    {
+        const int with = Skip(b, e);
+        if (with == e || !IsWord(with, Kw::WITH))
+            return b;
+        int at = Skip(with + 1, e);
+        const bool grouped = at < e && IsSymbol(at, u"(");
+        const int stop = grouped ? GroupEnd(at) - 1 : e;
+        if (grouped)
+            at = Skip(at + 1, stop);
+        const int equals = at < stop ? Skip(at + 1, stop) : stop;
+        const int value = equals < stop ? Skip(equals + 1, stop) : stop;
+        if (at == stop || !IsWord(at, Kw::FILLFACTOR) || equals == stop || !IsSymbol(equals, u"=") || value == stop
+            || Kind(value) != TokenKind::Number || (grouped && Skip(value + 1, stop) != stop))
+            Unsupported(QStringLiteral("this WITH clause of CREATE INDEX"), with);
+        return grouped ? GroupEnd(Skip(with + 1, e)) : value + 1;
+    }
+
+    // DROP INDEX [T].[X] (or X ON T) becomes DROP INDEX "X" in its table's schema; DROP
+    // STATISTICS is refused (the embedded database keeps no statistics objects, so none
+    // can be named); other DROP statements pass with their names translated.
+    void TranslateDrop(int i, int end)
+    {
+        m_statement.kind = BridgeStatement::Kind::Command;
+        const int what = Skip(i + 1, end);
+        if (what < end && IsWord(what, Kw::STATISTICS))
+            Unsupported(QStringLiteral("DROP STATISTICS (the embedded database keeps no statistics)"), what);
+        if (what == end || !IsWord(what, Kw::INDEX)) {
+            EmitGeneric(i, end, m_out);
+            return;
+        }
+        std::vector<int> parts;
+        int at = Skip(what + 1, end);
+        while (at < end && IsName(at)) {
+            parts.push_back(at);
+            const int dot = Skip(at + 1, end);
+            at = dot < end && IsSymbol(dot, u".") ? Skip(dot + 1, end) : dot;
+            if (at == dot)
+                break;
+        }
+        QString table;
+        if (parts.size() == 1 && at < end && IsWord(at, Kw::ON))
+            at = ScanTableName(at + 1, end, &table);
+        else if (parts.size() >= 2 && parts.size() <= 3)
+            table = UnquotedName(parts[parts.size() - 2]);
+        if (table.isEmpty() || Skip(at, end) != end)
+            Unsupported(QStringLiteral("this form of DROP INDEX"), what);
+        m_out += QStringLiteral("DROP INDEX ") + IndexName(table, UnquotedName(parts.back()));
+    }
+
+    // ALTER TABLE name DROP COLUMN c | ADD column-definition [WITH VALUES]. Other actions
+    // (constraints among them) are refused.
+    void TranslateAlter(int i, int end)
+    {
+        m_statement.kind = BridgeStatement::Kind::Command;
+        const int action = AlterTableAction(i, end);
+        if (action < 0)
+            Unsupported(QStringLiteral("this ALTER statement"), i);
+        if (action == end)
+            Unsupported(QStringLiteral("ALTER TABLE without an action"), action);
+        QString table;
+        ScanTableName(Skip(i + 1, end) + 1, end, &table);
+        m_out += QStringLiteral("ALTER TABLE ") + Quote(table) + u' ';
+        if (IsWord(action, Kw::DROP))
+            EmitDropColumn(action, end);
+        else if (IsWord(action, Kw::ADD))
+            EmitAddColumn(action, end);
+        else
+            Unsupported(QStringLiteral("ALTER TABLE ... %1").arg(KeywordsFrom(action, end)), action);
+    }
+
+    // The index of the action after ALTER TABLE name, or -1 for another ALTER statement.
+    int AlterTableAction(int start, int end) const
+    {
+        const int table = Skip(start + 1, end);
+        if (table == end || !IsWord(table, Kw::TABLE))
+            return -1;
+        QString name;
+        return Skip(ScanTableName(table + 1, end, &name), end);
+    }
+
+    // The words from i up to the first name or symbol, upper case: "WITH NOCHECK ADD CONSTRAINT".
+    QString KeywordsFrom(int i, int end) const
+    {
+        QStringList words;
+        for (int at = i; at < end && Kind(at) == TokenKind::Word && Keyword(at) != Kw::None && words.size() < 4; at = Skip(at + 1, end))
+            words << Text(at).toString().toUpper();
+        return words.isEmpty() ? Text(i).toString() : words.join(u' ');
+    }
+
+    void EmitDropColumn(int drop, int end)
+    {
+        const int column = Skip(drop + 1, end);
+        const int name = column < end ? Skip(column + 1, end) : end;
+        if (column == end || !IsWord(column, Kw::COLUMN) || name == end || !IsName(name) || Skip(name + 1, end) != end)
+            Unsupported(QStringLiteral("ALTER TABLE ... %1").arg(KeywordsFrom(drop, end)), drop);
+        m_out += QStringLiteral("DROP COLUMN ") + Quote(UnquotedName(name));
+    }
+
+    // ADD of one column. WITH VALUES (the default fills the existing rows) is what SQLite
+    // does for every added column, so it is dropped; a column that allows nulls and has a
+    // DEFAULT without WITH VALUES is refused (SQL Server leaves its existing rows Null).
+    void EmitAddColumn(int add, int end)
+    {
+        const int first = Skip(add + 1, end);
+        if (first == end || IsTableConstraint(first, end))
+            Unsupported(QStringLiteral("ALTER TABLE ... ADD %1").arg(first < end ? KeywordsFrom(first, end) : QString()), add);
+        if (SplitTopLevel(add + 1, end, u",").size() > 1)
+            Unsupported(QStringLiteral("ALTER TABLE ... ADD of several columns"), add);
+        int definitionEnd = TrimEnd(add + 1, end);
+        const int values = definitionEnd - 1;
+        const int with = Skip(FindTopLevel(first, definitionEnd, {Kw::WITH}), definitionEnd);
+        const bool withValues = with < definitionEnd && IsWord(values, Kw::VALUES) && Skip(with + 1, definitionEnd) == values;
+        if (with < definitionEnd && !withValues)
+            Unsupported(QStringLiteral("ALTER TABLE ... ADD ... WITH"), with);
+        if (withValues)
+            definitionEnd = with;
+        if (FindTopLevel(first, definitionEnd, {Kw::IDENTITY}) < definitionEnd)
+            Unsupported(QStringLiteral("ALTER TABLE ... ADD of an IDENTITY column"), add);
+        if (FindTopLevel(first, definitionEnd, {Kw::DEFAULT}) < definitionEnd && !withValues && !SaysNotNull(first, definitionEnd))
+            Unsupported(QStringLiteral("ALTER TABLE ... ADD of a column that allows nulls with a DEFAULT but without WITH VALUES"), add);
+        m_out += QStringLiteral("ADD COLUMN");
+        EmitColumnDefinition(add + 1, definitionEnd, false);
+    }
+
+    bool SaysNotNull(int b, int e) const
+    {
+        for (int at = Skip(b, e); at < e; at = Skip(at + 1, e))
+            if (IsWord(at, Kw::NOT) && Skip(at + 1, e) < e && Equals(Text(Skip(at + 1, e)), u"NULL"))
+                return true;
+        return false;
+    }
+
+    // EXEC sp_rename and sp_recompile; any other procedure is refused.
+    void TranslateExec(int i, int end)
+    {
+        const int name = Skip(i + 1, end);
+        if (name == end || !IsName(name))
+            Unsupported(QStringLiteral("this EXEC statement"), i);
+        const int nameEnd = NameEnd(name, end);
+        const QString procedure = UnquotedName(nameEnd - 1);
+        if (nameEnd - 1 != name && !(Equals(UnquotedName(name), u"dbo") && Skip(Skip(name + 1, end) + 1, end) == nameEnd - 1))
+            Unsupported(QStringLiteral("a procedure qualified by a database (%1)").arg(UnquotedName(name)), name);
+        if (Equals(procedure, u"sp_rename")) {
+            TranslateRename(LiteralArguments(nameEnd, end), i);
+        } else if (Equals(procedure, u"sp_recompile")) {
+            // Plans are compiled per statement here: there is nothing to mark.
+            if (LiteralArguments(nameEnd, end).size() != 1)
+                Unsupported(QStringLiteral("sp_recompile without one name"), i);
+            m_statement.kind = BridgeStatement::Kind::Accepted;
+        } else {
+            Unsupported(QStringLiteral("the statement %1 %2").arg(Text(i).toString().toUpper(), procedure), i);
+        }
+    }
+
+    // The arguments of a procedure call, each a text literal.
+    QStringList LiteralArguments(int b, int e) const
+    {
+        QStringList values;
+        if (Skip(b, e) == e)
+            return values;
+        for (const auto &[ab, ae] : SplitTopLevel(b, e, u",")) {
+            const int value = Skip(ab, ae);
+            if (value == ae || (Kind(value) != TokenKind::String && Kind(value) != TokenKind::NString) || Skip(value + 1, ae) != ae)
+                Unsupported(QStringLiteral("an argument that is not a text literal"), value);
+            values << LiteralValue(value);
+        }
+        return values;
+    }
+
+    QString LiteralValue(int i) const
+    {
+        const QStringView text = Text(i).mid(Kind(i) == TokenKind::NString ? 2 : 1);
+        return text.left(text.size() - 1).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+    }
+
+    // sp_rename 'T.c', 'n', 'COLUMN' and sp_rename 'T', 'n': ALTER TABLE ... RENAME. The
+    // names are read from the literals ([brackets] and a dbo. prefix allowed) and quoted.
+    void TranslateRename(const QStringList &arguments, int at)
+    {
+        if (arguments.size() < 2 || arguments.size() > 3)
+            Unsupported(QStringLiteral("sp_rename with %1 arguments").arg(arguments.size()), at);
+        const QString kind = arguments.value(2).trimmed();
+        const bool column = Equals(kind, u"COLUMN");
+        if (!column && !kind.isEmpty() && !Equals(kind, u"OBJECT"))
+            Unsupported(QStringLiteral("sp_rename of the kind '%1'").arg(kind), at);
+        QStringList parts = ObjectNameParts(arguments[0], at);
+        const qsizetype expected = column ? 2 : 1;
+        if (parts.size() == expected + 1 && Equals(parts.front(), u"dbo"))
+            parts.removeFirst();
+        if (parts.size() != expected)
+            Unsupported(QStringLiteral("sp_rename of '%1'").arg(arguments[0]), at);
+        m_statement.kind = BridgeStatement::Kind::Command;
+        m_out += QStringLiteral("ALTER TABLE ") + Quote(parts[0]);
+        if (column)
+            m_out += QStringLiteral(" RENAME COLUMN ") + Quote(parts[1]) + QStringLiteral(" TO ") + Quote(arguments[1]);
+        else
+            m_out += QStringLiteral(" RENAME TO ") + Quote(arguments[1]);
+    }
+
+    QStringList ObjectNameParts(const QString &name, int at) const
+    {
+        const QStringList parts = EmbeddedDatabase::ObjectNameParts(name);
+        if (parts.isEmpty())
+            Unsupported(QStringLiteral("the name '%1'").arg(name), at);
+        return parts;
     }
 
     // The first symbol s at the top level in [b, e), or e.
@@ -1260,6 +1876,8 @@ private:
             out += u')';
             return;
         }
+        if (EmitCatalogueFunction(name, i, open, out))
+            return;
         if (IsAny(last, {Kw::CONVERT, Kw::TRY_CONVERT})) {
             const auto args = SplitTopLevel(open + 1, close, u",");
             if (args.size() < 2 || args.size() > 3)
@@ -1307,6 +1925,62 @@ private:
         out += u')';
     }
 
+    // object_id, OBJECTPROPERTY and INDEXPROPERTY as subqueries of the catalogue views.
+    // Constraints are not objects of sysobjects here, so the constraint properties are 0
+    // for every object; Null, as on SQL Server, for an id no object has.
+    bool EmitCatalogueFunction(QStringView name, int i, int open, QString &out)
+    {
+        const bool objectId = Equals(name, u"object_id");
+        const bool objectProperty = Equals(name, u"OBJECTPROPERTY");
+        const bool indexProperty = Equals(name, u"INDEXPROPERTY");
+        if (!objectId && !objectProperty && !indexProperty)
+            return false;
+        const auto args = SplitTopLevel(open + 1, GroupEnd(open) - 1, u",");
+        if (args.size() != (objectId ? 1U : objectProperty ? 2U : 3U))
+            Unsupported(QStringLiteral("%1 with %2 arguments").arg(name).arg(args.size()), i);
+        // The views are aliased inside, so the arguments' names refer to the outer query.
+        if (objectId) {
+            out += QStringLiteral("(SELECT orv_object.id FROM sysobjects AS orv_object WHERE orv_object.name = orv_object_name(");
+            EmitExpr(args[0].first, args[0].second, out);
+            out += QStringLiteral("))");
+            return true;
+        }
+        const int property = Skip(args.back().first, args.back().second);
+        if (property == args.back().second || (Kind(property) != TokenKind::String && Kind(property) != TokenKind::NString))
+            Unsupported(QStringLiteral("%1 without a literal property").arg(name), i);
+        const QString value = PropertyValue(objectProperty, LiteralValue(property), i);
+        out += QStringLiteral("(SELECT ") + value
+            + (objectProperty ? QStringLiteral(" FROM sysobjects AS orv_object WHERE orv_object.id = (")
+                              : QStringLiteral(" FROM sysindexes AS orv_index WHERE orv_index.id = ("));
+        EmitExpr(args[0].first, args[0].second, out);
+        if (indexProperty) {
+            out += QStringLiteral(") AND orv_index.name = (");
+            EmitExpr(args[1].first, args[1].second, out);
+        }
+        out += QStringLiteral("))");
+        return true;
+    }
+
+    // The SQLite expression of a property over sysobjects or sysindexes.
+    QString PropertyValue(bool objectProperty, const QString &property, int i) const
+    {
+        static const std::pair<const char16_t *, const char16_t *> objectProperties[] = {
+            {u"IsUserTable", u"orv_object.xtype = 'U'"}, {u"IsTable", u"orv_object.xtype = 'U'"},
+            {u"IsView", u"orv_object.xtype = 'V'"},      {u"IsProcedure", u"orv_object.xtype = 'P'"},
+            {u"IsTrigger", u"orv_object.xtype = 'TR'"},  {u"IsConstraint", u"0"},
+            {u"IsPrimaryKey", u"0"},                     {u"IsForeignKey", u"0"},
+            {u"IsDefaultCnst", u"0"},                    {u"IsCheckCnst", u"0"},
+        };
+        static const std::pair<const char16_t *, const char16_t *> indexProperties[] = {
+            {u"IsStatistics", u"0"}, {u"IsUnique", u"orv_index.is_unique"}, {u"IsClustered", u"0"},
+        };
+        using Properties = std::span<const std::pair<const char16_t *, const char16_t *>>;
+        for (const auto &[known, expression] : objectProperty ? Properties(objectProperties) : Properties(indexProperties))
+            if (Equals(property, QStringView(known)))
+                return QString::fromUtf16(expression);
+        Unsupported(QStringLiteral("the property '%1' of %2").arg(property, objectProperty ? u"OBJECTPROPERTY" : u"INDEXPROPERTY"), i);
+    }
+
     // A type name of CONVERT or CAST as a text literal: 'varchar(10)', 'decimal(10,2)'.
     QString TypeLiteral(int b, int e) const
     {
@@ -1346,6 +2020,10 @@ private:
             out += u'?' + QString::number(ParameterIndex(t.mid(1)));
             return;
         case TokenKind::Variable:
+            if (const auto constant = m_constants.constFind(t.toString().toUpper()); constant != m_constants.constEnd()) {
+                out += constant.value();
+                return;
+            }
             Unsupported(QStringLiteral("the local variable %1").arg(t), i);
         case TokenKind::SystemVariable:
             out += SystemFunction(i);
@@ -1484,6 +2162,8 @@ private:
     BridgeStatement m_statement;
     QString m_out;
     QString m_lastTable;
+    // Variables of a batch recognised by its shape whose value is a known literal.
+    QHash<QString, QString> m_constants;
 };
 
 struct Cache {

@@ -13,9 +13,11 @@ struct BridgeStatement {
         Query,               // SQLite text that returns rows
         Command,             // SQLite text that returns no rows (DML, DDL)
         SetLockTimeOut,      // SET LOCK_TIMEOUT n: lockTimeOut holds n
-        Accepted,            // a session setting with no effect here (isolation level, NOCOUNT)
-        SaveTransaction,     // IF (SELECT @@trancount) >= 1 Save Transaction <savepoint>
-        RollbackTransaction, // the savepoint rollback batch: roll back to <savepoint> when in a transaction
+        Accepted,            // a statement with no effect here (isolation level, NOCOUNT, IDENTITY_INSERT, sp_recompile)
+        SaveTransaction,     // SAVE TRANSACTION <savepoint>
+        RollbackTransaction, // ROLLBACK TRANSACTION <savepoint>
+        Condition,           // the condition of an IF: a query of one value; when it is not 1 the next `skip` statements are skipped
+        Skip,                // the end of an IF's THEN branch: the next `skip` statements (the ELSE branch) are skipped
     };
 
     Kind kind = Kind::Command;
@@ -33,6 +35,12 @@ struct BridgeStatement {
     QString targetTable;
     int lockTimeOut = 0;
     QString savepoint;
+    // SaveTransaction and RollbackTransaction: true when written plainly (outside a
+    // transaction they fail, as on SQL Server); false for the framework's forms guarded by
+    // IF (SELECT @@trancount) >= 1, which then do nothing.
+    bool needsTransaction = false;
+    // Condition and Skip: how many of the following statements they skip.
+    int skip = 0;
 };
 
 struct Translation {
@@ -48,4 +56,10 @@ inline const QString CollationName = QStringLiteral("UNICODE_CI");
 inline const QString AutonomousSchema = QStringLiteral("autonomous");
 // Those tables.
 bool IsAutonomousTable(QStringView name);
+// The parts of a dotted object name as a literal writes it: a.b, [a].[b], "a"."b"
+// (brackets and quotes doubled inside); empty when it is not such a name.
+QStringList ObjectNameParts(QStringView name);
+// The name of the CHECK constraint of a text column's declared length: this prefix and
+// the column's name. The driver reports its failure as SQL Server's error 8152.
+inline const QString LengthCheckPrefix = QStringLiteral("orv_length_");
 } // namespace EmbeddedDatabase

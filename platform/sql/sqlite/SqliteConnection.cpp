@@ -110,7 +110,7 @@ const char *const CatalogueViews[] = {
     "CREATE TEMP TABLE orv_procedure_parameters(procedure_id INTEGER, name TEXT, colid INTEGER)",
     "CREATE TEMP VIEW sysobjects AS "
     "SELECT name COLLATE UNICODE_CI AS name, id, xtype COLLATE UNICODE_CI AS xtype, xtype COLLATE UNICODE_CI AS type, "
-    "1 AS uid, schema_name FROM ("
+    "1 AS uid, 0 AS parent_obj, schema_name FROM ("
     " SELECT name, rowid AS id, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END AS xtype, 'main' AS schema_name"
     " FROM main.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_'"
     " UNION ALL"
@@ -122,6 +122,19 @@ const char *const CatalogueViews[] = {
     "SELECT o.id AS id, c.name COLLATE UNICODE_CI AS name, c.cid + 1 AS colid, c.type AS typename "
     "FROM sysobjects o JOIN pragma_table_info(o.name, o.schema_name) c WHERE o.xtype IN ('U', 'V') "
     "UNION ALL SELECT procedure_id, name COLLATE UNICODE_CI, colid, NULL FROM temp.orv_procedure_parameters",
+    // The indexes of the tables; SQLite keeps no statistics objects, so none is listed.
+    "CREATE TEMP VIEW sysindexes AS "
+    "SELECT o.id AS id, i.seq + 2 AS indid, i.name COLLATE UNICODE_CI AS name, 0 AS OrigFillFactor, i.\"unique\" AS is_unique "
+    "FROM sysobjects o JOIN pragma_index_list(o.name, o.schema_name) i WHERE o.xtype = 'U'",
+    // SQLite finds no index columns when the schema of pragma_index_info comes from a
+    // column of the UNION view: each file is written out with its schema's name.
+    "CREATE TEMP VIEW sysindexkeys AS "
+    "SELECT o.id AS id, i.seq + 2 AS indid, k.cid + 1 AS colid, k.seqno + 1 AS keyno "
+    "FROM sysobjects o JOIN pragma_index_list(o.name, 'main') i JOIN pragma_index_info(i.name, 'main') k "
+    "WHERE o.xtype = 'U' AND o.schema_name = 'main' "
+    "UNION ALL SELECT o.id, i.seq + 2, k.cid + 1, k.seqno + 1 "
+    "FROM sysobjects o JOIN pragma_index_list(o.name, 'autonomous') i JOIN pragma_index_info(i.name, 'autonomous') k "
+    "WHERE o.xtype = 'U' AND o.schema_name = 'autonomous'",
 };
 
 } // namespace
@@ -498,16 +511,15 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
         case BridgeStatement::Kind::Accepted:
             break;
         case BridgeStatement::Kind::SaveTransaction:
-            if (!sqlite3_get_autocommit(m_db)) {
-                StartDeadline();
-                ExecInternal(QStringLiteral("SAVEPOINT ") + Quote(statement.savepoint));
-            }
-            break;
         case BridgeStatement::Kind::RollbackTransaction:
-            if (!sqlite3_get_autocommit(m_db)) {
-                StartDeadline();
-                ExecInternal(QStringLiteral("ROLLBACK TO ") + Quote(statement.savepoint));
-            }
+            RunSavepoint(statement);
+            break;
+        case BridgeStatement::Kind::Condition:
+            if (!ConditionHolds(statement, prepared[i], bindings))
+                i += static_cast<size_t>(statement.skip);
+            break;
+        case BridgeStatement::Kind::Skip:
+            i += static_cast<size_t>(statement.skip);
             break;
         case BridgeStatement::Kind::Query:
             RunOne(statement, prepared[i], bindings, rowsDelivered ? nullptr : sink, rowsAffected);
@@ -537,14 +549,14 @@ void SqliteConnection::RunOne(const BridgeStatement &statement, sqlite3_stmt *&p
         SqliteValues::Bind(prepared, p + 1, found->value, found->type);
     }
     StartDeadline();
-    if (statement.kind == BridgeStatement::Kind::Query && !statement.rowLockTables.isEmpty() && !sqlite3_get_autocommit(m_db))
+    if (!statement.rowLockTables.isEmpty() && !sqlite3_get_autocommit(m_db))
         TakeWriteLock(statement.rowLockTables);
     m_lockFile = LockFileOf(statement.targetTable);
     m_session.functionError = 0;
     int64_t rows = 0;
     try {
         const int first = Step(prepared);
-        if (statement.kind == BridgeStatement::Kind::Query)
+        if (statement.kind != BridgeStatement::Kind::Command)
             Fetch(prepared, first, sink, &rows);
     } catch (...) {
         sqlite3_reset(prepared);
@@ -570,6 +582,60 @@ void SqliteConnection::RunOne(const BridgeStatement &statement, sqlite3_stmt *&p
     PublishWriteLock();
 }
 
+namespace {
+
+// The current row of a statement as cells, written straight into a data set's row.
+class StatementCells final : public TFetchedCells
+{
+public:
+    StatementCells(sqlite3_stmt *statement, const std::vector<SqlColumn> &columns)
+        : m_statement(statement), m_columns(columns)
+    {
+    }
+
+    void WriteTo(TFetchedRow &row) const override
+    {
+        const int count = std::min(static_cast<int>(m_columns.size()), row.ColumnCount());
+        for (int c = 0; c < count; ++c) {
+            const SqlColumn &column = m_columns[static_cast<size_t>(c)];
+            SqliteValues::Store(m_statement, c, column.type, column.scale, row, c);
+        }
+    }
+
+private:
+    sqlite3_stmt *m_statement;
+    const std::vector<SqlColumn> &m_columns;
+};
+
+} // namespace
+
+// SAVE TRANSACTION and ROLLBACK TRANSACTION to a savepoint. Outside a transaction the
+// guarded forms do nothing and the plain forms fail as on SQL Server.
+void SqliteConnection::RunSavepoint(const BridgeStatement &statement)
+{
+    const bool save = statement.kind == BridgeStatement::Kind::SaveTransaction;
+    if (sqlite3_get_autocommit(m_db)) {
+        if (!statement.needsTransaction)
+            return;
+        m_session.lastError = save ? 628 : 3903;
+        throw ESqlError(m_session.lastError, QStringLiteral("25000"),
+                        save ? QStringLiteral("Cannot issue SAVE TRANSACTION when there is no active transaction.")
+                             : QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."),
+                        true);
+    }
+    StartDeadline();
+    ExecInternal((save ? QStringLiteral("SAVEPOINT ") : QStringLiteral("ROLLBACK TO ")) + Quote(statement.savepoint));
+}
+
+// The value of an IF's condition: true when its query gives 1.
+bool SqliteConnection::ConditionHolds(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings)
+{
+    SqlRowSet value;
+    int64_t rows = 0;
+    RunOne(statement, prepared, bindings, &value, &rows);
+    return !value.rows.empty() && value.rows.front().front().ToInteger() == 1;
+}
+
 void SqliteConnection::Fetch(sqlite3_stmt *statement, int firstStep, SqlRowSink *sink, int64_t *rows)
 {
     const int columnCount = sqlite3_column_count(statement);
@@ -578,11 +644,13 @@ void SqliteConnection::Fetch(sqlite3_stmt *statement, int firstStep, SqlRowSink 
         columns = Columns(statement, firstStep == SQLITE_ROW);
         sink->BeginRows(columns);
     }
-    QList<Variant> values(columnCount);
+    const StatementCells cells(statement, columns);
+    QList<Variant> values;
     for (int rc = firstStep; rc == SQLITE_ROW; rc = Step(statement)) {
         ++*rows;
-        if (!sink)
+        if (!sink || sink->TakeCells(cells))
             continue;
+        values.resize(columnCount);
         for (int c = 0; c < columnCount; ++c)
             values[c] = SqliteValues::Read(statement, c, columns[static_cast<size_t>(c)].type, columns[static_cast<size_t>(c)].scale);
         sink->Row(values);
@@ -762,6 +830,10 @@ void SqliteConnection::Raise(int rc, bool staleSnapshot)
         const QString subject = ConstraintSubject(message);
         text = QStringLiteral("Cannot insert the value NULL into column '%1', table 'dbo.%2'; column does not allow nulls.")
                    .arg(subject.section(u'.', 1), subject.section(u'.', 0, 0));
+    } else if (rc == SQLITE_CONSTRAINT_CHECK && ConstraintSubject(message).startsWith(EmbeddedDatabase::LengthCheckPrefix)) {
+        native = SqlErrors::Truncated;
+        state = QStringLiteral("22001");
+        text = SqlErrors::TruncatedText;
     } else if (primary == SQLITE_CONSTRAINT) {
         native = SqlErrors::ConstraintConflict;
         state = QStringLiteral("23000");

@@ -78,6 +78,8 @@ private:
              SqlRowSink *sink, int64_t *rowsAffected);
     void RunOne(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings,
                 SqlRowSink *sink, int64_t *rowsAffected);
+    void RunSavepoint(const BridgeStatement &statement);
+    bool ConditionHolds(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings);
     void Fetch(sqlite3_stmt *statement, int firstStep, SqlRowSink *sink, int64_t *rows);
     std::vector<SqlColumn> Columns(sqlite3_stmt *statement, bool hasRow);
     // Steps once; SQLITE_ROW or SQLITE_DONE, or raises the mapped error.

@@ -634,6 +634,17 @@ void Version(sqlite3_context *context, int, sqlite3_value **)
     ResultText(context, QStringLiteral("Orvanta embedded database (SQLite %1)").arg(QLatin1String(sqlite3_libversion())));
 }
 
+// The table name object_id looks up: the name of a literal such as '[T]' or 'dbo.T'
+// without its brackets and dbo. prefix; Null for a name qualified otherwise.
+void ObjectName(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    const QStringList parts = EmbeddedDatabase::ObjectNameParts(Text(argv[0]));
+    if (parts.size() == 1 || (parts.size() == 2 && parts[0].compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0))
+        ResultText(context, parts.back());
+}
+
 void InputBuffer(sqlite3_context *context, int, sqlite3_value **argv)
 {
     ResultText(context, StatementTrace::LastOf(sqlite3_value_int(argv[0])).ToString());
@@ -793,6 +804,7 @@ void Register(sqlite3 *db, SqliteSession *session)
         {"orv_error", 0, Error, false},
         {"orv_version", 0, Version, true},
         {"orv_inputbuffer", 1, InputBuffer, false},
+        {"orv_object_name", 1, ObjectName, true},
     };
     for (const Function &f : functions)
         sqlite3_create_function_v2(db, f.name, f.arguments, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),

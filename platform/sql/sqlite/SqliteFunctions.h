@@ -27,8 +27,9 @@ namespace SqliteFunctions {
 // string + (orv_add) with T-SQL's rule decided by the operand values; getdate,
 // getutcdate, len, charindex, orv_convert (CONVERT and CAST), dateadd, datediff,
 // datepart, year, month, day, upper and lower over Unicode, space, orv_left, orv_right,
-// a case-insensitive replace; and the session functions orv_spid, orv_trancount,
-// orv_identity, orv_rowcount, orv_error, orv_version, orv_inputbuffer.
+// a case-insensitive replace, orv_object_name (the table name object_id looks up); and
+// the session functions orv_spid, orv_trancount, orv_identity, orv_rowcount, orv_error,
+// orv_version, orv_inputbuffer.
 void Register(sqlite3 *db, SqliteSession *session);
 
 // The collation's comparison of two UTF-8 texts (exposed for tests and the benchmark).

@@ -98,7 +98,8 @@ TFieldType FieldTypeOf(QStringView declaredType, int *size, int *precision, int 
     if (open >= 0) {
         const qsizetype close = type.indexOf(u')', open);
         for (QStringView argument : type.mid(open + 1, close - open - 1).split(u',')) {
-            if (argument.trimmed().compare(u"max", Qt::CaseInsensitive) == 0)
+            // (MAX), which the bridge writes as (-1), as SQL Server's catalogue does.
+            if (argument.trimmed().compare(u"max", Qt::CaseInsensitive) == 0 || argument.trimmed() == u"-1")
                 max = true;
             arguments << argument.trimmed().toInt();
         }
@@ -344,6 +345,53 @@ Variant Read(sqlite3_stmt *statement, int column, TFieldType type, int scale)
         return Variant(QByteArray(bytes, sqlite3_column_bytes(statement, column)));
     }
     }
+}
+
+void Store(sqlite3_stmt *statement, int column, TFieldType type, int scale, TFetchedRow &row, int cell)
+{
+    using enum TFieldType;
+    const bool moneyType = type == ftCurrency || type == ftBCD;
+    const bool dateType = type == ftDate || type == ftTime || type == ftDateTime;
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return; // the cell starts null
+    case SQLITE_INTEGER: {
+        const int64_t value = sqlite3_column_int64(statement, column);
+        const TCellKind kind = row.Kind(cell);
+        if (kind == TCellKind::Integer && type != ftBoolean && type != ftFloat && !moneyType && !dateType)
+            return row.SetInteger(cell, value);
+        if (kind == TCellKind::Boolean && type == ftBoolean)
+            return row.SetBoolean(cell, value != 0);
+        if (kind == TCellKind::Money && moneyType)
+            return row.SetMoney(cell, Currency::FromUnits(value * Currency::Scale));
+        break;
+    }
+    case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(statement, column);
+        const TCellKind kind = row.Kind(cell);
+        if (kind == TCellKind::Float && type != ftBoolean && type != ftFMTBcd && !moneyType && !dateType)
+            return row.SetDouble(cell, value);
+        if (kind == TCellKind::Money && moneyType)
+            return row.SetMoney(cell, RoundedCurrency(value));
+        if (kind == TCellKind::Date && dateType)
+            return row.SetDate(cell, TDateTime(value));
+        break;
+    }
+    case SQLITE_TEXT: {
+        const TCellKind kind = row.Kind(cell);
+        const auto *text = sqlite3_column_text(statement, column);
+        const int length = sqlite3_column_bytes(statement, column);
+        TDateTime date;
+        if (kind == TCellKind::Date && dateType && ParseStoredDate(text, length, &date))
+            return row.SetDate(cell, date);
+        if (kind == TCellKind::Text && !dateType)
+            return row.SetText(cell, QString::fromUtf8(reinterpret_cast<const char *>(text), length));
+        break;
+    }
+    default:
+        break;
+    }
+    row.Set(cell, Read(statement, column, type, scale));
 }
 
 TFieldType FieldTypeOfValue(sqlite3_stmt *statement, int column)

@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/data/FieldType.h"
+#include "platform/data/RowStore.h"
 
 #include <QString>
 
@@ -35,6 +36,11 @@ void Bind(sqlite3_stmt *statement, int index, const Variant &value, TFieldType t
 // The value of a column as a Variant of the column's type. A stored value that does not
 // convert to the type comes back as it is stored, never as a silent 0.
 Variant Read(sqlite3_stmt *statement, int column, TFieldType type, int scale);
+
+// Writes the value of a column into a cell of a fetched row: what Read gives, converted
+// to the cell's storage kind as TFetchedRow::Set converts it. The common pairs of stored
+// value and cell kind are written directly, without a Variant.
+void Store(sqlite3_stmt *statement, int column, TFieldType type, int scale, TFetchedRow &row, int cell);
 
 // The type of an expression column (no declared type) from its first value.
 TFieldType FieldTypeOfValue(sqlite3_stmt *statement, int column);

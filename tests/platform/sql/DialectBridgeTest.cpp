@@ -35,6 +35,8 @@ protected:
             "Amount money NULL, Birth datetime NULL, Active bit NOT NULL)"));
         m_connection->ExecuteDirect(QStringLiteral("CREATE TABLE Note (Text nvarchar(100))"));
         m_connection->ExecuteDirect(QStringLiteral(
+            "CREATE TABLE HotelSetup (SearchKey varchar(50), LabelName varchar(50), UserGroup int, KeyValue varchar(10), TextValue text)"));
+        m_connection->ExecuteDirect(QStringLiteral(
             "INSERT INTO Customer (Name, Amount, Birth, Active) VALUES ('ÆBLE', 12.5, '2026-01-02 00:00:00.000', 1)"));
         m_connection->ExecuteDirect(QStringLiteral("INSERT Customer (Name, Active) VALUES ('Bob', 0)"));
         m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Customer (Name, Amount, Active) VALUES ('carl', 3, 1)"));
@@ -47,8 +49,20 @@ struct RuleCase {
     const char *rule;
     const char *input;
     const char *translated;
-    const char *result; // the first value of the first row
+    const char *result; // the first value of the first row (of `check` when it is given)
+    const char *check = nullptr; // a query run after the input, which then returns no rows
 };
+
+#define ORVANTA_UPDATE_IN_TRANSACTION(value)                                                                          \
+    "DECLARE @Value BIT, @Varchar VARCHAR(1)\rSET @Value = " value "\rSET @Varchar = CONVERT (VARCHAR, @Value)\r"              \
+    "IF NOT EXISTS (SELECT * FROM HotelSetup WITH (NOLOCK) WHERE SearchKey = 'WebupdateInTransaction')\r"                   \
+    "  INSERT INTO HotelSetup (SearchKey, LabelName, UserGroup, KeyValue, TextValue) VALUES\r"                              \
+    "    ('WebupdateInTransaction', 'WebupdateInTransaction', NULL, @Varchar, @Varchar)\r"                                  \
+    "ELSE\r"                                                                                                               \
+    "  UPDATE HotelSetup SET KeyValue = @Varchar, TextValue = @Varchar WHERE SearchKey = 'WebupdateInTransaction'"
+const char *const UpdateInTransaction1 = ORVANTA_UPDATE_IN_TRANSACTION("1");
+const char *const UpdateInTransaction0 = ORVANTA_UPDATE_IN_TRANSACTION("0");
+#undef ORVANTA_UPDATE_IN_TRANSACTION
 
 const RuleCase Rules[] = {
     {"origin tag, brackets, dbo", "/*TCustomerFX.SelectEdit*/SELECT [Name] FROM dbo.[Customer] WHERE [CustomerNumber] = 1",
@@ -124,6 +138,61 @@ const RuleCase Rules[] = {
      "SELECT DISTINCT SysColumns.Name FROM \"SysColumns\"   INNER JOIN \"SysObjects\"  ON SysColumns.ID = SysObjects.ID "
      "WHERE SysObjects.Name = 'Customer' AND SysColumns.Name = 'amount'",
      "Amount"},
+    {"CREATE TABLE ... ON [Primary], key and lengths",
+     "CREATE TABLE dbo.[Room] (\r\n[Number] Int NOT NULL,\r\n[Name] varchar (4) NULL,\r\nCONSTRAINT [PK_Room] PRIMARY KEY ([Number])) ON [Primary]",
+     "CREATE TABLE \"Room\" (\r\n\"Number\" Int NOT NULL,\r\n\"Name\" varchar (4) COLLATE UNICODE_CI NULL CONSTRAINT \"orv_length_Name\" CHECK (length(rtrim(\"Name\", ' ')) <= 4),\r\nCONSTRAINT \"PK_Room\" PRIMARY KEY (\"Number\"))", "1", "INSERT INTO Room (Number, Name) VALUES (1, 'Sea') SELECT COUNT(*) FROM sysobjects WHERE name = 'room'"},
+    {"(MAX) types", "CREATE TABLE dbo.[Memo] (\r\n[A] nvarchar(MAX) NULL,\r\n[B] varchar(MAX) NULL,\r\n[C] varbinary(MAX) NULL) ON [Primary]",
+     "CREATE TABLE \"Memo\" (\r\n\"A\" nvarchar(-1) COLLATE UNICODE_CI NULL,\r\n\"B\" varchar(-1) COLLATE UNICODE_CI NULL,\r\n\"C\" varbinary(-1) NULL)", "nvarchar(-1)", "SELECT typename FROM syscolumns WHERE id = object_id('Memo') AND name = 'A'"},
+    {"IDENTITY beside another key", "CREATE TABLE dbo.[Stay] (\r\n[Id] Int IDENTITY (1, 1) NOT NULL,\r\n[Room] Int NOT NULL,\r\nCONSTRAINT [PK_Stay] PRIMARY KEY ([Room])) ON [Primary]",
+     "CREATE TABLE \"Stay\" (\r\n\"Id\" INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL,\r\n\"Room\" Int NOT NULL,\r\nCONSTRAINT \"PK_Stay\" UNIQUE (\"Room\"))", "1", "INSERT INTO Stay (Room) VALUES (7) SELECT @@identity"},
+    {"IDENTITY without a key", "CREATE TABLE dbo.[Visit] (\r\n[Id] smallint IDENTITY (1, 1) NOT NULL,\r\n[A] Int NULL) ON [Primary]",
+     "CREATE TABLE \"Visit\" (\r\n\"Id\" INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL,\r\n\"A\" Int NULL)", "2", "INSERT INTO Visit (A) VALUES (1) INSERT INTO Visit (A) VALUES (1) SELECT @@identity"},
+    {"SET IDENTITY_INSERT", "SET IDENTITY_INSERT dbo.[Visit] ON", "", "10",
+     "INSERT INTO Visit (Id, A) VALUES (10, 2) SELECT MAX(Id) FROM Visit"},
+    {"ALTER TABLE ... ADD ... DEFAULT ... WITH VALUES", "ALTER TABLE [Room] ADD [Beds] Int NOT NULL DEFAULT (2) WITH VALUES ",
+     "ALTER TABLE \"Room\" ADD COLUMN \"Beds\" Int NOT NULL DEFAULT (2) ", "2", "SELECT Beds FROM Room"},
+    {"ALTER TABLE ... DROP COLUMN", "ALTER TABLE [Room] DROP COLUMN [Name]", "ALTER TABLE \"Room\" DROP COLUMN \"Name\"", "2",
+     "SELECT COUNT(*) FROM syscolumns WHERE id = object_id('Room')"},
+    {"ALTER TABLE ... ADD ... AS expr", "ALTER TABLE [Room] ADD [Places]  AS Beds * 2", "ALTER TABLE \"Room\" ADD COLUMN \"Places\"  AS (Beds * 2) VIRTUAL", "4", "SELECT Places FROM Room"},
+    {"sp_rename of a column", "EXEC Sp_rename 'Room.Beds','Bedding','COLUMN'", "ALTER TABLE \"Room\" RENAME COLUMN \"Beds\" TO \"Bedding\"", "4", "SELECT Bedding * 2 FROM Room"},
+    {"sp_rename of a column, N'dbo.T.c'", "EXECUTE sp_rename N'dbo.Room.Bedding', N'Beds', 'COLUMN'", "ALTER TABLE \"Room\" RENAME COLUMN \"Bedding\" TO \"Beds\"", "2", "SELECT Beds FROM Room"},
+    {"sp_rename of a table", "EXEC sp_rename 'Room', 'Chamber'", "ALTER TABLE \"Room\" RENAME TO \"Chamber\"", "1", "SELECT COUNT(*) FROM Chamber"},
+    {"sp_recompile", "EXEC sp_recompile N'Chamber';", "", "<no row>"},
+    {"CREATE INDEX with clustering, fill factor and filegroup",
+     "CREATE UNIQUE NONCLUSTERED INDEX [IX_Stay] ON [Stay] ([Room] DESC) WITH FILLFACTOR = 90 ON [Primary]", "CREATE UNIQUE INDEX \"IX_Stay\" ON \"Stay\" (\"Room\" DESC)", "1",
+     "SELECT is_unique FROM sysindexes WHERE name = 'IX_Stay'"},
+    {"DROP INDEX [T].[X]", "DROP INDEX [Stay].[IX_Stay]", "DROP INDEX \"IX_Stay\"", "0", "SELECT COUNT(*) FROM sysindexes WHERE name = 'IX_Stay'"},
+    {"object_id and OBJECTPROPERTY", "SELECT OBJECTPROPERTY(object_id(N'[dbo].[Stay]'), 'IsUserTable')", "SELECT (SELECT orv_object.xtype = 'U' FROM sysobjects AS orv_object WHERE orv_object.id = ((SELECT orv_object.id FROM sysobjects AS orv_object WHERE orv_object.name = orv_object_name('[dbo].[Stay]'))))", "1"},
+    {"OBJECTPROPERTY of no object", "SELECT OBJECTPROPERTY(object_id('Missing'), N'IsConstraint')", "SELECT (SELECT 0 FROM sysobjects AS orv_object WHERE orv_object.id = ((SELECT orv_object.id FROM sysobjects AS orv_object WHERE orv_object.name = orv_object_name('Missing'))))", "<null>"},
+    {"IF EXISTS (...) statement", "IF EXISTS(SELECT * FROM [Stay])\r\nINSERT INTO dbo.[Note] ([Text]) SELECT 'stay' FROM [Stay] WITH (TABLOCKX)",
+     "SELECT CASE WHEN EXISTS(SELECT * FROM \"Stay\")\r\n THEN 1 ELSE 0 END | INSERT INTO \"Note\" (\"Text\") SELECT 'stay' FROM \"Stay\" ", "1", "SELECT COUNT(*) FROM Note WHERE Text = 'stay'"},
+    {"IF NOT EXISTS (...) BEGIN CREATE TABLE ... END",
+     "if not exists (select * from sysobjects where id = object_id(N'[ScriptsOnce]')) \r\nbegin\r\n  CREATE TABLE [ScriptsOnce] (\r\n"
+     "\t\t[FileName] [varchar] (50) COLLATE SQL_Latin1_General_CP1_CI_AS NOT NULL ,\r\n\t\t[Done] [datetime] NOT NULL\r\n\t) ON [PRIMARY]\r\nend",
+     "SELECT CASE WHEN not exists (select * from \"sysobjects\" where id = (SELECT orv_object.id FROM sysobjects AS orv_object WHERE orv_object.name = orv_object_name('[ScriptsOnce]'))) \r\n THEN 1 ELSE 0 END | \r\n  CREATE TABLE \"ScriptsOnce\" (\r\n\t\t\"FileName\" varchar (50) COLLATE UNICODE_CI NOT NULL CONSTRAINT \"orv_length_FileName\" CHECK (length(rtrim(\"FileName\", ' ')) <= 50) ,\r\n\t\t\"Done\" datetime NOT NULL\r\n\t)", "1", "INSERT INTO ScriptsOnce (FileName, Done) VALUES ('A.SQL', getdate()) SELECT COUNT(*) FROM ScriptsOnce WHERE FileName = 'a.sql'"},
+    {"IF ... ELSE", "IF OBJECTPROPERTY(object_id('IX_Missing'), N'IsConstraint') = 1 INSERT INTO Note (Text) VALUES ('then') ELSE INSERT INTO Note (Text) VALUES ('else')",
+     "SELECT CASE WHEN (SELECT 0 FROM sysobjects AS orv_object WHERE orv_object.id = ((SELECT orv_object.id FROM sysobjects AS orv_object WHERE orv_object.name = orv_object_name('IX_Missing')))) = 1  THEN 1 ELSE 0 END | INSERT INTO \"Note\" (Text) VALUES ('then')  |  |  INSERT INTO \"Note\" (Text) VALUES ('else')", "else", "SELECT Text FROM Note WHERE Text IN ('then', 'else')"},
+    {"the transaction check's marker batch, first", UpdateInTransaction1,
+     "\rSELECT CASE WHEN NOT EXISTS (SELECT * FROM \"HotelSetup\"  WHERE SearchKey = 'WebupdateInTransaction')\r   THEN 1 ELSE 0 END | INSERT INTO \"HotelSetup\" (SearchKey, LabelName, UserGroup, KeyValue, TextValue) VALUES\r    ('WebupdateInTransaction', 'WebupdateInTransaction', NULL, '1', '1')\r |  | \r  UPDATE \"HotelSetup\" SET \"KeyValue\" = '1', \"TextValue\" = '1' WHERE SearchKey = 'WebupdateInTransaction'",
+     "1",
+     "SELECT SUM(CASE WHEN KeyValue = '1' AND TextValue = '1' THEN 1 ELSE 10 END) FROM HotelSetup"},
+    {"the transaction check's marker batch, again", UpdateInTransaction0,
+     "\rSELECT CASE WHEN NOT EXISTS (SELECT * FROM \"HotelSetup\"  WHERE SearchKey = 'WebupdateInTransaction')\r   THEN 1 ELSE 0 END | INSERT INTO \"HotelSetup\" (SearchKey, LabelName, UserGroup, KeyValue, TextValue) VALUES\r    ('WebupdateInTransaction', 'WebupdateInTransaction', NULL, '0', '0')\r |  | \r  UPDATE \"HotelSetup\" SET \"KeyValue\" = '0', \"TextValue\" = '0' WHERE SearchKey = 'WebupdateInTransaction'",
+     "1",
+     "SELECT SUM(CASE WHEN KeyValue = '0' AND TextValue = '0' THEN 1 ELSE 10 END) FROM HotelSetup"},
+    {"the statistics list",
+     "/*TRDBFX.SelectStatisticIndexColumnList*/ SELECT sysobjects.name AS nameTable\r\n, syscolumns.name AS nameColumn, sysindexes.name\r\n"
+     "FROM sysindexkeys WITH (NOLOCK)\r\nINNER JOIN sysindexes WITH (NOLOCK) ON sysindexkeys.id = sysindexes.id and sysindexkeys.indid = sysindexes.indid\r\n"
+     "INNER JOIN sysobjects WITH (NOLOCK) ON sysobjects.id = sysindexkeys.id\r\n"
+     "INNER JOIN syscolumns WITH (NOLOCK) ON sysobjects.id = syscolumns.id AND syscolumns.colid = sysindexkeys.colid\r\n"
+     "WHERE (sysobjects.parent_obj = 0)\r\nAND OBJECTPROPERTY(sysobjects.id,'IsUserTable') = 1\r\nAND NOT sysindexes.name LIKE '_WA%'\r\n"
+     "AND INDEXPROPERTY(sysobjects.id, sysindexes.Name,'IsStatistics') > 0\r\nORDER BY sysobjects.name, sysindexkeys.keyno",
+     "/*TRDBFX.SelectStatisticIndexColumnList*/ SELECT sysobjects.name AS nameTable\r\n, syscolumns.name AS nameColumn, sysindexes.name\r\nFROM \"sysindexkeys\" \r\nINNER JOIN \"sysindexes\"  ON sysindexkeys.id = sysindexes.id and sysindexkeys.indid = sysindexes.indid\r\nINNER JOIN \"sysobjects\"  ON sysobjects.id = sysindexkeys.id\r\nINNER JOIN \"syscolumns\"  ON sysobjects.id = syscolumns.id AND syscolumns.colid = sysindexkeys.colid\r\nWHERE (sysobjects.parent_obj = 0)\r\nAND (SELECT orv_object.xtype = 'U' FROM sysobjects AS orv_object WHERE orv_object.id = (sysobjects.id)) = 1\r\nAND NOT sysindexes.name LIKE '_WA%'\r\nAND (SELECT 0 FROM sysindexes AS orv_index WHERE orv_index.id = (sysobjects.id) AND orv_index.name = ( sysindexes.Name)) > 0\r\nORDER BY sysobjects.name, sysindexkeys.keyno", "<no row>"},
+    {"the index list holds the key's index",
+     "SELECT syscolumns.name FROM sysindexkeys INNER JOIN sysindexes ON sysindexkeys.id = sysindexes.id and sysindexkeys.indid = sysindexes.indid "
+     "INNER JOIN syscolumns ON syscolumns.id = sysindexkeys.id AND syscolumns.colid = sysindexkeys.colid "
+     "WHERE sysindexes.id = object_id('Stay') AND INDEXPROPERTY(sysindexes.id, sysindexes.name, 'IsStatistics') = 0",
+     "SELECT syscolumns.name FROM \"sysindexkeys\" INNER JOIN \"sysindexes\" ON sysindexkeys.id = sysindexes.id and sysindexkeys.indid = sysindexes.indid INNER JOIN \"syscolumns\" ON syscolumns.id = sysindexkeys.id AND syscolumns.colid = sysindexkeys.colid WHERE sysindexes.id = (SELECT orv_object.id FROM sysobjects AS orv_object WHERE orv_object.name = orv_object_name('Stay')) AND (SELECT 0 FROM sysindexes AS orv_index WHERE orv_index.id = (sysindexes.id) AND orv_index.name = ( sysindexes.name)) = 0", "Room"},
 };
 
 TEST_F(DialectBridgeTest, EachRuleTranslatesAndRuns)
@@ -134,7 +203,12 @@ TEST_F(DialectBridgeTest, EachRuleTranslatesAndRuns)
         QList<QPair<QString, Variant>> parameters;
         if (QString::fromUtf8(rule.input).contains(QLatin1String(":Name")))
             parameters.append({QStringLiteral("name"), Variant(QStringLiteral("CUSTOMER"))});
-        EXPECT_EQ(Shown(Scalar(*m_connection, QString::fromUtf8(rule.input), parameters)), QString::fromUtf8(rule.result));
+        if (rule.check) {
+            m_connection->ExecuteDirect(QString::fromUtf8(rule.input));
+            EXPECT_EQ(Shown(Scalar(*m_connection, QString::fromUtf8(rule.check))), QString::fromUtf8(rule.result));
+        } else {
+            EXPECT_EQ(Shown(Scalar(*m_connection, QString::fromUtf8(rule.input), parameters)), QString::fromUtf8(rule.result));
+        }
     }
 }
 
@@ -223,6 +297,22 @@ TEST_F(DialectBridgeTest, SessionSettingsAndSavepoints)
     m_connection->Commit();
     EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT @@trancount"))), QStringLiteral("0"));
     EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT Text FROM Note"))), QStringLiteral("kept"));
+
+    // The plain statements, which outside a transaction fail as on SQL Server.
+    for (const auto &[text, native] : {std::pair{"SAVE TRAN Plain", 628}, {"ROLLBACK TRANSACTION Plain", 3903}}) {
+        try {
+            m_connection->ExecuteDirect(QString::fromLatin1(text));
+            ADD_FAILURE() << text;
+        } catch (const ESqlError &e) {
+            EXPECT_EQ(e.NativeError(), native) << text;
+        }
+    }
+    m_connection->BeginTransaction();
+    m_connection->ExecuteDirect(QStringLiteral("SAVE TRANSACTION [Plain]"));
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Note (Text) VALUES ('plain')"));
+    m_connection->ExecuteDirect(QStringLiteral("ROLLBACK TRAN Plain"));
+    m_connection->Commit();
+    EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT COUNT(*) FROM Note"))), QStringLiteral("1"));
 }
 
 TEST_F(DialectBridgeTest, ColumnsCarryTheFieldTypesOfTheirDeclaredTypes)
@@ -259,6 +349,24 @@ TEST_F(DialectBridgeTest, UnknownConstructsFailNamingThem)
         {"SELECT 'unterminated", "unterminated string"},
         {"SELECT Name FROM #Temp", "unexpected character"},
         {"SELECT TOP 1 Name FROM Customer UNION SELECT Name FROM Customer", "TOP in a UNION"},
+        {"CREATE TABLE X (Id int IDENTITY(100,1) PRIMARY KEY)", "IDENTITY(100,1)"},
+        {"CREATE TABLE X (Id int IDENTITY, Id2 int IDENTITY)", "a second IDENTITY column"},
+        {"CREATE TABLE X (A varchar(10) COLLATE Latin1_General_CS_AS)", "the collation 'Latin1_General_CS_AS'"},
+        {"CREATE TABLE X (A int) ON [Primary] TEXTIMAGE_ON [Primary]", "'TEXTIMAGE_ON' at the end of CREATE TABLE"},
+        {"CREATE INDEX IX ON Customer (Name) WITH (PAD_INDEX = ON)", "this WITH clause of CREATE INDEX"},
+        {"ALTER TABLE [Customer] WITH NOCHECK ADD CONSTRAINT [FK_X] FOREIGN KEY ([Name]) REFERENCES [Note] ([Text])",
+         "ALTER TABLE ... WITH NOCHECK ADD CONSTRAINT"},
+        {"ALTER TABLE [Customer] DROP CONSTRAINT [PK_Customer]", "ALTER TABLE ... DROP CONSTRAINT"},
+        {"ALTER TABLE [Customer] ADD [Extra] Int NULL DEFAULT (1)", "DEFAULT but without WITH VALUES"},
+        {"ALTER TABLE [Customer] ADD [Number2] Int IDENTITY (1, 1) NOT NULL", "an IDENTITY column"},
+        {"DROP STATISTICS [Customer].[ST_Name]", "DROP STATISTICS"},
+        {"EXEC sp_rename 'Customer.IX_Name', 'IX_Other', 'INDEX'", "sp_rename of the kind 'INDEX'"},
+        {"EXEC sp_rename 'Other.dbo.Customer', 'Client'", "sp_rename of 'Other.dbo.Customer'"},
+        {"exec sp_fkeys @fktable_name = 'Customer'", "the statement EXEC sp_fkeys"},
+        {"SAVE TRANSACTION", "SAVE (a savepoint name is needed)"},
+        {"IF @IX = 0 SELECT 1", "the local variable @IX"},
+        {"IF EXISTS (SELECT * FROM Customer)", "IF without a statement"},
+        {"SELECT OBJECTPROPERTY(object_id('Customer'), 'IsMSShipped')", "the property 'IsMSShipped' of OBJECTPROPERTY"},
     };
     for (const auto &[input, named] : cases) {
         SCOPED_TRACE(input);
@@ -283,9 +391,11 @@ TEST_F(DialectBridgeTest, IdentityPrimaryKeyBecomesAutoincrement)
 {
     const std::pair<const char *, const char *> translated[] = {
         {"CREATE TABLE dbo.Folio (FolioNumber int IDENTITY(1,1) NOT NULL PRIMARY KEY CLUSTERED, Text varchar(10))",
-         "CREATE TABLE \"Folio\" (\"FolioNumber\" INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL   , Text varchar(10) COLLATE UNICODE_CI)"},
+         "CREATE TABLE \"Folio\" (\"FolioNumber\" INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL   , \"Text\" varchar(10) COLLATE UNICODE_CI "
+         "CONSTRAINT \"orv_length_Text\" CHECK (length(rtrim(\"Text\", ' ')) <= 10))"},
         {"CREATE TABLE Folio2 ([Id] int IDENTITY NOT NULL, Text varchar(10), CONSTRAINT PK_Folio2 PRIMARY KEY CLUSTERED ([Id]))",
-         "CREATE TABLE \"Folio2\" (\"Id\" INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL, Text varchar(10) COLLATE UNICODE_CI)"},
+         "CREATE TABLE \"Folio2\" (\"Id\" INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL, \"Text\" varchar(10) COLLATE UNICODE_CI "
+         "CONSTRAINT \"orv_length_Text\" CHECK (length(rtrim(\"Text\", ' ')) <= 10))"},
     };
     for (const auto &[input, output] : translated) {
         SCOPED_TRACE(input);
@@ -296,16 +406,22 @@ TEST_F(DialectBridgeTest, IdentityPrimaryKeyBecomesAutoincrement)
     m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Folio2 (Text) VALUES ('b')"));
     EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT @@IDENTITY"))), QStringLiteral("2"));
 
-    for (const char *refused : {"CREATE TABLE X (Id int IDENTITY(100,1) PRIMARY KEY)",
-                                "CREATE TABLE X (Id int IDENTITY, Code int PRIMARY KEY)",
-                                "CREATE TABLE X (Id int IDENTITY, Code int, PRIMARY KEY (Id, Code))"})
-        EXPECT_THROW(DialectBridge::TranslateUncached(QString::fromUtf8(refused)), ESqlError) << refused;
+    // Beside a key on other columns the identity is the row id and the key a UNIQUE
+    // constraint: a duplicate is still refused.
+    m_connection->ExecuteDirect(QStringLiteral("CREATE TABLE Folio3 (Id int IDENTITY, Code int NOT NULL PRIMARY KEY)"));
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Folio3 (Code) VALUES (7)"));
+    EXPECT_THROW(m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Folio3 (Code) VALUES (7)")), ESqlError);
+    SqlRowSet rows;
+    m_connection->Prepare(QStringLiteral("SELECT Id FROM Folio3"))->Execute(&rows);
+    EXPECT_EQ(rows.columns.at(0).type, TFieldType::ftAutoInc);
+
 }
 
 TEST_F(DialectBridgeTest, CreateTablePlacesTheAutonomousTablesInTheirFile)
 {
     EXPECT_EQ(Translated(QStringLiteral("CREATE TABLE dbo.ErrorLog (Id INTEGER PRIMARY KEY AUTOINCREMENT, Msg varchar(255) NULL)")),
-              QStringLiteral("CREATE TABLE \"autonomous\".\"ErrorLog\" (Id INTEGER PRIMARY KEY AUTOINCREMENT, Msg varchar(255) COLLATE UNICODE_CI NULL)"));
+              QStringLiteral("CREATE TABLE \"autonomous\".\"ErrorLog\" (\"Id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Msg\" varchar(255) COLLATE UNICODE_CI NULL "
+                             "CONSTRAINT \"orv_length_Msg\" CHECK (length(rtrim(\"Msg\", ' ')) <= 255))"));
     m_connection->ExecuteDirect(QStringLiteral("CREATE TABLE dbo.ErrorLog (Id INTEGER PRIMARY KEY AUTOINCREMENT, Msg varchar(255) NULL)"));
     m_connection->ExecuteDirect(QStringLiteral("INSERT INTO dbo.ErrorLog (Msg) VALUES ('failed')"));
     sqlite3 *autonomous = nullptr;

@@ -82,8 +82,14 @@ TEST_F(SqliteConnectionTest, TraceMasksSecretsAndAnswersTheInputBuffer)
 TEST_F(SqliteConnectionTest, ErrorsCarrySqlServerNumbers)
 {
     m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Staff VALUES (1, 'x')"));
+    m_connection->ExecuteDirect(QStringLiteral(
+        "CREATE TABLE Code ([Short] char (2) NOT NULL, [Wide] nvarchar (3) NULL, [Long] varchar (4) NULL) ON [Primary]"));
     const std::pair<const char *, int> cases[] = {
         {"INSERT INTO Staff VALUES (1, 'y')", SqlErrors::DuplicateKey},
+        {"INSERT INTO Code ([Short]) VALUES (NULL)", SqlErrors::NullNotAllowed},
+        {"INSERT INTO Code ([Short]) VALUES ('abc')", SqlErrors::Truncated},
+        {"INSERT INTO Code ([Short], [Wide]) VALUES ('ab', N'æøåx')", SqlErrors::Truncated},
+        {"INSERT INTO Code ([Short], [Long]) VALUES ('ab', 'abcde')", SqlErrors::Truncated},
         {"SELECT * FROM Missing", SqlErrors::InvalidObject},
         {"SELECT Missing FROM Staff", SqlErrors::InvalidColumn},
         {"SELECT Id FROM Staff WHERE", SqlErrors::SyntaxError},
@@ -95,10 +101,18 @@ TEST_F(SqliteConnectionTest, ErrorsCarrySqlServerNumbers)
             ADD_FAILURE() << "no error";
         } catch (const ESqlError &e) {
             EXPECT_EQ(e.NativeError(), native) << e.Message().toStdString();
+            if (native == SqlErrors::Truncated) {
+                EXPECT_EQ(e.SqlState(), QStringLiteral("22001"));
+                EXPECT_EQ(e.Message(), QStringLiteral("String or binary data would be truncated."));
+            }
             EXPECT_EQ(Scalar(*m_connection, QStringLiteral("SELECT @@ERROR")).ToInteger(), native);
             EXPECT_EQ(Scalar(*m_connection, QStringLiteral("SELECT @@ERROR")).ToInteger(), 0);
         }
     }
+    // Trailing blanks beyond the length are not data, as on SQL Server; a text of the full
+    // length in the widest characters fits.
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Code ([Short], [Wide]) VALUES ('ab   ', N'æøå')"));
+    EXPECT_EQ(Scalar(*m_connection, QStringLiteral("SELECT COUNT(*) FROM Code")).ToInteger(), 1);
 }
 
 } // namespace
