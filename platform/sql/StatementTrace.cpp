@@ -46,7 +46,36 @@ void StatementTrace::Record(const QString &text, const QList<QPair<QString, Vari
 TraceEntry StatementTrace::Last() const
 {
     std::lock_guard lock(m_mutex);
-    return m_entries.empty() ? TraceEntry() : m_entries.back();
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
+        if (!IsTransactionStatement(entry->text))
+            return *entry;
+    return TraceEntry();
+}
+
+bool StatementTrace::IsTransactionStatement(const QString &text)
+{
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (text[at].isSpace()) {
+            ++at;
+        } else if (text.mid(at, 2) == QLatin1String("/*")) {
+            const qsizetype close = text.indexOf(QLatin1String("*/"), at + 2);
+            at = close < 0 ? text.size() : close + 2;
+        } else if (text.mid(at, 2) == QLatin1String("--")) {
+            const qsizetype close = text.indexOf(u'\n', at);
+            at = close < 0 ? text.size() : close + 1;
+        } else {
+            break;
+        }
+    }
+    qsizetype wordEnd = at;
+    while (wordEnd < text.size() && text[wordEnd].isLetter())
+        ++wordEnd;
+    const QStringView word = QStringView(text).mid(at, wordEnd - at);
+    for (const char *keyword : {"BEGIN", "COMMIT", "ROLLBACK"})
+        if (word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QList<TraceEntry> StatementTrace::Entries() const

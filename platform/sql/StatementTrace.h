@@ -29,7 +29,8 @@ public:
     static constexpr int Capacity = 100;
 
     void Record(const QString &text, const QList<QPair<QString, Variant>> &parameters = {});
-    // The last statement, or an empty entry.
+    // The last statement that is not BEGIN, COMMIT or ROLLBACK (the transaction statements
+    // a failure is followed by), or an empty entry: the statement an error text names.
     TraceEntry Last() const;
     QList<TraceEntry> Entries() const;
     void Clear();
@@ -43,7 +44,11 @@ public:
     // the last statement of another (DBCC INPUTBUFFER on the embedded database).
     static void Publish(int spid, const std::shared_ptr<StatementTrace> &trace);
     static void Withdraw(int spid);
+    // Last() of the connection with that server process id.
     static TraceEntry LastOf(int spid);
+
+    // A text whose first word, after blanks and comments, is BEGIN, COMMIT or ROLLBACK.
+    static bool IsTransactionStatement(const QString &text);
 
 private:
     mutable std::mutex m_mutex;

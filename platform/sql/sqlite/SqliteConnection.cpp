@@ -250,7 +250,15 @@ public:
                 traced.append({name, m_values.value(name.toUpper())});
         m_connection.BeginCall(QStringLiteral("EXEC ") + m_name, traced);
         SqliteProcedureCall call{m_connection, m_values, sink};
-        m_procedure(call);
+        try {
+            m_procedure(call);
+        } catch (const ESqlError &e) {
+            // Once the procedure began, any of its statements may have run: the call must
+            // never be repeated as one that was not sent.
+            if (!e.ReachedServer())
+                throw ESqlError(e.NativeError(), e.SqlState(), e.Message(), true);
+            throw;
+        }
         m_values = call.parameters;
     }
 

@@ -116,7 +116,8 @@ private:
 // The embedded database's stored procedures, written in C++. A procedure reads its input
 // parameters, sets its output parameters, may return rows and runs its statements on the
 // caller's connection (inside the caller's transaction) through Execute: the connection's
-// own methods would wait for the call that is running the procedure.
+// own methods would wait for the call that is running the procedure. Any failure of a
+// procedure is reported as having reached the server (it may have changed data).
 struct SqliteProcedureCall {
     SqliteConnection &connection;
     QHash<QString, Variant> parameters; // by upper-case name, outputs included

@@ -114,4 +114,30 @@ TEST_F(SqlQueryTest, StoredProcedureReturnsOutputsAndRows)
     }
 }
 
+TEST_F(SqlQueryTest, AFailureInsideAProcedureReachedTheServer)
+{
+    // One procedure fails on a statement the bridge refuses after a first one ran, the
+    // other with an error that did not reach the server on its own.
+    SqliteProcedures::Register(QStringLiteral("WritesThenFails"), [](SqliteProcedureCall &call) {
+        call.Execute(QStringLiteral("DELETE Hotel WHERE HotelNumber = 1"));
+        call.Execute(QStringLiteral("SELECT @Unknown"));
+    });
+    SqliteProcedures::Register(QStringLiteral("FailsUnsent"), [](SqliteProcedureCall &) {
+        throw ESqlError(SqlErrors::NetworkError, QStringLiteral("08S01"), SqlErrors::NetworkErrorText, false);
+    });
+    for (const char *name : {"WritesThenFails", "FailsUnsent"}) {
+        SCOPED_TRACE(name);
+        TSQLStoredProc procedure;
+        procedure.SetSQLConnection(m_connection.get());
+        procedure.SetStoredProcName(QString::fromLatin1(name));
+        try {
+            procedure.ExecProc();
+            ADD_FAILURE() << "the procedure failed";
+        } catch (const ESqlError &e) {
+            EXPECT_TRUE(e.ReachedServer()) << e.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(Scalar(*m_connection, QStringLiteral("SELECT COUNT(*) FROM Hotel WHERE HotelNumber = 1")).ToInteger(), 0);
+}
+
 } // namespace

@@ -63,6 +63,9 @@ TEST_F(SqliteConnectionTest, TraceMasksSecretsAndAnswersTheInputBuffer)
     statement->Bind(QStringLiteral("NewPassword"), Variant(QStringLiteral("s3cret")));
     statement->Bind(QStringLiteral("Id"), Variant(7));
     statement->Execute();
+    // The transaction statements after it are not the statement an error text names.
+    m_connection->BeginTransaction();
+    m_connection->Rollback();
     const TraceEntry last = m_connection->Trace().Last();
     EXPECT_EQ(last.text, QStringLiteral("UPDATE Staff SET Password = :NewPassword WHERE Id = :Id"));
     EXPECT_EQ(last.ToString(), QStringLiteral("UPDATE Staff SET Password = :NewPassword WHERE Id = :Id\r\nParams: NewPassword=***; Id=7"));
@@ -77,6 +80,13 @@ TEST_F(SqliteConnectionTest, TraceMasksSecretsAndAnswersTheInputBuffer)
     EXPECT_EQ(rows.columns[2].name, QStringLiteral("EventInfo"));
     EXPECT_EQ(VarToStr(rows.rows.at(0)[2]), last.ToString());
     EXPECT_NE(reader->ServerProcessId(), m_connection->ServerProcessId());
+
+    const std::pair<const char *, bool> texts[] = {
+        {"BEGIN TRANSACTION", true}, {"/*TPSQLConnection.Commit*/ COMMIT TRANSACTION", true},
+        {"-- end\n rollback", true}, {"BEGINNING", false}, {"SELECT 'COMMIT'", false}, {"", false},
+    };
+    for (const auto &[text, transaction] : texts)
+        EXPECT_EQ(StatementTrace::IsTransactionStatement(QString::fromLatin1(text)), transaction) << text;
 }
 
 TEST_F(SqliteConnectionTest, ErrorsCarrySqlServerNumbers)
