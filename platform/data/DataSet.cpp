@@ -197,10 +197,14 @@ TField *TDataSet::Fields(int index) const
 TField *TDataSet::FindField(const QString &name) const
 {
     // Names equal without regard to case have the same length (case folding maps one
-    // UTF-16 unit to one): the length passes over most fields before a comparison.
-    for (TField *field : m_fields)
-        if (field->FieldName().size() == name.size() && field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+    // UTF-16 unit to one): the length passes over most fields, and a name given in the
+    // field's own spelling is found by the plain comparison, which costs far less.
+    for (TField *field : m_fields) {
+        const QString &fieldName = field->FieldName();
+        if (fieldName.size() == name.size()
+            && (fieldName == name || fieldName.compare(name, Qt::CaseInsensitive) == 0))
             return field;
+    }
     return nullptr;
 }
 
