@@ -352,11 +352,14 @@ void Store(sqlite3_stmt *statement, int column, TFieldType type, int scale, TFet
     using enum TFieldType;
     const bool moneyType = type == ftCurrency || type == ftBCD;
     const bool dateType = type == ftDate || type == ftTime || type == ftDateTime;
-    switch (sqlite3_column_type(statement, column)) {
+    // The cell's value object, read through sqlite3_value_*: one column call per cell
+    // instead of two or three. Safe as the connection is used by one thread at a time.
+    sqlite3_value *stored = sqlite3_column_value(statement, column);
+    switch (sqlite3_value_type(stored)) {
     case SQLITE_NULL:
         return; // the cell starts null
     case SQLITE_INTEGER: {
-        const int64_t value = sqlite3_column_int64(statement, column);
+        const int64_t value = sqlite3_value_int64(stored);
         const TCellKind kind = row.Kind(cell);
         if (kind == TCellKind::Integer && type != ftBoolean && type != ftFloat && !moneyType && !dateType)
             return row.SetInteger(cell, value);
@@ -367,7 +370,7 @@ void Store(sqlite3_stmt *statement, int column, TFieldType type, int scale, TFet
         break;
     }
     case SQLITE_FLOAT: {
-        const double value = sqlite3_column_double(statement, column);
+        const double value = sqlite3_value_double(stored);
         const TCellKind kind = row.Kind(cell);
         if (kind == TCellKind::Float && type != ftBoolean && type != ftFMTBcd && !moneyType && !dateType)
             return row.SetDouble(cell, value);
@@ -379,8 +382,8 @@ void Store(sqlite3_stmt *statement, int column, TFieldType type, int scale, TFet
     }
     case SQLITE_TEXT: {
         const TCellKind kind = row.Kind(cell);
-        const auto *text = sqlite3_column_text(statement, column);
-        const int length = sqlite3_column_bytes(statement, column);
+        const auto *text = sqlite3_value_text(stored);
+        const int length = sqlite3_value_bytes(stored);
         TDateTime date;
         if (kind == TCellKind::Date && dateType && ParseStoredDate(text, length, &date))
             return row.SetDate(cell, date);
