@@ -468,16 +468,25 @@ private:
         }
     }
 
-    // A branch of an IF: one statement, or BEGIN statements END.
+    // A branch of an IF: one statement, or BEGIN statements END. A branch the bridge does
+    // not translate becomes a Refused statement, which fails naming the construct when
+    // the condition chooses it (schema maintenance asks whether an object is a constraint
+    // before dropping it as one, which never holds here).
     void TranslateBranch(int b, int e, std::vector<BridgeStatement> &out)
     {
-        const int at = Skip(b, e);
-        if (IsBlockBegin(at, e)) {
-            const int last = TrimEnd(at, e) - 1;
-            TranslateRange(at + 1, last, out);
-            return;
+        const size_t before = out.size();
+        try {
+            const int at = Skip(b, e);
+            if (IsBlockBegin(at, e))
+                TranslateRange(at + 1, TrimEnd(at, e) - 1, out);
+            else
+                TranslateRange(b, e, out);
+        } catch (const ESqlError &e) {
+            out.resize(before);
+            out.push_back(BridgeStatement{});
+            out.back().kind = BridgeStatement::Kind::Refused;
+            out.back().sql = e.Message();
         }
-        TranslateRange(b, e, out);
     }
 
     // The end of an IF's condition: the first statement word or BEGIN at the top level.

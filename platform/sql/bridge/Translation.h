@@ -18,6 +18,7 @@ struct BridgeStatement {
         RollbackTransaction, // ROLLBACK TRANSACTION <savepoint>
         Condition,           // the condition of an IF: a query of one value; when it is not 1 the next `skip` statements are skipped
         Skip,                // the end of an IF's THEN branch: the next `skip` statements (the ELSE branch) are skipped
+        Refused,             // an IF branch the bridge does not translate: running it fails with the message in sql
     };
 
     Kind kind = Kind::Command;

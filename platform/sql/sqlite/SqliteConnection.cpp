@@ -529,6 +529,10 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
         case BridgeStatement::Kind::Skip:
             i += static_cast<size_t>(statement.skip);
             break;
+        case BridgeStatement::Kind::Refused:
+            // The condition before it has run, so the batch is not one that was not sent.
+            m_session.lastError = SqlErrors::NotSupported;
+            throw ESqlError(SqlErrors::NotSupported, QStringLiteral("42000"), statement.sql, true);
         case BridgeStatement::Kind::Query:
             RunOne(statement, prepared[i], bindings, rowsDelivered ? nullptr : sink, rowsAffected);
             rowsDelivered = true;

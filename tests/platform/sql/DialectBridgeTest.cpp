@@ -180,6 +180,11 @@ const RuleCase Rules[] = {
      "\rSELECT CASE WHEN NOT EXISTS (SELECT * FROM \"HotelSetup\"  WHERE SearchKey = 'WebupdateInTransaction')\r   THEN 1 ELSE 0 END | INSERT INTO \"HotelSetup\" (SearchKey, LabelName, UserGroup, KeyValue, TextValue) VALUES\r    ('WebupdateInTransaction', 'WebupdateInTransaction', NULL, '0', '0')\r |  | \r  UPDATE \"HotelSetup\" SET \"KeyValue\" = '0', \"TextValue\" = '0' WHERE SearchKey = 'WebupdateInTransaction'",
      "1",
      "SELECT SUM(CASE WHEN KeyValue = '0' AND TextValue = '0' THEN 1 ELSE 10 END) FROM HotelSetup"},
+    {"CREATE INDEX", "CREATE INDEX IX_Stay2 ON Stay (Id)", "CREATE INDEX \"IX_Stay2\" ON \"Stay\" (Id)", "1", "SELECT COUNT(*) FROM sysindexes WHERE name = 'IX_Stay2'"},
+    {"IF with a branch that is never chosen here",
+     "IF OBJECTPROPERTY(object_id('IX_Stay2'), N'IsConstraint') = 1  ALTER TABLE [Stay] DROP CONSTRAINT [IX_Stay2]  ELSE DROP INDEX [Stay].[IX_Stay2] ",
+     "SELECT CASE WHEN (SELECT 0 FROM sysobjects AS orv_object WHERE orv_object.id = ((SELECT orv_object.id FROM sysobjects AS orv_object WHERE orv_object.name = orv_object_name('IX_Stay2')))) = 1   THEN 1 ELSE 0 END | The embedded database does not support ALTER TABLE ... DROP CONSTRAINT (at position 83 of the statement). |  |  DROP INDEX \"IX_Stay2\"",
+     "0", "SELECT COUNT(*) FROM sysindexes WHERE name = 'IX_Stay2'"},
     {"the statistics list",
      "/*TRDBFX.SelectStatisticIndexColumnList*/ SELECT sysobjects.name AS nameTable\r\n, syscolumns.name AS nameColumn, sysindexes.name\r\n"
      "FROM sysindexkeys WITH (NOLOCK)\r\nINNER JOIN sysindexes WITH (NOLOCK) ON sysindexkeys.id = sysindexes.id and sysindexkeys.indid = sysindexes.indid\r\n"
@@ -378,6 +383,18 @@ TEST_F(DialectBridgeTest, UnknownConstructsFailNamingThem)
             EXPECT_EQ(e.NativeError(), SqlErrors::NotSupported);
             EXPECT_FALSE(e.ReachedServer());
         }
+    }
+}
+
+TEST_F(DialectBridgeTest, AnUntranslatedIfBranchFailsWhenChosen)
+{
+    try {
+        m_connection->ExecuteDirect(QStringLiteral("IF 1 = 1 ALTER TABLE [Customer] DROP CONSTRAINT [PK_Customer] ELSE SELECT 1"));
+        FAIL() << "the branch ran";
+    } catch (const ESqlError &e) {
+        EXPECT_EQ(e.NativeError(), SqlErrors::NotSupported);
+        EXPECT_TRUE(e.Message().contains(QLatin1String("ALTER TABLE ... DROP CONSTRAINT"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.ReachedServer());
     }
 }
 
