@@ -105,6 +105,9 @@ public:
     // A call of a stored procedure: parameters by name with their direction.
     virtual std::unique_ptr<SqlStatement> PrepareProcedure(
         const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters) = 0;
+    // The parameters a procedure declares, by name with their direction, in their order;
+    // empty when the procedure declares none or the driver cannot tell (this default).
+    virtual QList<QPair<QString, SqlParamDirection>> ProcedureParameters(const QString &name);
 
     virtual void BeginTransaction() = 0;
     virtual void Commit() = 0;

@@ -195,12 +195,35 @@ void TSQLStoredProc::SetPrepared(bool prepared)
     m_prepared = std::move(statement);
 }
 
+TParam &TSQLStoredProc::ParamByName(const QString &name)
+{
+    FillDeclaredParams();
+    return m_params.ParamByName(name);
+}
+
+void TSQLStoredProc::FillDeclaredParams()
+{
+    if (m_params.Count() > 0 || !m_connection || m_name.isEmpty())
+        return;
+    const QString name = m_schemaName.isEmpty() ? m_name : m_schemaName + u'.' + m_name;
+    for (const auto &[parameter, direction] : m_connection->ProcedureParameters(name)) {
+        const TParamType type = direction == SqlParamDirection::Output ? TParamType::ptOutput
+            : direction == SqlParamDirection::InputOutput              ? TParamType::ptInputOutput
+                                                                       : TParamType::ptInput;
+        TParam &param = m_params.CreateParam(TFieldType::ftUnknown, parameter, type);
+        // An output the caller does not set goes in as Null, as an unset T-SQL variable does.
+        if (type == TParamType::ptInputOutput)
+            param.SetValue(Null());
+    }
+}
+
 SqlStatement &TSQLStoredProc::Statement(std::unique_ptr<SqlStatement> &temporary)
 {
     if (m_prepared)
         return *m_prepared;
     if (!m_connection)
         NoConnection(*this);
+    FillDeclaredParams();
     QList<QPair<QString, SqlParamDirection>> parameters;
     for (int i = 0; i < m_params.Count(); ++i) {
         const TParam &param = m_params[i];

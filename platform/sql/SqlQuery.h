@@ -59,7 +59,10 @@ private:
 
 // A call of a stored procedure on a connection: parameters by name with their direction
 // (ptInput, ptOutput, ptInputOutput); after ExecProc or Open the output parameters hold
-// the procedure's values, and Open buffers the rows it returned.
+// the procedure's values, and Open buffers the rows it returned. Parameters the caller
+// does not declare come from the procedure's declaration (the driver's
+// ProcedureParameters): ParamByName and running the call fill an empty Params so, an
+// output (InputOutput, as T-SQL declares outputs) with the value Null.
 class TSQLStoredProc : public TDataSet
 {
     ORVANTA_CLASS(TSQLStoredProc)
@@ -77,7 +80,7 @@ public:
     void SetSchemaName(const QString &schemaName) { m_schemaName = schemaName; }
 
     TParams &Params() { return m_params; }
-    TParam &ParamByName(const QString &name) { return m_params.ParamByName(name); }
+    TParam &ParamByName(const QString &name);
 
     bool Prepared() const { return m_prepared != nullptr; }
     void SetPrepared(bool prepared);
@@ -92,6 +95,8 @@ protected:
 private:
     SqlStatement &Statement(std::unique_ptr<SqlStatement> &temporary);
     void Run(SqlRowSink *sink);
+    // Fills an empty Params from the procedure's declaration.
+    void FillDeclaredParams();
 
     SqlConnection *m_connection = nullptr;
     QString m_name;

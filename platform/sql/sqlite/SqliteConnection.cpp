@@ -65,7 +65,7 @@ std::atomic<int> NextSpid{51};
 struct ProcedureRegistry {
     std::mutex mutex;
     QHash<QString, SqliteProcedure> procedures;
-    QHash<QString, QStringList> parameters;
+    QHash<QString, QList<QPair<QString, SqlParamDirection>>> parameters;
     QStringList names;
 };
 
@@ -83,6 +83,12 @@ ESqlError NetworkError()
 ESqlError CancelError()
 {
     return ESqlError(0, QStringLiteral("HY008"), QStringLiteral("Operation cancelled by the caller."), true);
+}
+
+// A procedure's name without "dbo.": the registry knows plain names.
+QString WithoutDboPrefix(const QString &name)
+{
+    return name.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive) ? name.mid(4) : name;
 }
 
 // The text after "failed: " of SQLite's constraint messages: "T.Column".
@@ -285,16 +291,44 @@ int64_t SqliteProcedureCall::Execute(const QString &text, const QHash<QString, V
     return affected;
 }
 
+namespace {
+
+// "@Name" or "@Name OUTPUT" (an output, which as in T-SQL also takes a value in).
+QPair<QString, SqlParamDirection> ParameterDeclaration(const QString &procedure, const QString &declaration)
+{
+    const QStringList words = declaration.split(u' ', Qt::SkipEmptyParts);
+    const bool output = words.size() == 2 && words[1].compare(QLatin1String("OUTPUT"), Qt::CaseInsensitive) == 0;
+    if (words.isEmpty() || words.size() > 2 || (words.size() == 2 && !output))
+        throw ESqlError(0, QStringLiteral("42000"),
+                        QStringLiteral("The procedure %1 declares the parameter '%2', which is not \"@Name\" or \"@Name OUTPUT\".")
+                            .arg(procedure, declaration),
+                        false);
+    return {words[0], output ? SqlParamDirection::InputOutput : SqlParamDirection::Input};
+}
+
+} // namespace
+
 void SqliteProcedures::Register(const QString &name, SqliteProcedure procedure, const QStringList &parameters)
 {
+    QList<QPair<QString, SqlParamDirection>> declared;
+    for (const QString &declaration : parameters)
+        declared.append(ParameterDeclaration(name, declaration));
     std::lock_guard lock(Procedures().mutex);
     if (!Procedures().procedures.contains(name.toUpper()))
         Procedures().names << name;
     Procedures().procedures.insert(name.toUpper(), std::move(procedure));
-    Procedures().parameters.insert(name.toUpper(), parameters);
+    Procedures().parameters.insert(name.toUpper(), declared);
 }
 
 QStringList SqliteProcedures::Parameters(const QString &name)
+{
+    QStringList names;
+    for (const auto &[parameter, direction] : Declared(name))
+        names << parameter;
+    return names;
+}
+
+QList<QPair<QString, SqlParamDirection>> SqliteProcedures::Declared(const QString &name)
 {
     std::lock_guard lock(Procedures().mutex);
     return Procedures().parameters.value(name.toUpper());
@@ -497,13 +531,16 @@ std::unique_ptr<SqlStatement> SqliteConnection::PrepareProcedure(
 {
     std::lock_guard lock(CallMutex());
     CheckUsable();
-    QString plain = name;
-    if (plain.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive))
-        plain = plain.mid(4);
+    const QString plain = WithoutDboPrefix(name);
     SqliteProcedure procedure = SqliteProcedures::Find(plain);
     if (!procedure)
         throw ESqlError(2812, QStringLiteral("42000"), QStringLiteral("Could not find stored procedure '%1'.").arg(name), true);
     return std::make_unique<SqliteProcedureStatement>(*this, plain, std::move(procedure), parameters);
+}
+
+QList<QPair<QString, SqlParamDirection>> SqliteConnection::ProcedureParameters(const QString &name)
+{
+    return SqliteProcedures::Declared(WithoutDboPrefix(name));
 }
 
 void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_stmt *> &prepared,

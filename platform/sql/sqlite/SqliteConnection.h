@@ -48,6 +48,8 @@ public:
     std::unique_ptr<SqlStatement> Prepare(const QString &text) override;
     std::unique_ptr<SqlStatement> PrepareProcedure(
         const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters) override;
+    // The parameters the registered procedure declares (see SqliteProcedures).
+    QList<QPair<QString, SqlParamDirection>> ProcedureParameters(const QString &name) override;
 
     void BeginTransaction() override;
     void Commit() override;
@@ -133,12 +135,17 @@ using SqliteProcedure = std::function<void(SqliteProcedureCall &call)>;
 
 // The process-wide registry of those procedures, by name without regard to case. They
 // appear in sysobjects with the type "P", and their parameter names (with "@") in
-// syscolumns, on connections opened after registration.
+// syscolumns, on connections opened after registration. A parameter is declared as
+// T-SQL declares it: "@Name" is an input, "@Name OUTPUT" an output (which, as in T-SQL,
+// also takes a value in); Register refuses any other declaration with ESqlError.
 class SqliteProcedures
 {
 public:
     static void Register(const QString &name, SqliteProcedure procedure, const QStringList &parameters = {});
     static SqliteProcedure Find(const QString &name);
     static QStringList Names();
+    // The parameter names, without OUTPUT.
     static QStringList Parameters(const QString &name);
+    // The parameters with their direction: an output is InputOutput, as in T-SQL.
+    static QList<QPair<QString, SqlParamDirection>> Declared(const QString &name);
 };

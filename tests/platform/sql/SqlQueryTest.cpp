@@ -114,6 +114,31 @@ TEST_F(SqlQueryTest, StoredProcedureReturnsOutputsAndRows)
     }
 }
 
+TEST_F(SqlQueryTest, StoredProcedureTakesItsParametersFromTheDeclaration)
+{
+    SqliteProcedures::Register(QStringLiteral("Doubles"), [](SqliteProcedureCall &call) {
+        call.SetParam(QStringLiteral("@Twice"), call.Param(QStringLiteral("@Value")).ToInteger() * 2);
+    }, {QStringLiteral("@Value"), QStringLiteral("@Twice output")});
+    TSQLStoredProc procedure;
+    procedure.SetSQLConnection(m_connection.get());
+    procedure.SetStoredProcName(QStringLiteral("Doubles"));
+    procedure.ParamByName(QStringLiteral("@Value")).SetAsInteger(21);
+    ASSERT_EQ(procedure.Params().Count(), 2);
+    EXPECT_EQ(procedure.Params()[0].ParamType(), TParamType::ptInput);
+    EXPECT_EQ(procedure.Params()[1].ParamType(), TParamType::ptInputOutput);
+    procedure.ExecProc();
+    EXPECT_EQ(procedure.ParamByName(QStringLiteral("@Twice")).Value().ToInteger(), 42);
+    // The catalogue names the parameter without OUTPUT.
+    EXPECT_EQ(Scalar(*Open(), QStringLiteral("SELECT COUNT(*) FROM syscolumns c INNER JOIN sysobjects o ON c.id = o.id "
+                                             "WHERE o.name = 'Doubles' AND c.name = '@Twice'"))
+                  .ToInteger(),
+              1);
+
+    EXPECT_THROW(SqliteProcedures::Register(QStringLiteral("BadlyDeclared"), [](SqliteProcedureCall &) {}, {QStringLiteral("@A INT")}),
+                 ESqlError);
+    EXPECT_FALSE(SqliteProcedures::Find(QStringLiteral("BadlyDeclared")));
+}
+
 TEST_F(SqlQueryTest, AFailureInsideAProcedureReachedTheServer)
 {
     // One procedure fails on a statement the bridge refuses after a first one ran, the

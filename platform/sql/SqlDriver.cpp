@@ -1,0 +1,6 @@
+#include "platform/sql/SqlDriver.h"
+
+QList<QPair<QString, SqlParamDirection>> SqlConnection::ProcedureParameters(const QString &)
+{
+    return {};
+}
