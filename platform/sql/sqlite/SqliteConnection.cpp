@@ -98,19 +98,6 @@ QString ConstraintSubject(const QString &message)
     return at < 0 ? QString() : message.mid(at + 8);
 }
 
-// The SQLite statements prepared for one call, finalized when the call ends.
-struct CallStatements {
-    explicit CallStatements(size_t count) : handles(count, nullptr) {}
-    CallStatements(const CallStatements &) = delete;
-    CallStatements &operator=(const CallStatements &) = delete;
-    ~CallStatements()
-    {
-        for (sqlite3_stmt *handle : handles)
-            sqlite3_finalize(handle);
-    }
-    std::vector<sqlite3_stmt *> handles;
-};
-
 const char *const CatalogueViews[] = {
     "CREATE TEMP TABLE orv_procedures(name TEXT)",
     "CREATE TEMP TABLE orv_procedure_parameters(procedure_id INTEGER, name TEXT, colid INTEGER)",
@@ -144,6 +131,20 @@ const char *const CatalogueViews[] = {
 };
 
 } // namespace
+
+// The SQLite statements prepared for one call, given back when the call ends.
+struct SqliteConnection::CallStatements {
+    CallStatements(SqliteConnection &connection, size_t count) : connection(connection), handles(count, nullptr) {}
+    CallStatements(const CallStatements &) = delete;
+    CallStatements &operator=(const CallStatements &) = delete;
+    ~CallStatements()
+    {
+        for (sqlite3_stmt *handle : handles)
+            connection.ReleaseStatement(handle);
+    }
+    SqliteConnection &connection;
+    std::vector<sqlite3_stmt *> handles;
+};
 
 // ---- statements ------------------------------------------------------------------------
 
@@ -181,7 +182,7 @@ public:
     void ReleaseHandles()
     {
         for (sqlite3_stmt *&statement : m_prepared) {
-            sqlite3_finalize(statement);
+            m_connection->ReleaseStatement(statement);
             statement = nullptr;
         }
     }
@@ -285,7 +286,7 @@ int64_t SqliteProcedureCall::Execute(const QString &text, const QHash<QString, V
     SqliteConnection::Bindings bindings;
     for (auto it = values.begin(); it != values.end(); ++it)
         bindings.insert(it.key().toUpper(), {it.value(), TFieldType::ftUnknown});
-    CallStatements prepared(translation->statements.size());
+    SqliteConnection::CallStatements prepared(connection, translation->statements.size());
     int64_t affected = 0;
     connection.Run(*translation, prepared.handles, bindings, rows, &affected);
     return affected;
@@ -448,6 +449,7 @@ void SqliteConnection::CloseHandle()
         return;
     for (SqliteStatement *statement : m_statements)
         statement->ReleaseHandles();
+    FinalizeIdleStatements();
     WriteLockHolders::Instance().Set(m_databaseFile, this, false);
     WriteLockHolders::Instance().Set(m_autonomousFile, this, false);
     StatementTrace::Withdraw(m_session.spid);
@@ -513,7 +515,7 @@ int64_t SqliteConnection::ExecuteDirect(const QString &text)
     std::lock_guard lock(CallMutex());
     BeginCall(text, {});
     const auto translation = DialectBridge::Translate(text);
-    CallStatements prepared(translation->statements.size());
+    CallStatements prepared(*this, translation->statements.size());
     int64_t affected = 0;
     Run(*translation, prepared.handles, {}, nullptr, &affected);
     return affected;
@@ -586,8 +588,7 @@ void SqliteConnection::RunOne(const BridgeStatement &statement, sqlite3_stmt *&p
 {
     m_runningSql = statement.sql;
     if (!prepared) {
-        const QByteArray sql = statement.sql.toUtf8();
-        const int rc = sqlite3_prepare_v3(m_db, sql.constData(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
+        const int rc = TakeStatement(statement.sql, &prepared);
         if (rc != SQLITE_OK)
             Raise(rc);
     }
@@ -759,20 +760,60 @@ int SqliteConnection::Step(sqlite3_stmt *statement)
 void SqliteConnection::ExecInternal(const QString &sql)
 {
     sqlite3_stmt *statement = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr);
+    const int rc = TakeStatement(sql, &statement);
     if (rc != SQLITE_OK)
         Raise(rc);
     try {
         while (Step(statement) == SQLITE_ROW) {
         }
     } catch (...) {
-        sqlite3_finalize(statement);
+        ReleaseStatement(statement);
         PublishWriteLock();
         throw;
     }
-    sqlite3_finalize(statement);
+    ReleaseStatement(statement);
     PublishWriteLock();
+}
+
+int SqliteConnection::TakeStatement(const QString &sql, sqlite3_stmt **statement)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    for (auto idle = m_idleStatements.begin(); idle != m_idleStatements.end(); ++idle) {
+        if (idle->first == utf8) {
+            *statement = idle->second;
+            m_idleStatements.erase(idle);
+            return SQLITE_OK;
+        }
+    }
+    return sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                              statement, nullptr);
+}
+
+void SqliteConnection::ReleaseStatement(sqlite3_stmt *statement)
+{
+    if (!statement)
+        return;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    QByteArray sql(sqlite3_sql(statement));
+    for (const auto &idle : m_idleStatements) {
+        if (idle.first == sql) {
+            sqlite3_finalize(statement);
+            return;
+        }
+    }
+    if (m_idleStatements.size() == IdleStatementLimit) {
+        sqlite3_finalize(m_idleStatements.front().second);
+        m_idleStatements.erase(m_idleStatements.begin());
+    }
+    m_idleStatements.emplace_back(std::move(sql), statement);
+}
+
+void SqliteConnection::FinalizeIdleStatements()
+{
+    for (const auto &idle : m_idleStatements)
+        sqlite3_finalize(idle.second);
+    m_idleStatements.clear();
 }
 
 // Takes the write lock of the files that hold the hinted tables, without changing

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <set>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -113,6 +114,19 @@ private:
     QHash<QString, bool> m_identityTables;
     QString m_runningSql; // the SQLite text of the statement running, for syntax errors
     std::set<SqliteStatement *> m_statements;
+
+    // SQLite statements not in use, reset, by their SQLite text, the most recently used
+    // last: a text that comes again (the pool's liveness query, BEGIN and COMMIT, a
+    // repeated write) is not parsed again. At most IdleStatementLimit; the least recently
+    // used goes first. All are finalized before the handle closes.
+    struct CallStatements;
+    static constexpr size_t IdleStatementLimit = 32;
+    // An idle statement of the text, or a new one; the SQLite result code.
+    int TakeStatement(const QString &sql, sqlite3_stmt **statement);
+    // Resets a statement and keeps it for its text (or finalizes it).
+    void ReleaseStatement(sqlite3_stmt *statement);
+    void FinalizeIdleStatements();
+    std::vector<std::pair<QByteArray, sqlite3_stmt *>> m_idleStatements;
 };
 
 // The embedded database's stored procedures, written in C++. A procedure reads its input
