@@ -337,6 +337,15 @@ TEST_F(DialectBridgeTest, ColumnsCarryTheFieldTypesOfTheirDeclaredTypes)
     EXPECT_EQ(row[3].VarType(), varDate);
     EXPECT_EQ(row[4].VarType(), varBoolean);
     EXPECT_TRUE(row[4].ToBoolean());
+
+    // The (MAX) types, declared as (-1), read back as memos and blobs.
+    m_connection->ExecuteDirect(QStringLiteral("CREATE TABLE dbo.[Memo] ([A] nvarchar(MAX) NULL, [B] varchar(MAX) NULL, [C] varbinary(MAX) NULL) ON [Primary]"));
+    SqlRowSet memo;
+    m_connection->Prepare(QStringLiteral("SELECT A, B, C FROM Memo"))->Execute(&memo);
+    ASSERT_EQ(memo.columns.size(), 3U);
+    EXPECT_EQ(memo.columns[0].type, TFieldType::ftWideMemo);
+    EXPECT_EQ(memo.columns[1].type, TFieldType::ftMemo);
+    EXPECT_EQ(memo.columns[2].type, TFieldType::ftBlob);
 }
 
 TEST_F(DialectBridgeTest, UnknownConstructsFailNamingThem)

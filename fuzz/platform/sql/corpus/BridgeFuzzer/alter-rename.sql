@@ -1,0 +1,1 @@
+ALTER TABLE [Room] ADD [Beds] Int NOT NULL DEFAULT (2) WITH VALUES ALTER TABLE [Room] DROP COLUMN [Name] EXEC Sp_rename 'Room.Beds','Bedding','COLUMN' EXECUTE sp_rename N'dbo.Room.Bedding', N'Beds', 'COLUMN' EXEC sp_rename 'Tmp_Room', 'Room' SET IDENTITY_INSERT dbo.[Tmp_Room] ON

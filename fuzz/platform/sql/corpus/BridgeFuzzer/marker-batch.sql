@@ -1,0 +1,1 @@
+DECLARE @Value BIT, @Varchar VARCHAR(1)SET @Value = 1SET @Varchar = CONVERT (VARCHAR, @Value)IF NOT EXISTS (SELECT * FROM HotelSetup WITH (NOLOCK) WHERE SearchKey = 'W')  INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES ('W', @Varchar)ELSE  UPDATE HotelSetup SET KeyValue = @Varchar WHERE SearchKey = 'W'
