@@ -11,9 +11,12 @@
 // dbo. prefixes, table hints, TOP, OPTION (FAST n), N'...', string + (a registered
 // function with T-SQL's rule), DELETE without FROM, the alias form 'Name' = expr, the
 // @@ variables, the dialect's functions, the session SET statements, the savepoint
-// statements and batches without separators are translated; a construct it does not
-// know raises ESqlError (NotSupported) naming it, so a translation never changes the
-// meaning silently. Translations are cached per text, process-wide and thread-safe.
+// statements, batches without separators, IF ... [ELSE ...] (a Condition statement that
+// decides which statements run) and the schema statements of schema maintenance
+// (CREATE TABLE and INDEX, ALTER TABLE, DROP, sp_rename) are translated; a construct it
+// does not know raises ESqlError (NotSupported) naming it, so a translation never changes
+// the meaning silently. docs/embedded-database.md lists the rules. Translations are
+// cached per text, process-wide and thread-safe.
 class DialectBridge
 {
 public:
