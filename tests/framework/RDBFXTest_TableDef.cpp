@@ -115,38 +115,12 @@ protected:
         return 0;
     }
 
-    // The table texts need the embedded database to carry the filegroup clause ON [Primary],
-    // IDENTITY (1, 1) columns (a sole key, beside another key, in a table without key) and the
-    // (MAX) types; until it does, the tests below are skipped naming what is missing.
-    std::string MissingCreateTableRule()
-    {
-        const QStringList probes = {
-            "CREATE TABLE dbo.[Probe1] (\r\n[A] Int NULL) ON [Primary]",
-            "CREATE TABLE dbo.[Probe2] (\r\n[Id] Int IDENTITY (1, 1) NOT NULL,\r\nCONSTRAINT [PK_Probe2] PRIMARY KEY ([Id])) ON [Primary]",
-            "CREATE TABLE dbo.[Probe3] (\r\n[Id] Int IDENTITY (1, 1) NOT NULL,\r\n[K] Int NOT NULL,\r\n"
-            "CONSTRAINT [PK_Probe3] PRIMARY KEY ([K])) ON [Primary]",
-            "CREATE TABLE dbo.[Probe4] (\r\n[Id] smallint IDENTITY (1, 1) NOT NULL,\r\n[A] Int NULL) ON [Primary]",
-            "CREATE TABLE dbo.[Probe5] (\r\n[A] nvarchar(MAX) NULL,\r\n[B] varchar(MAX) NULL,\r\n[C] varbinary(MAX) NULL) ON [Primary]",
-        };
-        for (const QString &probe : probes) {
-            try {
-                m_connection->ExecuteDirect(probe);
-            } catch (const ESqlError &e) {
-                return "the embedded database does not carry yet: " + probe.toStdString() + " ("
-                       + e.Message().toStdString() + ")";
-            }
-        }
-        return {};
-    }
-
     TempDir m_dir;
     std::unique_ptr<SqliteConnection> m_connection;
 };
 
 TEST_F(RDBFXTableDefOnSqlite, CreatesEveryTable)
 {
-    if (const std::string missing = MissingCreateTableRule(); !missing.empty())
-        GTEST_SKIP() << missing;
     QStringList failures;
     for (int i = 0; i < OrvantaDef->Count(); ++i) {
         const TTableDef &table = *(*OrvantaDef)[i];
@@ -161,8 +135,6 @@ TEST_F(RDBFXTableDefOnSqlite, CreatesEveryTable)
 
 TEST_F(RDBFXTableDefOnSqlite, ReportsViolationsWithServerNumbers)
 {
-    if (const std::string missing = MissingCreateTableRule(); !missing.empty())
-        GTEST_SKIP() << missing;
     Create(*OrvantaDef->AccountDaily());
     const QString insert = "INSERT INTO AccountDaily (AccountNumber, Date, FK_DepartmentNumber, HotelCustomerNumber) "
                            "VALUES (1, '%1', 2, %2)";
@@ -182,11 +154,6 @@ TEST_F(RDBFXTableDefOnSqlite, ReportsViolationsWithServerNumbers)
 
 TEST_F(RDBFXTableDefOnSqlite, EnforcesStringLengths)
 {
-    m_connection->ExecuteDirect("CREATE TABLE LengthProbe ([A] varchar (1) NULL)");
-    if (NativeMessageOf("INSERT INTO LengthProbe (A) VALUES ('ab')") != 8152)
-        GTEST_SKIP() << "the embedded database does not enforce string lengths yet (error 8152)";
-    if (const std::string missing = MissingCreateTableRule(); !missing.empty())
-        GTEST_SKIP() << missing;
     Create(*OrvantaDef->AccountDaily());
     // Date is varchar (8).
     EXPECT_EQ(NativeMessageOf("INSERT INTO AccountDaily (AccountNumber, Date, FK_DepartmentNumber, HotelCustomerNumber) "

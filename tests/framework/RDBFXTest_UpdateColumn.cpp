@@ -280,37 +280,10 @@ TEST_F(RDBFXWithPool, CachedLookupsRunOnTheStateTheyAreGiven)
 }
 
 // The temporary-table path on the embedded database, on a state of the pool.
-class RDBFXEmbeddedWithPool : public StatePoolFixture
-{
-protected:
-    // The statements of the path the embedded database must carry; the first it refuses.
-    std::string MissingRule() const
-    {
-        const QStringList probes = {
-            TMSSQLRDBFXSql::SelectIndexColumnStatisticList(false).join("\r\n"),
-            "CREATE TABLE dbo.[Probe] (\r\n[Id] Int IDENTITY (1, 1) NOT NULL,\r\n[A] Int NULL) ON [Primary]",
-            TMSSQLRDBFXSql::IdentityInsertSQL("Probe", true),
-            TMSSQLRDBFXSql::CopyIntoTempTableSQL("Probe", {"A"}, {"A"}).join("\r\n"),
-            TMSSQLRDBFXSql::DropTableSQL("Probe"),
-            TMSSQLRDBFXSql::RenameTempTableSQL("Probe"),
-            TMSSQLRDBFXSql::DropTableSQL("Probe"),
-        };
-        m_database.Execute("CREATE TABLE Tmp_Probe (A INT)");
-        for (const QString &probe : probes) {
-            try {
-                m_database.Execute(probe);
-            } catch (const ESqlError &e) {
-                return "the embedded database does not carry yet: " + probe.toStdString() + " (" + e.Message().toStdString() + ")";
-            }
-        }
-        return {};
-    }
-};
+using RDBFXEmbeddedWithPool = StatePoolFixture;
 
 TEST_F(RDBFXEmbeddedWithPool, TemporaryTablePathKeepsEveryRow)
 {
-    if (const std::string missing = MissingRule(); !missing.empty())
-        GTEST_SKIP() << missing;
     m_database.Execute("CREATE TABLE HotelSetup (SearchKey VARCHAR(50), KeyValue VARCHAR(10))");
     m_database.Execute("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES ('WebupdateInTransaction', '1')");
     m_database.Execute("CREATE TABLE Rooms (Number INT NOT NULL, Prize MONEY NULL)");
