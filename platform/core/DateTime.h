@@ -31,7 +31,7 @@ public:
     // outside 0001-01-01 .. 9999-12-31 or is not a number.
     QDate ToQDate() const;
     QTime ToQTime() const;
-    // The date and time as wall-clock fields in the given time spec (local time by default).
+    // The date and time as wall-clock fields in the given Qt::TimeSpec (local time by default).
     QDateTime ToQDateTime() const;
     QDateTime ToQDateTime(const QTimeZone &zone) const;
 
@@ -39,7 +39,7 @@ public:
     static TDateTime FromQDate(const QDate &date);
     static TDateTime FromQTime(const QTime &time);
     static TDateTime FromQDateTime(const QDate &date, const QTime &time);
-    // The wall-clock date and time of the QDateTime in its own time spec or zone.
+    // The wall-clock date and time of the QDateTime in its own Qt::TimeSpec or time zone.
     static TDateTime FromQDateTime(const QDateTime &dateTime);
 
     // Delphi's arithmetic on dates: adding days, the difference in days.
