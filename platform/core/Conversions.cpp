@@ -418,11 +418,6 @@ bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &se
     return true;
 }
 
-bool TryStrToFloat(const QString &text, double &value)
-{
-    return TryStrToFloat(text, value, FormatSettings());
-}
-
 double StrToFloat(const QString &text, const TFormatSettings &settings)
 {
     double value = 0.0;
@@ -431,20 +426,10 @@ double StrToFloat(const QString &text, const TFormatSettings &settings)
     return value;
 }
 
-double StrToFloat(const QString &text)
-{
-    return StrToFloat(text, FormatSettings());
-}
-
 double StrToFloatDef(const QString &text, double defaultValue, const TFormatSettings &settings)
 {
     double value = 0.0;
     return TryStrToFloat(text, value, settings) ? value : defaultValue;
-}
-
-double StrToFloatDef(const QString &text, double defaultValue)
-{
-    return StrToFloatDef(text, defaultValue, FormatSettings());
 }
 
 QString FloatToStr(double value, const TFormatSettings &settings)
@@ -452,19 +437,9 @@ QString FloatToStr(double value, const TFormatSettings &settings)
     return FloatText(value, TFloatFormat::ffGeneral, 15, 0, settings);
 }
 
-QString FloatToStr(double value)
-{
-    return FloatToStr(value, FormatSettings());
-}
-
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits, const TFormatSettings &settings)
 {
     return FloatText(value, format, std::min(precision, 15), digits, settings);
-}
-
-QString FloatToStrF(double value, TFloatFormat format, int precision, int digits)
-{
-    return FloatToStrF(value, format, precision, digits, FormatSettings());
 }
 
 QString CurrToStrF(Currency value, TFloatFormat format, int digits, const TFormatSettings &settings)
@@ -472,19 +447,9 @@ QString CurrToStrF(Currency value, TFloatFormat format, int digits, const TForma
     return FormatDigits::FloatToText(TDecimal::FromCurrency(value), format, 19, digits, settings);
 }
 
-QString CurrToStrF(Currency value, TFloatFormat format, int digits)
-{
-    return CurrToStrF(value, format, digits, FormatSettings());
-}
-
 QString CurrToStr(Currency value, const TFormatSettings &settings)
 {
     return CurrToStrF(value, TFloatFormat::ffGeneral, 0, settings);
-}
-
-QString CurrToStr(Currency value)
-{
-    return CurrToStr(value, FormatSettings());
 }
 
 bool TryStrToCurr(const QString &text, Currency &value, const TFormatSettings &settings)
@@ -518,11 +483,6 @@ bool TryStrToCurr(const QString &text, Currency &value, const TFormatSettings &s
     return true;
 }
 
-bool TryStrToCurr(const QString &text, Currency &value)
-{
-    return TryStrToCurr(text, value, FormatSettings());
-}
-
 Currency StrToCurr(const QString &text, const TFormatSettings &settings)
 {
     Currency value;
@@ -531,20 +491,10 @@ Currency StrToCurr(const QString &text, const TFormatSettings &settings)
     return value;
 }
 
-Currency StrToCurr(const QString &text)
-{
-    return StrToCurr(text, FormatSettings());
-}
-
 Currency StrToCurrDef(const QString &text, Currency defaultValue, const TFormatSettings &settings)
 {
     Currency value;
     return TryStrToCurr(text, value, settings) ? value : defaultValue;
-}
-
-Currency StrToCurrDef(const QString &text, Currency defaultValue)
-{
-    return StrToCurrDef(text, defaultValue, FormatSettings());
 }
 
 // --- dates and times --------------------------------------------------------------------
@@ -554,29 +504,14 @@ QString DateToStr(TDateTime value, const TFormatSettings &settings)
     return FormatDateTime(QStringLiteral("ddddd"), value, settings);
 }
 
-QString DateToStr(TDateTime value)
-{
-    return DateToStr(value, FormatSettings());
-}
-
 QString TimeToStr(TDateTime value, const TFormatSettings &settings)
 {
     return FormatDateTime(QStringLiteral("tt"), value, settings);
 }
 
-QString TimeToStr(TDateTime value)
-{
-    return TimeToStr(value, FormatSettings());
-}
-
 QString DateTimeToStr(TDateTime value, const TFormatSettings &settings)
 {
     return FormatDateTime(QStringLiteral("c"), value, settings);
-}
-
-QString DateTimeToStr(TDateTime value)
-{
-    return DateTimeToStr(value, FormatSettings());
 }
 
 bool TryStrToDate(const QString &text, TDateTime &value, const TFormatSettings &settings)
@@ -637,19 +572,9 @@ TDateTime ParseOrDefault(TryParse parse, const QString &text, TDateTime defaultV
 
 } // namespace
 
-bool TryStrToDate(const QString &text, TDateTime &value)
-{
-    return TryStrToDate(text, value, FormatSettings());
-}
-
 TDateTime StrToDate(const QString &text, const TFormatSettings &settings)
 {
     return ParseOrRaise(TryStrToDate, "date", text, settings);
-}
-
-TDateTime StrToDate(const QString &text)
-{
-    return StrToDate(text, FormatSettings());
 }
 
 TDateTime StrToDateDef(const QString &text, TDateTime defaultValue, const TFormatSettings &settings)
@@ -657,24 +582,9 @@ TDateTime StrToDateDef(const QString &text, TDateTime defaultValue, const TForma
     return ParseOrDefault(TryStrToDate, text, defaultValue, settings);
 }
 
-TDateTime StrToDateDef(const QString &text, TDateTime defaultValue)
-{
-    return StrToDateDef(text, defaultValue, FormatSettings());
-}
-
-bool TryStrToTime(const QString &text, TDateTime &value)
-{
-    return TryStrToTime(text, value, FormatSettings());
-}
-
 TDateTime StrToTime(const QString &text, const TFormatSettings &settings)
 {
     return ParseOrRaise(TryStrToTime, "time", text, settings);
-}
-
-TDateTime StrToTime(const QString &text)
-{
-    return StrToTime(text, FormatSettings());
 }
 
 TDateTime StrToTimeDef(const QString &text, TDateTime defaultValue, const TFormatSettings &settings)
@@ -682,34 +592,14 @@ TDateTime StrToTimeDef(const QString &text, TDateTime defaultValue, const TForma
     return ParseOrDefault(TryStrToTime, text, defaultValue, settings);
 }
 
-TDateTime StrToTimeDef(const QString &text, TDateTime defaultValue)
-{
-    return StrToTimeDef(text, defaultValue, FormatSettings());
-}
-
-bool TryStrToDateTime(const QString &text, TDateTime &value)
-{
-    return TryStrToDateTime(text, value, FormatSettings());
-}
-
 TDateTime StrToDateTime(const QString &text, const TFormatSettings &settings)
 {
     return ParseOrRaise(TryStrToDateTime, "date and time", text, settings);
 }
 
-TDateTime StrToDateTime(const QString &text)
-{
-    return StrToDateTime(text, FormatSettings());
-}
-
 TDateTime StrToDateTimeDef(const QString &text, TDateTime defaultValue, const TFormatSettings &settings)
 {
     return ParseOrDefault(TryStrToDateTime, text, defaultValue, settings);
-}
-
-TDateTime StrToDateTimeDef(const QString &text, TDateTime defaultValue)
-{
-    return StrToDateTimeDef(text, defaultValue, FormatSettings());
 }
 
 // --- Booleans ---------------------------------------------------------------------------

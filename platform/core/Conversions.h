@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-// Delphi's conversions between text and numbers, money, dates and Booleans. The forms
-// without a TFormatSettings use the process-wide FormatSettings(). The raising forms
+// Delphi's conversions between text and numbers, money, dates and Booleans. Without a
+// TFormatSettings they use the process-wide FormatSettings(). The raising forms
 // raise EConvertError with Delphi's texts ("'abc' is not a valid integer value",
 // "'x' is not a valid floating point value", "'x' is not a valid date", "... time",
 // "... date and time", "'x' is not a valid boolean value"); the Def forms return the
@@ -41,45 +41,35 @@ enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency }
 
 // Text to floating value: blanks around allowed, an optional sign, digits with the
 // settings' decimal separator, an optional exponent "E[+-]digits". No thousand separators.
-double StrToFloat(const QString &text);
-double StrToFloat(const QString &text, const TFormatSettings &settings);
-double StrToFloatDef(const QString &text, double defaultValue);
-double StrToFloatDef(const QString &text, double defaultValue, const TFormatSettings &settings);
-bool TryStrToFloat(const QString &text, double &value);
-bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings);
+double StrToFloat(const QString &text, const TFormatSettings &settings = FormatSettings());
+double StrToFloatDef(const QString &text, double defaultValue,
+                     const TFormatSettings &settings = FormatSettings());
+bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings = FormatSettings());
 
 // Delphi's FloatToStr: general format with 15 significant digits ("0.3" for 0.1 + 0.2,
 // "1E20", "1.5E-7"; "NAN", "INF", "-INF").
-QString FloatToStr(double value);
-QString FloatToStr(double value, const TFormatSettings &settings);
-QString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+QString FloatToStr(double value, const TFormatSettings &settings = FormatSettings());
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                    const TFormatSettings &settings);
+                    const TFormatSettings &settings = FormatSettings());
 
 // Money as text: up to four decimals without trailing zeros ("1.5", "-0.0001", "3").
-QString CurrToStr(Currency value);
-QString CurrToStr(Currency value, const TFormatSettings &settings);
-QString CurrToStrF(Currency value, TFloatFormat format, int digits);
-QString CurrToStrF(Currency value, TFloatFormat format, int digits, const TFormatSettings &settings);
+QString CurrToStr(Currency value, const TFormatSettings &settings = FormatSettings());
+QString CurrToStrF(Currency value, TFloatFormat format, int digits,
+                   const TFormatSettings &settings = FormatSettings());
 // Text to money: as StrToFloat, but exact in decimal (more than four decimals round half
 // to even).
-Currency StrToCurr(const QString &text);
-Currency StrToCurr(const QString &text, const TFormatSettings &settings);
-Currency StrToCurrDef(const QString &text, Currency defaultValue);
-Currency StrToCurrDef(const QString &text, Currency defaultValue, const TFormatSettings &settings);
-bool TryStrToCurr(const QString &text, Currency &value);
-bool TryStrToCurr(const QString &text, Currency &value, const TFormatSettings &settings);
+Currency StrToCurr(const QString &text, const TFormatSettings &settings = FormatSettings());
+Currency StrToCurrDef(const QString &text, Currency defaultValue,
+                      const TFormatSettings &settings = FormatSettings());
+bool TryStrToCurr(const QString &text, Currency &value, const TFormatSettings &settings = FormatSettings());
 
 // --- dates and times --------------------------------------------------------------------
 
 // ShortDateFormat; LongTimeFormat; ShortDateFormat and LongTimeFormat with the time left
 // out at midnight.
-QString DateToStr(TDateTime value);
-QString DateToStr(TDateTime value, const TFormatSettings &settings);
-QString TimeToStr(TDateTime value);
-QString TimeToStr(TDateTime value, const TFormatSettings &settings);
-QString DateTimeToStr(TDateTime value);
-QString DateTimeToStr(TDateTime value, const TFormatSettings &settings);
+QString DateToStr(TDateTime value, const TFormatSettings &settings = FormatSettings());
+QString TimeToStr(TDateTime value, const TFormatSettings &settings = FormatSettings());
+QString DateTimeToStr(TDateTime value, const TFormatSettings &settings = FormatSettings());
 
 // Text to date as Delphi reads it: up to three numbers separated by the DateSeparator (or
 // blanks), in the order of ShortDateFormat (day, month, year or its permutation); two
@@ -88,25 +78,19 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings &settings);
 // seconds and milliseconds separated by TimeSeparator (DecimalSeparator before the
 // milliseconds), with an optional AM/PM marker before or after (hour 1 to 12 with it).
 // Date and time: the date, blanks, the time.
-TDateTime StrToDate(const QString &text);
-TDateTime StrToDate(const QString &text, const TFormatSettings &settings);
-TDateTime StrToDateDef(const QString &text, TDateTime defaultValue);
-TDateTime StrToDateDef(const QString &text, TDateTime defaultValue, const TFormatSettings &settings);
-bool TryStrToDate(const QString &text, TDateTime &value);
-bool TryStrToDate(const QString &text, TDateTime &value, const TFormatSettings &settings);
-TDateTime StrToTime(const QString &text);
-TDateTime StrToTime(const QString &text, const TFormatSettings &settings);
-TDateTime StrToTimeDef(const QString &text, TDateTime defaultValue);
-TDateTime StrToTimeDef(const QString &text, TDateTime defaultValue, const TFormatSettings &settings);
-bool TryStrToTime(const QString &text, TDateTime &value);
-bool TryStrToTime(const QString &text, TDateTime &value, const TFormatSettings &settings);
-TDateTime StrToDateTime(const QString &text);
-TDateTime StrToDateTime(const QString &text, const TFormatSettings &settings);
-TDateTime StrToDateTimeDef(const QString &text, TDateTime defaultValue);
+TDateTime StrToDate(const QString &text, const TFormatSettings &settings = FormatSettings());
+TDateTime StrToDateDef(const QString &text, TDateTime defaultValue,
+                       const TFormatSettings &settings = FormatSettings());
+bool TryStrToDate(const QString &text, TDateTime &value, const TFormatSettings &settings = FormatSettings());
+TDateTime StrToTime(const QString &text, const TFormatSettings &settings = FormatSettings());
+TDateTime StrToTimeDef(const QString &text, TDateTime defaultValue,
+                       const TFormatSettings &settings = FormatSettings());
+bool TryStrToTime(const QString &text, TDateTime &value, const TFormatSettings &settings = FormatSettings());
+TDateTime StrToDateTime(const QString &text, const TFormatSettings &settings = FormatSettings());
 TDateTime StrToDateTimeDef(const QString &text, TDateTime defaultValue,
-                           const TFormatSettings &settings);
-bool TryStrToDateTime(const QString &text, TDateTime &value);
-bool TryStrToDateTime(const QString &text, TDateTime &value, const TFormatSettings &settings);
+                           const TFormatSettings &settings = FormatSettings());
+bool TryStrToDateTime(const QString &text, TDateTime &value,
+                      const TFormatSettings &settings = FormatSettings());
 
 // --- Booleans ---------------------------------------------------------------------------
 
