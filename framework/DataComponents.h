@@ -456,6 +456,11 @@ private:
     void ScrollHook(TDataSet &ADataSet);
     // The client when the query has one, else the query.
     TDataSet &MasterData();
+    // When the client shows rows nested in a master's client (MasterFX): every parameter of
+    // unknown type takes the type of the master's descriptor of the same name (the
+    // descriptor's error for a name the master does not describe). Nothing when the master
+    // has no copy.
+    void TypeParamsFromMaster();
     TDataSetNotifyEvent FAfterScroll;
     TBasicClient *FClient = nullptr;
     TDatasetProviderOrvanta *FProviderOrvanta = nullptr;

@@ -54,6 +54,8 @@ void TExtQuery::SetActive(bool Value)
         }
     };
     try {
+        if (Value)
+            TypeParamsFromMaster();
         TBaseQuery::SetActive(Value);
     } catch (const Exception &E) {
         try {

@@ -4,6 +4,7 @@
 #include "platform/core/Format.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldDefs.h"
+#include "platform/data/Params.h"
 #include "schema/OrvantaFX.h"
 
 namespace {
@@ -300,6 +301,18 @@ TExtQuery *TExtQuery::Relation(const QString &AFieldName, TExtQuery *ABasicTab)
     }
     Syncronize(entry);
     return dynamic_cast<TExtQuery *>(entry.BasicTab);
+}
+
+void TExtQuery::TypeParamsFromMaster()
+{
+    TExtQuery *master = FClient ? FClient->MasterFX() : nullptr;
+    if (!master || !master->TableDef())
+        return;
+    for (int i = 0; i < Params().Count(); ++i) {
+        TParam &param = Params()[i];
+        if (param.DataType() == TFieldType::ftUnknown)
+            param.SetDataType(master->TableDef()->GetItem(param.Name())->DataType);
+    }
 }
 
 // ---- field creation ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "framework/DataComponents.h"
 
 #include "platform/data/Field.h"
+#include "platform/data/Params.h"
 #include "schema/OrvantaFX.h"
 
 namespace {
@@ -96,6 +97,46 @@ TEST_F(RelationsTest, ANestedClientNeedsADataSetFieldOfItsNameInTheMaster)
     detail.SetName(QString());
     EXPECT_EQ(MessageOf([&] { client->Open(); }),
               QStringLiteral("TDataSetFieldClient..SetActive: Client.Query doesn't have a component name."));
+}
+
+TEST_F(RelationsTest, ANestedDetailsUntypedParametersTakeTheTypesOfTheMastersColumns)
+{
+    TExtQuery detail(nullptr, m_state.get());
+    detail.SetTableDef(OrvantaDef->GetTableByName(QStringLiteral("Address")));
+    detail.CreateParams(QStringLiteral("FK_CountryNumber;City"), QStringLiteral("CountryNumber;CountryName"));
+    detail.GetClient()->SetMasterFX(&m_master);
+    detail.PrepareStatement();
+    detail.ClearValues(false);
+    detail.Open();
+    EXPECT_EQ(detail.Params().ParamByName(QStringLiteral("CountryNumber")).DataType(), TFieldType::ftAutoInc);
+    EXPECT_EQ(detail.Params().ParamByName(QStringLiteral("CountryName")).DataType(), TFieldType::ftString);
+    EXPECT_EQ(detail.RecordCount(), 0);
+
+    // A parameter given a type keeps it.
+    detail.Close();
+    detail.Params().ParamByName(QStringLiteral("CountryNumber")).SetAsSmallInt(4);
+    detail.Params().ParamByName(QStringLiteral("CountryName")).SetAsString(QStringLiteral("Oslo"));
+    detail.Open();
+    EXPECT_EQ(detail.Params().ParamByName(QStringLiteral("CountryNumber")).DataType(), TFieldType::ftSmallint);
+    EXPECT_EQ(Cities(detail), QStringList{QStringLiteral("Oslo")});
+
+    // A parameter the master does not describe stops the opening.
+    TExtQuery stray(nullptr, m_state.get());
+    stray.SetTableDef(OrvantaDef->GetTableByName(QStringLiteral("Address")));
+    stray.CreateParams(QStringLiteral("City"), QStringLiteral("Town"));
+    stray.GetClient()->SetMasterFX(&m_master);
+    EXPECT_EQ(MessageOf([&] { stray.Open(); }),
+              QStringLiteral("TTableDef.GetItem: TableDef 'Countries' does not contain an item named 'Town'!"));
+    EXPECT_FALSE(stray.Active());
+
+    // Without a master the parameters stay untyped.
+    TExtQuery plain(nullptr, m_state.get());
+    plain.SetTableDef(OrvantaDef->GetTableByName(QStringLiteral("Address")));
+    plain.CreateParams(QStringLiteral("City"), QStringLiteral("Town"));
+    plain.PrepareStatement();
+    plain.ClearValues(false);
+    plain.Open();
+    EXPECT_EQ(plain.Params().ParamByName(QStringLiteral("Town")).DataType(), TFieldType::ftUnknown);
 }
 
 TEST_F(RelationsTest, AllRelatedTakesTheKeysOfEveryMasterRow)
