@@ -205,6 +205,51 @@ void TSQLResolver::WriteBackIdentity(TClientDataSet &ADelta)
         identity->SetNewValue(rows.rows.front().front());
 }
 
+std::vector<TField *> TSQLResolver::TableColumns(TClientDataSet &ADelta) const
+{
+    std::vector<TField *> columns;
+    for (int i = 0; i < ADelta.FieldCount(); ++i) {
+        TField *field = ADelta.Fields(i);
+        const TProviderFlags flags = field->ProviderFlags();
+        if (field->FieldKind() == TFieldKind::fkData
+            && (flags.Contains(TProviderFlag::pfInUpdate) || flags.Contains(TProviderFlag::pfInKey) || IsIdentity(*field)))
+            columns.push_back(field);
+    }
+    return columns;
+}
+
+void TSQLResolver::RefreshRecord(const QString &ATable, TDataSetProvider &AProvider, TClientDataSet &ADelta)
+{
+    const std::vector<TField *> keys = AProvider.WhereFields(ADelta);
+    const std::vector<TField *> columns = TableColumns(ADelta);
+    if (keys.empty() || columns.empty())
+        return;
+    TStatement statement;
+    QStringList names;
+    for (TField *field : columns)
+        names.append(QuoteName(field->FieldName()));
+    QStringList conditions;
+    for (TField *key : keys) {
+        if (key->Value().IsNull()) {
+            conditions.append(QuoteName(key->FieldName()) + QStringLiteral(" IS NULL"));
+        } else {
+            const QString parameter =
+                ParameterName(QStringLiteral("KEY_"), key->FieldName(), static_cast<int>(conditions.size()) + 1);
+            conditions.append(QuoteName(key->FieldName()) + QStringLiteral("=:") + parameter);
+            statement.NewValues.append({parameter, key});
+        }
+    }
+    statement.Text = QStringLiteral("SELECT ") + names.join(u',') + QStringLiteral(" FROM ") + QuoteName(ATable)
+                     + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    SqlRowSet rows;
+    Run(statement, &rows);
+    if (rows.rows.size() != 1)
+        return;
+    const QList<Variant> &row = rows.rows.front();
+    for (size_t i = 0; i < columns.size() && i < static_cast<size_t>(row.size()); ++i)
+        columns[i]->SetNewValue(row[static_cast<qsizetype>(i)]);
+}
+
 void TSQLResolver::ApplyRecord(TDataSetProvider &AProvider, TClientDataSet &ADelta, TUpdateKind AKind)
 {
     const QString table = AProvider.TableName();
@@ -225,4 +270,6 @@ void TSQLResolver::ApplyRecord(TDataSetProvider &AProvider, TClientDataSet &ADel
         throw EReconcileError(QStringLiteral("Update affected more than one record."));
     if (AKind == TUpdateKind::ukInsert)
         WriteBackIdentity(ADelta);
+    if (AKind != TUpdateKind::ukDelete && AProvider.Options().Contains(TProviderOption::poAutoRefresh))
+        RefreshRecord(table, AProvider, ADelta);
 }

@@ -24,6 +24,16 @@
 // is written back into the change packet (and reaches the client with poPropogateChanges).
 // Updates and deletes on a table without key columns are refused.
 //
+// With the provider option poAutoRefresh each inserted or modified row is read back by its
+// key after its statement, in the same unit of work:
+//
+//     SELECT [K],[A],[B] FROM [T] WHERE [K]=:KEY_K              the table's columns
+//
+// and the values read replace the record's in the change packet, so that what the server
+// gave the row (defaults, columns other users changed) reaches the client with
+// poPropogateChanges. A row of a table without key columns, or one no longer found, stays
+// as it was written.
+//
 // The unit of work is a transaction of its own when the connection has none open; inside a
 // caller's transaction it is a savepoint of it, so that a failed apply takes back only its
 // own statements and the caller's transaction goes on.
@@ -79,6 +89,10 @@ private:
     // Runs the statement (its rows to ARows); a failure becomes EReconcileError.
     int64_t Run(const TStatement &AStatement, SqlRowSink *ARows = nullptr);
     void WriteBackIdentity(TClientDataSet &ADelta);
+    // The columns of the table among the packet's fields: written, key or identity ones.
+    std::vector<TField *> TableColumns(TClientDataSet &ADelta) const;
+    // Reads the record's row back by its key into the change packet (poAutoRefresh).
+    void RefreshRecord(const QString &ATable, TDataSetProvider &AProvider, TClientDataSet &ADelta);
     SqlConnection &Connection() const;
 
     TConnectionSource FConnectionSource;

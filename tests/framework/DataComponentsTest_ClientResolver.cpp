@@ -220,6 +220,43 @@ TEST_F(SQLResolverTest, ALostConnectionIsReportedAsNetworkErrorAndNothingIsWritt
     EXPECT_EQ(Rows().size(), 2);
 }
 
+TEST_F(SQLResolverTest, AutoRefreshReadsTheAppliedRowsBackIntoTheClient)
+{
+    m_connection.ExecuteDirect(QStringLiteral(
+        "CREATE TABLE Rooms (Id INTEGER PRIMARY KEY AUTOINCREMENT, Code VARCHAR(10), Status VARCHAR(10) DEFAULT 'vacant')"));
+    m_connection.ExecuteDirect(QStringLiteral("INSERT INTO Rooms (Code, Status) VALUES ('101', 'dirty')"));
+    OpenClient(QStringLiteral("Rooms"), QStringLiteral("Id"));
+    m_provider.SetOptions({TProviderOption::poPropogateChanges, TProviderOption::poAutoRefresh});
+    SqliteConnection otherUser(m_file);
+    otherUser.Connect();
+    otherUser.ExecuteDirect(QStringLiteral("UPDATE Rooms SET Status = 'clean' WHERE Id = 1"));
+
+    m_client.First();
+    m_client.Edit();
+    Field("Code")->SetAsString(QStringLiteral("102"));
+    m_client.Post();
+    m_client.Append();
+    Field("Id")->SetAsInteger(-1);
+    Field("Code")->SetAsString(QStringLiteral("201"));
+    m_client.Post();
+
+    const int mark = Mark();
+    EXPECT_EQ(m_client.ApplyUpdates(0), 0) << m_reconcileErrors.join(u'\n').toStdString();
+    const QString readBack = QStringLiteral("SELECT [Id],[Code],[Status] FROM [Rooms] WHERE [Id]=:KEY_Id");
+    EXPECT_EQ(SentSince(mark),
+              (QStringList{QStringLiteral("BEGIN TRANSACTION"),
+                           QStringLiteral("UPDATE [Rooms] SET [Code]=:Code WHERE [Id]=:OLD_Id"), readBack,
+                           QStringLiteral("INSERT INTO [Rooms] ([Code]) VALUES (:Code)"),
+                           QStringLiteral("SELECT @@IDENTITY"), readBack, QStringLiteral("COMMIT TRANSACTION")}));
+    m_client.First();
+    EXPECT_EQ(Field("Code")->AsString(), QStringLiteral("102"));
+    EXPECT_EQ(Field("Status")->AsString(), QStringLiteral("clean")) << "the other user's change is shown";
+    m_client.Last();
+    EXPECT_EQ(Field("Id")->AsInteger(), 2);
+    EXPECT_EQ(Field("Status")->AsString(), QStringLiteral("vacant")) << "the column's default is shown";
+    EXPECT_EQ(m_client.ChangeCount(), 0);
+}
+
 TEST(SQLResolver, QuotesNamesAsIdentifiers)
 {
     EXPECT_EQ(TSQLResolver::QuoteName(QStringLiteral("Items")), QStringLiteral("[Items]"));
