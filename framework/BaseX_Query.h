@@ -98,6 +98,8 @@ public:
     void WaitFor();
 
     bool Finished() const { return FFinished.load(); }
+    // The step executes a statement (else it opens the query).
+    bool Direct() const { return FDirect; }
     // True on the worker thread itself.
     bool IsCurrentThread() const { return std::this_thread::get_id() == FThreadId.load(); }
     // The step's results; read them after WaitFor.
@@ -215,6 +217,13 @@ protected:
     // Waits until a running asynchronous step has ended; after it the query is idle and
     // no late end of step reaches it.
     void WaitForAsynchronStep();
+    // Whether opening the query now runs as a worker's step (an asynchronous mode, called
+    // on the main thread).
+    bool OpensAsynchron() const;
+    // The end of an asynchronous open, on the main thread, also after a failure or an
+    // abort: called before OnTerminate (nothing here); what it raises becomes the step's
+    // failure when the step had none. Not called for an open that ran directly.
+    virtual void AsynchronOpenEnded() {}
 
 private:
     friend class TBQLink;

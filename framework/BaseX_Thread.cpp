@@ -210,6 +210,11 @@ void TBaseQuery::AsynchronAbort()
     }
 }
 
+bool TBaseQuery::OpensAsynchron() const
+{
+    return FAsync != TAsynchronMode::amNone && OnMainThread();
+}
+
 bool TBaseQuery::RunsDirectly(bool AOpening, const char *AMethod) const
 {
     if (FThread && FThread->IsCurrentThread())
@@ -217,7 +222,7 @@ bool TBaseQuery::RunsDirectly(bool AOpening, const char *AMethod) const
     if (FInProgress)
         throw EOrvantaException(ClassName(), QString::fromLatin1(AMethod),
                                 QStringLiteral("Invalid attempt to use the query while asynchron command in progress"));
-    return FAsync == TAsynchronMode::amNone || !AOpening || !OnMainThread();
+    return !AOpening || !OpensAsynchron();
 }
 
 void TBaseQuery::SetActive(bool Value)
@@ -288,9 +293,19 @@ void TBaseQuery::StepEnded()
     FThread->WaitFor();
     FAsynchronRowsAffected = FThread->RowsAffected();
     FAsynchronError = FThread->Error();
+    const bool opened = !FThread->Direct();
     FThread.reset();
     FInProgress = false;
     FAborted = false;
+    // A failure of the end's own work is the step's failure (when it had none).
+    if (opened) {
+        try {
+            AsynchronOpenEnded();
+        } catch (...) {
+            if (!FAsynchronError)
+                FAsynchronError = std::current_exception();
+        }
+    }
     // The handler may destroy the query (and itself with it): it runs from a copy, and
     // nothing touches the query afterwards.
     if (const TBaseQueryEvent handler = OnTerminate)

@@ -367,6 +367,8 @@ protected:
     TExtQuery(TComponent *AOwner, TXState AState, const QString &AClassName);
 
     void SetActive(bool Value) override;
+    // An asynchronous open that left the query open prepares its fields as SetActive does.
+    void AsynchronOpenEnded() override;
     // Updates were applied, or the client has changes to apply.
     virtual bool GetModified() const;
     // Builds the statement when it is marked changed.
@@ -421,6 +423,8 @@ private:
     void SQLInsertBuild(const QString &AName);
     // Refuses an UPDATE or DELETE without criteria unless all rows were asked for.
     void CheckWriteCriteria(const QString &AStatement);
+    // The fields of a query just opened: provider flags, then visibility.
+    void PrepareOpenedFields();
     // The recovery of a failed open or close (AInTransaction: the state was in a transaction
     // before); false when the error is not handled.
     bool HandleException(const Exception &E, bool Value, bool AInTransaction);

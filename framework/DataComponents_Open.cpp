@@ -46,12 +46,12 @@ void TExtQuery::SetActive(bool Value)
         return;
     // Taken before the attempt: a lost connection takes the transaction with it.
     const bool inTransaction = State() && State()->InTransaction();
-    // The fields opened get their provider flags and visibility, also after a failure.
+    // The fields opened get their provider flags and visibility, also after a failure; an
+    // asynchronous open does this at the end of its step.
+    const bool asynchron = Value && OpensAsynchron();
     const auto opened = [&] {
-        if (!wasOpen && Active()) {
-            SetProviderFlags();
-            SetFieldVisibility();
-        }
+        if (!asynchron && !wasOpen && Active())
+            PrepareOpenedFields();
     };
     try {
         if (Value)
@@ -67,6 +67,18 @@ void TExtQuery::SetActive(bool Value)
         }
     }
     opened();
+}
+
+void TExtQuery::PrepareOpenedFields()
+{
+    SetProviderFlags();
+    SetFieldVisibility();
+}
+
+void TExtQuery::AsynchronOpenEnded()
+{
+    if (Active())
+        PrepareOpenedFields();
 }
 
 bool TExtQuery::HandleException(const Exception &E, bool Value, bool AInTransaction)

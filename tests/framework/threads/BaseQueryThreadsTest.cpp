@@ -1,8 +1,10 @@
 #include "framework/BaseX_Query.h"
+#include "framework/DataComponents.h"
 #include "framework/DbAdaptDBX.h"
 #include "framework/SystemClassComponent.h"
 
 #include "platform/core/Clock.h"
+#include "platform/data/Field.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
@@ -230,6 +232,52 @@ TEST_F(BaseQueryThreadsTest, TheEndHandlerMayDestroyTheQuery)
     EXPECT_EQ(query->ExecSQL(), 0);
     EXPECT_EQ(m_terminated, 1);
     EXPECT_FALSE(m_query);
+}
+
+// The descriptor of Guests: the identity key Id and the hidden column Name.
+class TGuestsDef : public TTableDef
+{
+public:
+    TGuestsDef()
+    {
+        SetTableName(QStringLiteral("Guests"));
+        Add(QStringLiteral("Id"), TFieldType::ftAutoInc, 4, false, true, true, 0, 0, QString(), QString(), QString(),
+            QString());
+        Add(QStringLiteral("Name"), TFieldType::ftString, 20, false, false, false, 0, 0, QString(), QString(),
+            QString(), QString());
+    }
+};
+
+TEST_F(BaseQueryThreadsTest, AnAsynchronousOpenOfATableQueryPreparesItsFieldsOnceWhenItsStepEnds)
+{
+    const TGuestsDef guests;
+    TExtQuery query(nullptr, &m_state);
+    query.SetTableDef(&guests);
+    query.SetAsynchron(TAsynchronMode::amWait);
+    TProviderFlags keyFlagsAtEnd;
+    bool hiddenAtEnd = false;
+    query.OnTerminate = [&](TBaseQuery *) {
+        keyFlagsAtEnd = query.FieldByName(QStringLiteral("Id"))->ProviderFlags();
+        hiddenAtEnd = !query.FieldByName(QStringLiteral("Name"))->Visible();
+        query.FieldByName(QStringLiteral("Name"))->SetProviderFlags({TProviderFlag::pfHidden});
+    };
+    SlowDown(QStringLiteral("SELECT"), 1000);
+    query.Open();
+    ASSERT_TRUE(query.Active());
+    EXPECT_EQ(keyFlagsAtEnd, (TProviderFlags{TProviderFlag::pfInWhere, TProviderFlag::pfInKey}))
+        << "the key is flagged before the end of the step is told";
+    EXPECT_TRUE(hiddenAtEnd);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("Name"))->ProviderFlags(), TProviderFlags{TProviderFlag::pfHidden})
+        << "the fields are prepared once: what the end handler set stays";
+
+    query.Close();
+    query.SetAsynchron(TAsynchronMode::amNoWait);
+    query.OnTerminate = [&](TBaseQuery *) { ++m_terminated; };
+    query.Open();
+    EXPECT_TRUE(query.InProgress());
+    ProcessUntilTerminated();
+    ASSERT_TRUE(query.Active());
+    EXPECT_EQ(query.FieldByName(QStringLiteral("Name"))->ProviderFlags(), TProviderFlags{TProviderFlag::pfInUpdate});
 }
 
 } // namespace
