@@ -1,6 +1,7 @@
 // The table query: building the SELECT of Customer with three criteria, and opening and
 // reading 10 000 rows through the query against the same read through the sqlite3 C API on
 // the same file.
+#include "bench/support/BenchDatabase.h"
 #include "framework/DataComponents.h"
 #include "framework/DbAdaptDBX.h"
 
@@ -8,7 +9,6 @@
 #include "schema/OrvantaFX.h"
 #include "schema/tables/CustomerDef.h"
 
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -28,30 +28,20 @@ public:
 // The database file with the table Guest of 10 000 rows, created once per run.
 const QString &DatabaseFile()
 {
-    static QTemporaryDir dir;
-    static const QString file = [] {
-        const QString path = dir.filePath(QStringLiteral("bench.db"));
-        SqliteConnection connection(path);
-        connection.Connect();
-        connection.ExecuteDirect(QStringLiteral(
-            "CREATE TABLE Guest (GuestNumber int PRIMARY KEY, LastName nvarchar(40), City varchar(40), Balance money, "
-            "Arrival datetime, Active bit, HotelNumber int)"));
-        connection.BeginTransaction();
-        const auto insert = connection.Prepare(QStringLiteral(
-            "INSERT INTO Guest VALUES (:GuestNumber, :LastName, :City, :Balance, :Arrival, :Active, :HotelNumber)"));
-        for (int i = 0; i < RowCount; ++i) {
-            insert->Bind(QStringLiteral("GuestNumber"), Variant(i));
-            insert->Bind(QStringLiteral("LastName"), Variant(QStringLiteral("Guest number %1").arg(i)));
-            insert->Bind(QStringLiteral("City"), Variant(QStringLiteral("Copenhagen")));
-            insert->Bind(QStringLiteral("Balance"), Variant(Currency::FromUnits(1234500 + i)));
-            insert->Bind(QStringLiteral("Arrival"), Variant(TDateTime(46000.5 + i)));
-            insert->Bind(QStringLiteral("Active"), Variant(i % 2 == 0));
-            insert->Bind(QStringLiteral("HotelNumber"), Variant(i % 7));
-            insert->Execute();
-        }
-        connection.Commit();
-        return path;
-    }();
+    static const QString file = CreateBenchDatabase(
+        QStringLiteral("CREATE TABLE Guest (GuestNumber int PRIMARY KEY, LastName nvarchar(40), City varchar(40), "
+                       "Balance money, Arrival datetime, Active bit, HotelNumber int)"),
+        QStringLiteral("INSERT INTO Guest VALUES (:GuestNumber, :LastName, :City, :Balance, :Arrival, :Active, "
+                       ":HotelNumber)"),
+        RowCount, [](SqlStatement &insert, int i) {
+            insert.Bind(QStringLiteral("GuestNumber"), Variant(i));
+            insert.Bind(QStringLiteral("LastName"), Variant(QStringLiteral("Guest number %1").arg(i)));
+            insert.Bind(QStringLiteral("City"), Variant(QStringLiteral("Copenhagen")));
+            insert.Bind(QStringLiteral("Balance"), Variant(Currency::FromUnits(1234500 + i)));
+            insert.Bind(QStringLiteral("Arrival"), Variant(TDateTime(46000.5 + i)));
+            insert.Bind(QStringLiteral("Active"), Variant(i % 2 == 0));
+            insert.Bind(QStringLiteral("HotelNumber"), Variant(i % 7));
+        });
     return file;
 }
 

@@ -1,6 +1,7 @@
 // Reading 10 000 rows of a 10-column table: through the query data set, through the
 // sqlite3 C API directly, and through QSqlQuery, on the same file. And the dialect
 // bridge's translation of a typical SELECT, uncached and cached.
+#include "bench/support/BenchDatabase.h"
 #include "platform/data/Field.h"
 #include "platform/sql/SqlQuery.h"
 #include "platform/sql/bridge/DialectBridge.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QVariant>
 
 #include <benchmark/benchmark.h>
@@ -24,33 +24,23 @@ const QString SelectAll = QStringLiteral(
 // The database file, created once for all benchmarks of the run.
 const QString &DatabaseFile()
 {
-    static QTemporaryDir dir;
-    static const QString file = [] {
-        const QString path = dir.filePath(QStringLiteral("bench.db"));
-        SqliteConnection connection(path);
-        connection.Connect();
-        connection.ExecuteDirect(QStringLiteral(
-            "CREATE TABLE Guest (Id int PRIMARY KEY, Name nvarchar(40), City varchar(40), Rate money, Amount float, "
-            "Created datetime, Active bit, Visits int, Code varchar(10), Note nvarchar(100))"));
-        connection.BeginTransaction();
-        const auto insert = connection.Prepare(QStringLiteral(
-            "INSERT INTO Guest VALUES (:Id, :Name, :City, :Rate, :Amount, :Created, :Active, :Visits, :Code, :Note)"));
-        for (int i = 0; i < RowCount; ++i) {
-            insert->Bind(QStringLiteral("Id"), Variant(i));
-            insert->Bind(QStringLiteral("Name"), Variant(QStringLiteral("Guest number %1").arg(i)));
-            insert->Bind(QStringLiteral("City"), Variant(QStringLiteral("Copenhagen")));
-            insert->Bind(QStringLiteral("Rate"), Variant(Currency::FromUnits(1234500 + i)));
-            insert->Bind(QStringLiteral("Amount"), Variant(i * 1.5));
-            insert->Bind(QStringLiteral("Created"), Variant(TDateTime(46000.5 + i)));
-            insert->Bind(QStringLiteral("Active"), Variant(i % 2 == 0));
-            insert->Bind(QStringLiteral("Visits"), Variant(i % 17));
-            insert->Bind(QStringLiteral("Code"), Variant(QStringLiteral("C%1").arg(i % 100)));
-            insert->Bind(QStringLiteral("Note"), Variant(QStringLiteral("A note of moderate length for guest %1").arg(i)));
-            insert->Execute();
-        }
-        connection.Commit();
-        return path;
-    }();
+    static const QString file = CreateBenchDatabase(
+        QStringLiteral("CREATE TABLE Guest (Id int PRIMARY KEY, Name nvarchar(40), City varchar(40), Rate money, "
+                       "Amount float, Created datetime, Active bit, Visits int, Code varchar(10), Note nvarchar(100))"),
+        QStringLiteral("INSERT INTO Guest VALUES (:Id, :Name, :City, :Rate, :Amount, :Created, :Active, :Visits, :Code, "
+                       ":Note)"),
+        RowCount, [](SqlStatement &insert, int i) {
+            insert.Bind(QStringLiteral("Id"), Variant(i));
+            insert.Bind(QStringLiteral("Name"), Variant(QStringLiteral("Guest number %1").arg(i)));
+            insert.Bind(QStringLiteral("City"), Variant(QStringLiteral("Copenhagen")));
+            insert.Bind(QStringLiteral("Rate"), Variant(Currency::FromUnits(1234500 + i)));
+            insert.Bind(QStringLiteral("Amount"), Variant(i * 1.5));
+            insert.Bind(QStringLiteral("Created"), Variant(TDateTime(46000.5 + i)));
+            insert.Bind(QStringLiteral("Active"), Variant(i % 2 == 0));
+            insert.Bind(QStringLiteral("Visits"), Variant(i % 17));
+            insert.Bind(QStringLiteral("Code"), Variant(QStringLiteral("C%1").arg(i % 100)));
+            insert.Bind(QStringLiteral("Note"), Variant(QStringLiteral("A note of moderate length for guest %1").arg(i)));
+        });
     return file;
 }
 
@@ -116,7 +106,9 @@ void QueryDataSetOpenAndRead(benchmark::State &state)
 }
 BENCHMARK(QueryDataSetOpenAndRead)->Unit(benchmark::kMillisecond);
 
-void Sqlite3Api(benchmark::State &state)
+// The same read through the sqlite3 C API; readText takes each text cell.
+template<class ReadText>
+void ReadThroughSqlite3(benchmark::State &state, ReadText readText)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(DatabaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -127,7 +119,7 @@ void Sqlite3Api(benchmark::State &state)
         while (sqlite3_step(statement) == SQLITE_ROW) {
             sum += sqlite3_column_int64(statement, 0) + sqlite3_column_int64(statement, 7) + sqlite3_column_int(statement, 6);
             for (int c : {1, 2, 5, 8, 9})
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                readText(statement, c);
             benchmark::DoNotOptimize(sqlite3_column_double(statement, 3) + sqlite3_column_double(statement, 4));
         }
         sqlite3_reset(statement);
@@ -137,29 +129,22 @@ void Sqlite3Api(benchmark::State &state)
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
+
+void Sqlite3Api(benchmark::State &state)
+{
+    ReadThroughSqlite3(state, [](sqlite3_stmt *statement, int c) {
+        benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+    });
+}
 BENCHMARK(Sqlite3Api)->Unit(benchmark::kMillisecond);
 
+// As above, each text cell made a QString, as every layer above the C API needs it.
 void Sqlite3ApiWithQStrings(benchmark::State &state)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(DatabaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, SelectAll.toUtf8().constData(), -1, &statement, nullptr);
-    for (auto _ : state) {
-        int64_t sum = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            sum += sqlite3_column_int64(statement, 0) + sqlite3_column_int64(statement, 7) + sqlite3_column_int(statement, 6);
-            for (int c : {1, 2, 5, 8, 9})
-                benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, c)),
-                                                           sqlite3_column_bytes(statement, c)));
-            benchmark::DoNotOptimize(sqlite3_column_double(statement, 3) + sqlite3_column_double(statement, 4));
-        }
-        sqlite3_reset(statement);
-        benchmark::DoNotOptimize(sum);
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * RowCount);
+    ReadThroughSqlite3(state, [](sqlite3_stmt *statement, int c) {
+        benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, c)),
+                                                   sqlite3_column_bytes(statement, c)));
+    });
 }
 BENCHMARK(Sqlite3ApiWithQStrings)->Unit(benchmark::kMillisecond);
 
