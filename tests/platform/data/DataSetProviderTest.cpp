@@ -75,6 +75,20 @@ protected:
     }
 
     void SetText(const char *text) { client->FieldByName(QStringLiteral("Text"))->SetAsString(QString::fromLatin1(text)); }
+    // Opens the client and changes its first row to "fail" (the resolver refuses it) and its
+    // second to "fine".
+    void EditFirstTwoRows()
+    {
+        client->Open();
+        client->First();
+        client->Edit();
+        SetText("fail");
+        client->Post();
+        client->Next();
+        client->Edit();
+        SetText("fine");
+        client->Post();
+    }
 
     TComponent owner;
     TFetchingDataSet *source = nullptr;
@@ -135,15 +149,7 @@ TEST_F(DataSetProviderTest, ProviderFlagsDecideWhereAndSetLists)
 
 TEST_F(DataSetProviderTest, AFailingRecordIsReconciledAndCancelled)
 {
-    client->Open();
-    client->First();
-    client->Edit();
-    SetText("fail");
-    client->Post();
-    client->Next();
-    client->Edit();
-    SetText("fine");
-    client->Post();
+    EditFirstTwoRows();
 
     QString reconciled;
     int code = 0;
@@ -171,15 +177,7 @@ TEST_F(DataSetProviderTest, AFailingRecordIsReconciledAndCancelled)
 
 TEST_F(DataSetProviderTest, WithRoomForErrorsTheOthersAreAppliedAndMerged)
 {
-    client->Open();
-    client->First();
-    client->Edit();
-    SetText("fail");
-    client->Post();
-    client->Next();
-    client->Edit();
-    SetText("fine");
-    client->Post();
+    EditFirstTwoRows();
 
     EXPECT_EQ(client->ApplyUpdates(-1), 1) << "no handler: the failed change is kept";
     EXPECT_EQ(resolver->log.last(), QStringLiteral("commit"));
@@ -192,15 +190,7 @@ TEST_F(DataSetProviderTest, WithRoomForErrorsTheOthersAreAppliedAndMerged)
 
 TEST_F(DataSetProviderTest, AHandlerThatRaisesStillLeavesTheAppliedChangesMerged)
 {
-    client->Open();
-    client->First();
-    client->Edit();
-    SetText("fail");
-    client->Post();
-    client->Next();
-    client->Edit();
-    SetText("fine");
-    client->Post();
+    EditFirstTwoRows();
     client->OnReconcileError = [](TClientDataSet &, EReconcileError &error, TUpdateKind, TReconcileAction &) {
         throw EDatabaseError(error.Message());
     };
