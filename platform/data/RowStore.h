@@ -2,26 +2,41 @@
 
 #include "platform/core/Variant.h"
 #include "platform/data/FieldType.h"
+#include "platform/data/TextArena.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // How a column's values are kept in a row: fixed-size kinds in one 64-bit word of the
-// row (no heap allocation per cell), text as a QString, everything else as a Variant.
+// row, text in a word and a QString slot (see TRowStore), everything else as a Variant.
 enum class TCellKind : uint8_t { Integer, Boolean, Float, Money, Date, Text, Object };
 
 // The storage kind of a field type.
 TCellKind CellKindOf(TFieldType type);
 
 // The rows of a data set, packed: each row is a run of 64-bit words (null bits, then one
-// word per fixed-size column), a run of QString cells (one per text column) and a run of
-// Variant cells (one per other column). Rows
-// are addressed by a stable id; the store only grows while the data set is open.
+// word per fixed-size or text column), a run of QString slots (one per text column) and a
+// run of Variant cells (one per other column). Rows live in blocks of up to 64 KB, so
+// adding a row never moves the others.
+//
+// A text is kept as it arrives (see TStoredText): a QString given by the caller stays in
+// the cell's slot, shared; UTF-8 from the embedded database goes to the store's text
+// arena and the cell's word points to it, so filling a store from a query costs a few
+// allocations per block rather than one per cell, and a text is decoded when it is read.
+// Arena texts that were replaced stay until they outweigh the live ones; then the live
+// ones are copied to a fresh arena (memory stays bounded however often cells change).
+//
+// Rows are addressed by a stable id; the store only grows while the data set is open.
 class TRowStore
 {
 public:
+    TRowStore() = default;
+    TRowStore(const TRowStore &) = delete;
+    TRowStore &operator=(const TRowStore &) = delete;
+
     // Sets the columns (by storage kind) of an empty store.
     void SetColumns(const std::vector<TCellKind> &kinds);
     int ColumnCount() const { return static_cast<int>(m_columns.size()); }
@@ -55,20 +70,22 @@ public:
     void SetDouble(int row, int column, double value) { SetWord(row, column, std::bit_cast<uint64_t>(value)); }
     void SetMoney(int row, int column, Currency value) { SetInteger(row, column, value.Units()); }
     void SetDate(int row, int column, TDateTime value) { SetDouble(row, column, value.Value()); }
-    void SetText(int row, int column, QString value)
-    {
-        Text(row, column) = std::move(value);
-        ClearNull(row, column);
-    }
+    void SetText(int row, int column, const QString &value);
+    // A text given as UTF-8; kept as it is and decoded when read.
+    void SetUtf8Text(int row, int column, QUtf8StringView value);
 
-    // Direct access to fixed-size cells (the cell must not be null).
+    // Direct access to the cells (the cell must not be null).
     int64_t GetInteger(int row, int column) const { return static_cast<int64_t>(Word(row, column)); }
-    double GetDouble(int row, int column) const;
+    double GetDouble(int row, int column) const { return std::bit_cast<double>(Word(row, column)); }
     const Variant &GetObject(int row, int column) const;
-    const QString &GetText(int row, int column) const
+    // The text of a cell without decoding it (valid until the store changes).
+    TStoredText GetStoredText(int row, int column) const
     {
-        return m_texts[static_cast<size_t>(row) * m_textStride + m_columns[static_cast<size_t>(column)].index];
+        if (const uint64_t word = Word(row, column))
+            return TStoredText(TTextArena::Text(reinterpret_cast<const uint64_t *>(word)));
+        return TStoredText(Slot(row, column));
     }
+    QString GetText(int row, int column) const { return GetStoredText(row, column).ToString(); }
 
     // Orders two cells of one column: null first, then by value; text optionally without
     // regard to case. Returns <0, 0 or >0.
@@ -80,11 +97,19 @@ private:
     struct Column
     {
         TCellKind kind;
-        int index; // word index after the null words, text index or object index
+        int index;    // word index after the null words, or object index
+        int slot = 0; // QString slot of a text column
+    };
+    struct Block
+    {
+        std::unique_ptr<uint64_t[]> words;
+        std::unique_ptr<QString[]> strings;
     };
 
-    const uint64_t *Words(int row) const { return &m_words[static_cast<size_t>(row) * m_wordStride]; }
-    uint64_t *Words(int row) { return &m_words[static_cast<size_t>(row) * m_wordStride]; }
+    const Block &BlockOf(int row) const { return m_blocks[static_cast<size_t>(row) >> m_blockShift]; }
+    size_t InBlock(int row) const { return static_cast<size_t>(row) & m_blockMask; }
+    const uint64_t *Words(int row) const { return BlockOf(row).words.get() + InBlock(row) * m_wordStride; }
+    uint64_t *Words(int row) { return BlockOf(row).words.get() + InBlock(row) * m_wordStride; }
     uint64_t Word(int row, int column) const
     {
         return Words(row)[m_nullWords + m_columns[static_cast<size_t>(column)].index];
@@ -93,6 +118,13 @@ private:
     {
         return Words(row)[m_nullWords + m_columns[static_cast<size_t>(column)].index];
     }
+    // A text cell's QString; its word is 0 when the text is there.
+    size_t SlotIndex(int row, int column) const
+    {
+        return InBlock(row) * m_slotStride + static_cast<size_t>(m_columns[static_cast<size_t>(column)].slot);
+    }
+    const QString &Slot(int row, int column) const { return BlockOf(row).strings[SlotIndex(row, column)]; }
+    QString &Slot(int row, int column) { return BlockOf(row).strings[SlotIndex(row, column)]; }
     void ClearNull(int row, int column) { Words(row)[column / 64] &= ~(uint64_t(1) << (column % 64)); }
     void SetWord(int row, int column, uint64_t value)
     {
@@ -103,19 +135,32 @@ private:
     {
         return m_objects[static_cast<size_t>(row) * m_objectStride + m_columns[static_cast<size_t>(column)].index];
     }
-    QString &Text(int row, int column)
+    // Counts a text cell's arena text as replaced, before it is overwritten.
+    void ReleaseArenaText(int row, int column);
+    const uint64_t *AddToArena(QUtf8StringView text);
+    // Copies the live arena texts to a fresh arena once the replaced ones are at least
+    // 256 KB and half of it. Rows sharing a text count it as replaced when one of them
+    // changes, so this can run early; it never runs late.
+    void CompactArenaIfWasteful()
     {
-        return m_texts[static_cast<size_t>(row) * m_textStride + m_columns[static_cast<size_t>(column)].index];
+        if (m_replacedBytes >= 256 * 1024 && m_replacedBytes * 2 >= m_arenaBytes)
+            CompactArena();
     }
+    void CompactArena();
 
     std::vector<Column> m_columns;
     size_t m_nullWords = 0;
     size_t m_wordStride = 0;
-    size_t m_textStride = 0;
+    size_t m_slotStride = 0;
     size_t m_objectStride = 0;
+    size_t m_blockShift = 0; // a block holds 2^m_blockShift rows
+    size_t m_blockMask = 0;
+    size_t m_firstBlockRows = 0; // block 0 grows up to a full block
     int m_rowCount = 0;
-    std::vector<uint64_t> m_words;
-    std::vector<QString> m_texts;
+    std::vector<Block> m_blocks;
+    TTextArena m_arena;
+    size_t m_arenaBytes = 0;    // bytes stored in the arena since it was last cleaned up
+    size_t m_replacedBytes = 0; // of which replaced or nulled since
     std::vector<Variant> m_objects;
 };
 
@@ -137,7 +182,8 @@ public:
     void SetDouble(int column, double value) { m_store->SetDouble(m_row, column, value); }
     void SetMoney(int column, Currency value) { m_store->SetMoney(m_row, column, value); }
     void SetDate(int column, TDateTime value) { m_store->SetDate(m_row, column, value); }
-    void SetText(int column, QString value) { m_store->SetText(m_row, column, std::move(value)); }
+    void SetText(int column, const QString &value) { m_store->SetText(m_row, column, value); }
+    void SetUtf8Text(int column, QUtf8StringView value) { m_store->SetUtf8Text(m_row, column, value); }
     // Any value, converted to the column's kind as an edit converts it.
     void Set(int column, const Variant &value) { m_store->Set(m_row, column, value); }
 

@@ -388,7 +388,7 @@ void Store(sqlite3_stmt *statement, int column, TFieldType type, int scale, TFet
         if (kind == TCellKind::Date && dateType && ParseStoredDate(text, length, &date))
             return row.SetDate(cell, date);
         if (kind == TCellKind::Text && !dateType)
-            return row.SetText(cell, QString::fromUtf8(reinterpret_cast<const char *>(text), length));
+            return row.SetUtf8Text(cell, QUtf8StringView(reinterpret_cast<const char *>(text), length));
         break;
     }
     default:
