@@ -62,16 +62,26 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
 // without building a QDate (the common case of every date column).
 bool ParseStoredDate(const unsigned char *text, int length, TDateTime *value)
 {
-    if (!LooksLikeStoredDate(text, length))
+    // Checked and read in one pass: "9" stands for a digit, anything else for itself and
+    // ends a part.
+    static const char shape[] = "9999-99-99 99:99:99.999";
+    if (length != static_cast<int>(sizeof(shape)) - 1)
         return false;
-    const auto number = [text](int at, int digits) {
-        int n = 0;
-        for (int i = 0; i < digits; ++i)
-            n = n * 10 + (text[at + i] - '0');
-        return n;
-    };
-    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2), msec = number(20, 3);
+    int parts[7] = {};
+    int part = 0;
+    for (int i = 0; i < length; ++i) {
+        if (shape[i] != '9') {
+            if (text[i] != static_cast<unsigned char>(shape[i]))
+                return false;
+            ++part;
+        } else if (const unsigned digit = text[i] - unsigned('0'); digit <= 9) {
+            parts[part] = parts[part] * 10 + static_cast<int>(digit);
+        } else {
+            return false;
+        }
+    }
+    const int year = parts[0], month = parts[1], day = parts[2];
+    const int hour = parts[3], minute = parts[4], second = parts[5], msec = parts[6];
     static const int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] || (month == 2 && day == 29 && !leap)
