@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace {
 
 ESqlError NetworkError()
@@ -22,6 +24,19 @@ bool IsReturnValue(const QString &name)
 {
     return name.compare(QLatin1String("RETURN_VALUE"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("@RETURN_VALUE"), Qt::CaseInsensitive) == 0;
+}
+
+// The parts of a procedure name without their brackets ("[dbo].[Name]" -> dbo, Name).
+QStringList ProcedureNameParts(const QString &name)
+{
+    QStringList parts;
+    for (const QString &part : name.split(u'.')) {
+        if (part.startsWith(u'[') && part.endsWith(u']') && part.size() >= 2)
+            parts << part.mid(1, part.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
+        else
+            parts << part;
+    }
+    return parts;
 }
 
 // A procedure name with each part in brackets ("dbo.Name" -> "[dbo].[Name]"); parts
@@ -255,6 +270,86 @@ std::unique_ptr<SqlStatement> OdbcConnection::PrepareProcedure(
     }
     return std::make_unique<OdbcStatement>(*this, ProcedureCallText(name, parameters), QStringLiteral("EXEC ") + name,
                                            markers, names);
+}
+
+QString OdbcConnection::SearchPattern(const QString &name, const QString &escape)
+{
+    if (escape.isEmpty())
+        return name;
+    QString pattern;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == u'%' || name[i] == u'_' || name.mid(i, escape.size()) == escape)
+            pattern += escape;
+        pattern += name[i];
+    }
+    return pattern;
+}
+
+QList<QPair<QString, SqlParamDirection>> OdbcConnection::ProcedureParameters(const QString &name)
+{
+    std::lock_guard lock(CallMutex());
+    CheckUsable();
+    const QStringList parts = ProcedureNameParts(name);
+    const QString procedure = parts.last();
+    const QString schema = parts.size() >= 2 ? parts[parts.size() - 2] : QString();
+
+    SQLWCHAR escapeText[8] = {};
+    SQLSMALLINT escapeBytes = 0;
+    QString escape;
+    if (SQL_SUCCEEDED(SQLGetInfoW(m_connection.Get(), SQL_SEARCH_PATTERN_ESCAPE, escapeText, sizeof escapeText, &escapeBytes)))
+        escape = FromSqlWChar(escapeText, std::min<int>(escapeBytes / 2, 7));
+    const QString procedurePattern = SearchPattern(procedure, escape);
+    const QString schemaPattern = SearchPattern(schema, escape);
+
+    const OdbcHandle statement = OdbcHandle::Statement(m_connection);
+    if (!SQL_SUCCEEDED(SQLProcedureColumnsW(statement.Get(), nullptr, 0,
+                                            schema.isEmpty() ? nullptr : ToSqlWChar(schemaPattern),
+                                            schema.isEmpty() ? 0 : SQL_NTS, ToSqlWChar(procedurePattern), SQL_NTS,
+                                            nullptr, 0)))
+        Raise(SQL_HANDLE_STMT, statement.Get());
+    // A wide text column of the current row; empty when null.
+    const auto text = [&statement](SQLUSMALLINT column) {
+        SQLWCHAR buffer[260] = {};
+        SQLLEN bytes = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(statement.Get(), column, SQL_C_WCHAR, buffer, sizeof buffer, &bytes)) || bytes < 0)
+            return QString();
+        return FromSqlWChar(buffer, static_cast<int>(std::min<SQLLEN>(bytes / 2, 259)));
+    };
+    QList<QPair<QString, SqlParamDirection>> parameters;
+    std::optional<QString> foundSchema; // of a bare name: the first schema that has it
+    SQLRETURN rc;
+    while ((rc = SQLFetch(statement.Get())) != SQL_NO_DATA) {
+        if (!SQL_SUCCEEDED(rc))
+            Raise(SQL_HANDLE_STMT, statement.Get());
+        // The pattern may still match other names (a driver without an escape); SQL Server
+        // adds the group number (";1") to a procedure's name.
+        const QString rowSchema = text(2);
+        const QString rowProcedure = text(3).section(u';', 0, 0);
+        if (rowProcedure.compare(procedure, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!foundSchema)
+            foundSchema = schema.isEmpty() ? rowSchema : schema;
+        if (rowSchema.compare(*foundSchema, Qt::CaseInsensitive) != 0)
+            continue;
+        SQLSMALLINT columnType = SQL_PARAM_TYPE_UNKNOWN;
+        SQLLEN indicator = 0;
+        SQLGetData(statement.Get(), 5, SQL_C_SSHORT, &columnType, 0, &indicator);
+        switch (columnType) {
+        case SQL_RESULT_COL:
+            break;
+        case SQL_RETURN_VALUE:
+        case SQL_PARAM_OUTPUT:
+            parameters.append({text(4), SqlParamDirection::Output});
+            break;
+        case SQL_PARAM_INPUT_OUTPUT:
+            parameters.append({text(4), SqlParamDirection::InputOutput});
+            break;
+        default:
+            parameters.append({text(4), SqlParamDirection::Input});
+            break;
+        }
+    }
+    return parameters;
 }
 
 int64_t OdbcConnection::Run(const QString &text, Parameters &parameters, SqlRowSink *sink)

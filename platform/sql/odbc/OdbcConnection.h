@@ -56,6 +56,11 @@ public:
     std::unique_ptr<SqlStatement> PrepareProcedure(
         const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters) override;
 
+    // From the driver's catalogue (SQLProcedureColumns): "@RETURN_VALUE" and outputs as
+    // Output, OUTPUT parameters as InputOutput (as SQL Server reports them), the others as
+    // Input. "dbo.Name" looks in that schema, a bare name in the first schema that has it.
+    QList<QPair<QString, SqlParamDirection>> ProcedureParameters(const QString &name) override;
+
     void BeginTransaction() override;
     void Commit() override;
     void Rollback() override;
@@ -66,6 +71,9 @@ public:
 
     // The ODBC call text of a procedure call (see PrepareProcedure).
     static QString ProcedureCallText(const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters);
+    // A name as a catalogue function's search pattern: '%', '_' and the escape itself
+    // preceded by the driver's escape (unchanged when the driver has none).
+    static QString SearchPattern(const QString &name, const QString &escape);
 
 private:
     friend class OdbcStatement;

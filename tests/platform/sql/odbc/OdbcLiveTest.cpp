@@ -3,6 +3,7 @@
 // PWD=...") or the name of a data source of odbc.ini. Skipped otherwise.
 #include "platform/sql/odbc/OdbcConnection.h"
 #include "platform/sql/odbc/OdbcError.h"
+#include "platform/sql/SqlQuery.h"
 
 #include "OdbcTestDrivers.h"
 
@@ -171,6 +172,34 @@ TEST_F(OdbcLiveTest, ProcedureCallReturnsOutputParametersAndItsReturnValue)
     EXPECT_EQ(call->OutputValue("@Text").ToString(), QString::fromUtf8("\u00e921"));
     EXPECT_EQ(call->OutputValue("@RETURN_VALUE").ToInteger(), 22);
     EXPECT_EQ(connection->Trace().Last().ToString(), "EXEC #OrvantaDouble\r\nParams: @In=21");
+}
+
+// A stored-procedure data set takes the parameters the server declares.
+TEST_F(OdbcLiveTest, ProcedureParametersComeFromTheServersCatalogue)
+{
+    connection->ExecuteDirect("IF OBJECT_ID('dbo.Orvanta_Probe') IS NOT NULL DROP PROCEDURE dbo.Orvanta_Probe");
+    connection->ExecuteDirect("CREATE PROCEDURE dbo.Orvanta_Probe @In int, @Out int OUTPUT AS "
+                              "BEGIN SET @Out = @In * 2; RETURN 7 END");
+    struct DropProbe {
+        OdbcConnection &connection;
+        ~DropProbe() { connection.ExecuteDirect("DROP PROCEDURE dbo.Orvanta_Probe"); }
+    } drop{*connection};
+    using P = QPair<QString, SqlParamDirection>;
+    const QList<P> declared = {P{"@RETURN_VALUE", SqlParamDirection::Output}, P{"@In", SqlParamDirection::Input},
+                               P{"@Out", SqlParamDirection::InputOutput}};
+    EXPECT_EQ(connection->ProcedureParameters("dbo.Orvanta_Probe"), declared);
+    EXPECT_EQ(connection->ProcedureParameters("[dbo].[Orvanta_Probe]"), declared);
+    EXPECT_EQ(connection->ProcedureParameters("Orvanta_Probe"), declared);
+    EXPECT_TRUE(connection->ProcedureParameters("dbo.OrvantaXProbe").isEmpty());
+
+    TSQLStoredProc procedure;
+    procedure.SetSQLConnection(connection.get());
+    procedure.SetStoredProcName("Orvanta_Probe");
+    procedure.SetSchemaName("dbo");
+    procedure.ParamByName("@In").SetValue(Variant(21));
+    procedure.ExecProc();
+    EXPECT_EQ(procedure.ParamByName("@Out").Value().ToInteger(), 42);
+    EXPECT_EQ(procedure.ParamByName("@RETURN_VALUE").Value().ToInteger(), 7);
 }
 
 TEST_F(OdbcLiveTest, ServerErrorsKeepTheirNumbers)

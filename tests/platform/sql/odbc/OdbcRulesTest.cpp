@@ -48,6 +48,24 @@ TEST(OdbcProcedureTest, CallTextBracketsTheNameAndPutsTheReturnValueFirst)
     EXPECT_EQ(OdbcConnection::ProcedureCallText("x](?);DROP TABLE T;--", {}), "{call [x]](?);DROP TABLE T;--]()}");
 }
 
+TEST(OdbcProcedureTest, CatalogueSearchPatternsMatchOnlyTheName)
+{
+    struct Case {
+        const char *name;
+        const char *escape;
+        const char *pattern;
+    };
+    const QList<Case> cases = {
+        {"Get_Next_Id", "\\", "Get\\_Next\\_Id"},
+        {"100%", "\\", "100\\%"},
+        {"a\\b", "\\", "a\\\\b"},
+        {"Plain", "\\", "Plain"},
+        {"Get_Next", "", "Get_Next"}, // a driver without an escape: the rows are filtered by name
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OdbcConnection::SearchPattern(c.name, c.escape), c.pattern) << c.name;
+}
+
 TEST(OdbcErrorTest, LostConnectionIsToldBySqlStateOrNativeNumber)
 {
     struct Case {

@@ -206,4 +206,11 @@ TEST_F(OdbcSqliteTest, StatementOutlivingItsConnectionFailsCleanly)
     EXPECT_THROW(statement->Execute(), ESqlError);
 }
 
+TEST_F(OdbcSqliteTest, ACatalogueWithoutProceduresDeclaresNoParameters)
+{
+    EXPECT_TRUE(connection.ProcedureParameters("dbo.Get_Next_Id").isEmpty());
+    EXPECT_TRUE(connection.ProcedureParameters("[dbo].[Guests]").isEmpty());
+    EXPECT_EQ(CountGuests(connection), 0);
+}
+
 } // namespace
