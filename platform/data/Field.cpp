@@ -109,11 +109,16 @@ void TField::SetNewValue(const Variant &value)
     m_dataSet->WriteNewValue(*this, value);
 }
 
+const TRowStore *TField::StoreOf(TCellKind kind, int &row) const
+{
+    const TRowStore *store = m_dataSet ? m_dataSet->StoredCell(*this, row) : nullptr;
+    return store && store->Kind(m_column) == kind ? store : nullptr;
+}
+
 QString TField::AsString() const
 {
     int row = -1;
-    if (const TRowStore *store = m_dataSet ? m_dataSet->StoredCell(*this, row) : nullptr;
-        store && store->Kind(m_column) == TCellKind::Text)
+    if (const TRowStore *store = StoreOf(TCellKind::Text, row))
         return store->IsNull(row, m_column) ? QString() : store->GetText(row, m_column);
     const Variant value = Value();
     if (VarIsEmptyOrNull(value))
@@ -129,8 +134,7 @@ QString TField::AsString() const
 int TField::AsInteger() const
 {
     int row = -1;
-    if (const TRowStore *store = m_dataSet ? m_dataSet->StoredCell(*this, row) : nullptr;
-        store && store->Kind(m_column) == TCellKind::Integer) {
+    if (const TRowStore *store = StoreOf(TCellKind::Integer, row)) {
         if (store->IsNull(row, m_column))
             return 0;
         const int64_t value = store->GetInteger(row, m_column);
@@ -143,18 +147,27 @@ int TField::AsInteger() const
 
 int64_t TField::AsLargeInt() const
 {
+    int row = -1;
+    if (const TRowStore *store = StoreOf(TCellKind::Integer, row))
+        return store->IsNull(row, m_column) ? 0 : store->GetInteger(row, m_column);
     const Variant value = Value();
     return VarIsEmptyOrNull(value) ? 0 : value.ToInt64();
 }
 
 bool TField::AsBoolean() const
 {
+    int row = -1;
+    if (const TRowStore *store = StoreOf(TCellKind::Boolean, row))
+        return !store->IsNull(row, m_column) && store->GetInteger(row, m_column) != 0;
     const Variant value = Value();
     return VarIsEmptyOrNull(value) ? false : value.ToBoolean();
 }
 
 double TField::AsFloat() const
 {
+    int row = -1;
+    if (const TRowStore *store = StoreOf(TCellKind::Float, row))
+        return store->IsNull(row, m_column) ? 0.0 : store->GetDouble(row, m_column);
     const Variant value = Value();
     return VarIsEmptyOrNull(value) ? 0.0 : value.ToDouble();
 }
@@ -162,8 +175,7 @@ double TField::AsFloat() const
 ::Currency TField::AsCurrency() const
 {
     int row = -1;
-    if (const TRowStore *store = m_dataSet ? m_dataSet->StoredCell(*this, row) : nullptr;
-        store && store->Kind(m_column) == TCellKind::Money)
+    if (const TRowStore *store = StoreOf(TCellKind::Money, row))
         return store->IsNull(row, m_column) ? ::Currency() : ::Currency::FromUnits(store->GetInteger(row, m_column));
     const Variant value = Value();
     return VarIsEmptyOrNull(value) ? ::Currency() : value.ToCurrency();
@@ -171,6 +183,9 @@ double TField::AsFloat() const
 
 TDateTime TField::AsDateTime() const
 {
+    int row = -1;
+    if (const TRowStore *store = StoreOf(TCellKind::Date, row))
+        return store->IsNull(row, m_column) ? TDateTime() : TDateTime(store->GetDouble(row, m_column));
     const Variant value = Value();
     return VarIsEmptyOrNull(value) ? TDateTime() : value.ToDateTime();
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <memory>
 
+enum class TCellKind : uint8_t;
+
 class TDataSet;
 
 // What a field holds: a column of the rows (data), a value the program computes for the
@@ -129,6 +131,10 @@ protected:
 
 private:
     friend class TDataSet;
+
+    // The store holding the active row's cell when this field's column keeps values of
+    // 'kind' (the typed reads take them without a Variant); null otherwise.
+    const class TRowStore *StoreOf(TCellKind kind, int &row) const;
 
     TDataSet *m_dataSet = nullptr;
     QString m_fieldName;

@@ -105,6 +105,39 @@ TEST_F(ClientDataSetTest, WritingNeedsEditOrInsertState)
     EXPECT_THROW(dataSet->FieldByName(QStringLiteral("Missing")), EDatabaseError);
 }
 
+// Every typed read, on a column of every storage kind, set and null, gives what the
+// value's own conversion gives.
+TEST(ClientDataSetTypedReadTest, TypedReadsAgreeWithTheValue)
+{
+    TClientDataSet dataSet;
+    const QList<QPair<QString, TFieldType>> columns = {
+        {"I", TFieldType::ftInteger}, {"L", TFieldType::ftLargeint}, {"B", TFieldType::ftBoolean},
+        {"F", TFieldType::ftFloat},   {"C", TFieldType::ftCurrency}, {"D", TFieldType::ftDateTime},
+        {"S", TFieldType::ftString}};
+    for (const auto &[name, type] : columns)
+        dataSet.FieldDefs().Add(name, type, type == TFieldType::ftString ? 20 : 0);
+    dataSet.CreateDataSet();
+    dataSet.AppendRecord({7, int64_t(1) << 40, true, 2.5, Currency::FromUnits(12345), TDateTime(46000.75), "12"});
+    dataSet.AppendRecord({Null(), Null(), Null(), Null(), Null(), Null(), Null()});
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        for (const auto &[name, type] : columns) {
+            const TField *field = dataSet.FieldByName(name);
+            const Variant value = field->Value();
+            const bool null = VarIsNull(value);
+            SCOPED_TRACE(name.toStdString() + (null ? " null" : " set"));
+            EXPECT_EQ(field->AsString(), null ? QString() : value.ToString());
+            EXPECT_EQ(field->AsLargeInt(), null ? 0 : value.ToInt64());
+            EXPECT_EQ(field->AsBoolean(), null ? false : value.ToBoolean());
+            EXPECT_EQ(field->AsFloat(), null ? 0.0 : value.ToDouble());
+            EXPECT_EQ(field->AsCurrency(), null ? Currency() : value.ToCurrency());
+            EXPECT_EQ(field->AsDateTime().Value(), null ? 0.0 : value.ToDateTime().Value());
+            if (type != TFieldType::ftLargeint) {
+                EXPECT_EQ(field->AsInteger(), null ? 0 : value.ToInteger());
+            }
+        }
+    }
+}
+
 TEST_F(ClientDataSetTest, TypedAccessAndNulls)
 {
     dataSet->Edit();
