@@ -1,41 +1,65 @@
 #include "platform/sql/StatementTrace.h"
 
 #include <QHash>
+#include <QVarLengthArray>
+
+#include <string_view>
+
+QString TraceParameter::Shown() const
+{
+    if (masked)
+        return StatementTrace::Mask;
+    if (value.IsNull())
+        return QStringLiteral("NULL");
+    if (value.IsEmpty())
+        return QStringLiteral("(unassigned)");
+    if (VarIsStr(value))
+        return u'\'' + VarToStr(value) + u'\'';
+    return VarToStr(value);
+}
 
 QString TraceEntry::ToString() const
 {
     if (parameters.isEmpty())
         return text;
     QStringList values;
-    for (const auto &[name, value] : parameters)
-        values << name + u'=' + value;
+    for (const TraceParameter &parameter : parameters)
+        values << parameter.name + u'=' + parameter.Shown();
     return text + QStringLiteral("\r\nParams: ") + values.join(QStringLiteral("; "));
 }
 
 bool StatementTrace::IsSecretName(const QString &name)
 {
-    for (const char *part : {"password", "passwd", "pwd", "secret", "hash", "token"})
-        if (name.contains(QLatin1String(part), Qt::CaseInsensitive))
+    static constexpr std::string_view parts[] = {"password", "passwd", "pwd", "secret", "hash", "token"};
+    // An ASCII name (every name the system writes) is folded once into a buffer; others
+    // go through Unicode case folding.
+    QVarLengthArray<char, 64> lower(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0x80) {
+            for (const std::string_view part : parts)
+                if (name.contains(QLatin1String(part.data(), static_cast<qsizetype>(part.size())), Qt::CaseInsensitive))
+                    return true;
+            return name.endsWith(QLatin1String("pin"), Qt::CaseInsensitive);
+        }
+        lower[i] = static_cast<char>(c >= u'A' && c <= u'Z' ? c + ('a' - 'A') : c);
+    }
+    const std::string_view folded(lower.data(), static_cast<size_t>(lower.size()));
+    for (const std::string_view part : parts)
+        if (folded.find(part) != std::string_view::npos)
             return true;
-    return name.endsWith(QLatin1String("pin"), Qt::CaseInsensitive);
+    return folded.ends_with("pin");
 }
 
 void StatementTrace::Record(const QString &text, const QList<QPair<QString, Variant>> &parameters)
 {
     TraceEntry entry{text, {}};
+    entry.parameters.reserve(parameters.size());
     for (const auto &[name, value] : parameters) {
-        QString shown;
         if (IsSecretName(name))
-            shown = Mask;
-        else if (value.IsNull())
-            shown = QStringLiteral("NULL");
-        else if (value.IsEmpty())
-            shown = QStringLiteral("(unassigned)");
-        else if (VarIsStr(value))
-            shown = u'\'' + VarToStr(value) + u'\'';
+            entry.parameters.append({name, Variant(), true});
         else
-            shown = VarToStr(value);
-        entry.parameters.append({name, shown});
+            entry.parameters.append({name, value, false});
     }
     std::lock_guard lock(m_mutex);
     m_entries.push_back(std::move(entry));

@@ -10,11 +10,22 @@
 #include <memory>
 #include <mutex>
 
-// One statement as it was sent: the text in the system's dialect and its parameter
-// values as text (secret values masked).
+// A parameter of a statement as it was sent. The value of a secret one is not kept.
+// Values are kept as they are and put into words only when the trace is read, so
+// recording costs no formatting.
+struct TraceParameter {
+    QString name;
+    Variant value;
+    bool masked = false;
+
+    // "***" when masked, NULL, (unassigned), 'text' in quotes, else the value as text.
+    QString Shown() const;
+};
+
+// One statement as it was sent: the text in the system's dialect and its parameters.
 struct TraceEntry {
     QString text;
-    QList<QPair<QString, QString>> parameters;
+    QList<TraceParameter> parameters;
 
     // The text, then one line "Params: Name=value; ..." when it has parameters.
     QString ToString() const;
