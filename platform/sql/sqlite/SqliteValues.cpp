@@ -48,7 +48,7 @@ int Digits(QStringView text, int from, int count, bool *ok)
 }
 
 // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -62,32 +62,31 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
 // without building a QDate (the common case of every date column).
 bool ParseStoredDate(const unsigned char *text, int length, TDateTime *value)
 {
-    // Checked and read in one pass: "9" stands for a digit, anything else for itself and
-    // ends a part.
-    static const char shape[] = "9999-99-99 99:99:99.999";
-    if (length != static_cast<int>(sizeof(shape)) - 1)
+    // Fixed positions: the digits checked together, then the separators.
+    if (length != 23)
         return false;
-    int parts[7] = {};
-    int part = 0;
-    for (int i = 0; i < length; ++i) {
-        if (shape[i] != '9') {
-            if (text[i] != static_cast<unsigned char>(shape[i]))
-                return false;
-            ++part;
-        } else if (const unsigned digit = text[i] - unsigned('0'); digit <= 9) {
-            parts[part] = parts[part] * 10 + static_cast<int>(digit);
-        } else {
-            return false;
-        }
-    }
-    const int year = parts[0], month = parts[1], day = parts[2];
-    const int hour = parts[3], minute = parts[4], second = parts[5], msec = parts[6];
+    const auto digit = [text](int at) { return static_cast<unsigned>(text[at]) - unsigned('0'); };
+    unsigned notDigit = 0;
+    for (const int at : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22})
+        notDigit |= digit(at) > 9 ? 1U : 0U;
+    if (notDigit != 0 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':'
+        || text[19] != '.')
+        return false;
+    const auto number = [&digit](int at, int digits) {
+        int n = 0;
+        for (int i = 0; i < digits; ++i)
+            n = n * 10 + static_cast<int>(digit(at + i));
+        return n;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2), msec = number(20, 3);
     static const int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] || (month == 2 && day == 29 && !leap)
         || hour > 23 || minute > 59 || second > 59 || year < 1899)
         return false;
-    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(1899, 12, 30);
+    constexpr int64_t Epoch = DaysFromCivil(1899, 12, 30);
+    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - Epoch;
     if (days < 0)
         return false;
     const int64_t msecs = ((hour * 60 + minute) * 60 + second) * 1000 + msec;
