@@ -8,7 +8,8 @@
 // Typed column properties over a table query. An accessor of one table derives from it and
 // declares one getter and setter per column, typed after the column's field type, that
 // read and write the query's typed array property of that type under the column's name as
-// the schema object gives it:
+// the schema object gives it. The accessors of all tables are generated with the table
+// descriptors (tools/schemagen) as "framework/access/<Table>Access.h":
 //
 //     class TZipCodesAccess : public TTableAccess
 //     {

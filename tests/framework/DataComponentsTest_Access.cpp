@@ -2,6 +2,8 @@
 #include "DataComponentsTest_Fixture.h"
 
 #include "framework/DataComponents_Access.h"
+// Every generated accessor, so that the build checks them all.
+#include "framework/access/AllAccess.h"
 
 namespace {
 
@@ -62,6 +64,55 @@ TEST_F(TableAccessTest, OpenSettersChangeTheCurrentRowOfTheClient)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].ToString(), QStringLiteral("Bea"));
     EXPECT_EQ(rows[0][1].ToCurrency(), Currency::FromDouble(7.25));
+}
+
+// A generated accessor over the table Countries, with the table as the database has it.
+class GeneratedAccessTest : public TableQueryFixture
+{
+protected:
+    GeneratedAccessTest()
+    {
+        Execute(QStringLiteral(
+            "CREATE TABLE Countries (CountryNumber INT IDENTITY(1,1) PRIMARY KEY, Code VARCHAR(10), "
+            "CountryCode VARCHAR(3), CountryGroupNumber INT NOT NULL, CountryGroupNumber2 INT, CountryName VARCHAR(30), "
+            "CurrencyActiveOnline BIT, CurrencyBank DECIMAL(19,4), CurrencyCode VARCHAR(3), "
+            "CurrencyExchange DECIMAL(19,4), CurrencyName VARCHAR(30), CurrencyProduct DECIMAL(19,4), "
+            "CurrencySettlement DECIMAL(19,4), FkCountryMasterTemplateAlt INT, ISO_3166_A2 VARCHAR(2), "
+            "ISO_3166_A3 VARCHAR(3), Language INT, LanguageCode VARCHAR(5), LanguageCode2 VARCHAR(5), "
+            "LanguageCode3 VARCHAR(5), MarkAsDeleted BIT, MemberOfEU BIT, MemberOfEUMoney BIT, Name VARCHAR(10), "
+            "PhoneFormat VARCHAR(30), SortNumber INT)"));
+        Execute(QStringLiteral("INSERT INTO Countries (Code, CountryGroupNumber, CountryName, CurrencyExchange, MemberOfEU) "
+                               "VALUES ('DK', 1, 'Denmark', 7.46, 1), ('NO', 2, 'Norway', 10.9, 0)"));
+        m_query.SetTableDef(&m_countries);
+    }
+
+    std::unique_ptr<TPSQLConnection> m_state = NewState();
+    TCountriesDef m_countries;
+    TExtQuery m_query{nullptr, m_state.get()};
+    TCountriesAccess m_properties{&m_query};
+};
+
+TEST_F(GeneratedAccessTest, ReadsSelectsAndWritesTypedColumns)
+{
+    m_properties.SetCode(QStringLiteral("DK"));
+    m_query.GetClient()->Open();
+    ASSERT_EQ(m_query.GetClient()->RecordCount(), 1);
+    EXPECT_EQ(m_properties.CountryName(), QStringLiteral("Denmark"));
+    EXPECT_EQ(m_properties.CountryGroupNumber(), 1);
+    EXPECT_EQ(m_properties.CurrencyExchange(), Currency::FromDouble(7.46));
+    EXPECT_TRUE(m_properties.MemberOfEU());
+    EXPECT_FALSE(m_properties.MarkAsDeleted());
+    EXPECT_EQ(m_properties.CountryNumber(), 1);
+
+    m_query.Edit();
+    m_properties.SetCountryName(QStringLiteral("Danmark"));
+    m_properties.SetMemberOfEUMoney(true);
+    m_query.Post();
+    EXPECT_TRUE(m_query.GetClient()->ApplyUpdates());
+    const auto rows = Rows(QStringLiteral("SELECT CountryName, MemberOfEUMoney FROM Countries WHERE Code = 'DK'"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].ToString(), QStringLiteral("Danmark"));
+    EXPECT_TRUE(rows[0][1].ToBoolean());
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Turns the table list of the schema object (schema/Tables.tsv) into C++.
 
-Writes, below the output folder:
+Writes, below the output folder (--out):
   schema/OrvantaFX.h            the schema object TOrvantaDef (tables forward-declared)
   schema/OrvantaFX_Tables.cpp   its constructor
   schema/tables/<Table>Def.h    one header per table descriptor class
   schema/tables/Tables_<NN>.cpp the descriptor constructors, a group of tables per file
+
+and below the accessor folder (--access-out), for the framework's table queries:
+  framework/access/<Table>Access.h  one typed column accessor class per table
+  framework/access/AllAccess.h      every accessor header (for a build check)
 
 The data is checked against the totals the schema states before anything is written;
 a mismatch fails with the counts found, so a lost, doubled or mistyped row stops the build.
@@ -288,6 +292,58 @@ TOrvantaDef::TOrvantaDef(bool AValue) : TDatabaseDef(AValue)
 '''
 
 
+# The typed column calls of the table query by declared field type: the C++ type of the
+# value and the call (Get<Call>/Set<Call>). Relation entries (Unknown) are no columns.
+# Types are written with '::', as a column may bear a type's name (Reservations.Currency).
+ACCESS_TYPES = {
+    'String': ('::QString', 'AsString'), 'Memo': ('::QString', 'AsString'),
+    'WideMemo': ('::QString', 'AsString'),
+    'Smallint': ('int32_t', 'AsInteger'), 'Integer': ('int32_t', 'AsInteger'),
+    'AutoInc': ('int32_t', 'AsInteger'), 'Byte': ('int32_t', 'AsInteger'),
+    'Boolean': ('bool', 'AsBoolean'), 'Float': ('double', 'AsFloat'),
+    'BCD': ('::Currency', 'AsCurrency'), 'FMTBcd': ('::Currency', 'AsCurrency'),
+    'Date': ('::TDateTime', 'AsDateTime'), 'Time': ('::TDateTime', 'AsDateTime'),
+    'TimeStamp': ('::TSQLTimeStamp', 'AsSQLTimeStamp'), 'Blob': ('::TField *', 'AsBlob'),
+}
+# How a setter takes its value, where not by value.
+SETTER_ARGUMENTS = {'::QString': 'const ::QString &Value', '::TSQLTimeStamp': 'const ::TSQLTimeStamp &Value',
+                    '::TField *': 'const ::TField *Value'}
+
+
+def access_header(table):
+    declared = {}
+    for e in table.entries:
+        declared.setdefault(e.name, e)
+    members = []
+    for member, column in table.published():
+        entry = declared[column]
+        if entry.kind == 'relation':
+            continue
+        value, call = ACCESS_TYPES[entry.type]
+        name = f'{table.class_name}::{member}()'
+        argument = SETTER_ARGUMENTS.get(value, f'{value} Value')
+        members.append(f'    {value} {member}() const {{ return FExtQuery->Get{call}({name}); }}\n'
+                       f'    void Set{member}({argument}) {{ FExtQuery->Set{call}({name}, Value); }}')
+    body = '\n'.join(members)
+    return (f'{HEADER_NOTE}#pragma once\n\n'
+            f'#include "framework/DataComponents.h"\n'
+            f'#include "schema/tables/{table.name}Def.h"\n\n'
+            f'// The typed columns of the table {table.name} over a table query (see TTableAccess): on an\n'
+            f'// open query a getter reads the current row and a setter changes it; on a closed query a\n'
+            f'// setter sets a criterion.\n'
+            f'class T{table.name}Access : public TTableAccess\n'
+            f'{{\n'
+            f'public:\n'
+            f'    using TTableAccess::TTableAccess;\n\n'
+            f'{body}\n'
+            f'}};\n')
+
+
+def all_access_header(tables):
+    includes = '\n'.join(f'#include "framework/access/{t.name}Access.h"' for t in tables)
+    return f'{HEADER_NOTE}#pragma once\n\n{includes}\n'
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, 'w', encoding='utf-8') as f:
@@ -297,14 +353,24 @@ def write(path, text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument('--data', required=True)
-    parser.add_argument('--out', required=True)
+    parser.add_argument('--out')
+    parser.add_argument('--access-out')
     parser.add_argument('--tables-per-group', type=int, default=40)
     args = parser.parse_args()
+    if not args.out and not args.access_out:
+        parser.error('give --out, --access-out or both')
     try:
         tables = read_tables(args.data)
         check_totals(tables)
     except DataError as error:
         sys.exit(f'{args.data}: {error}')
+    if args.access_out:
+        folder = os.path.join(args.access_out, 'framework', 'access')
+        for t in tables:
+            write(os.path.join(folder, f'{t.name}Access.h'), access_header(t))
+        write(os.path.join(folder, 'AllAccess.h'), all_access_header(tables))
+    if not args.out:
+        return
     out = args.out
     write(os.path.join(out, 'schema', 'OrvantaFX.h'), schema_header(tables))
     write(os.path.join(out, 'schema', 'OrvantaFX_Tables.cpp'), schema_source(tables))
