@@ -111,8 +111,7 @@ void TRowStore::CopyFrom(int target, const TRowStore &other, int sourceRow)
         Slot(target, column) = other.Slot(sourceRow, column);
         // Rows of one store share an arena text; a text of another store is copied.
         if (const uint64_t word = Word(target, column); word && &other != this)
-            Word(target, column) =
-                reinterpret_cast<uintptr_t>(AddToArena(TTextArena::Text(reinterpret_cast<const uint64_t *>(word))));
+            Word(target, column) = AddToArena(ArenaText(word));
     }
     for (size_t i = 0; i < m_objectStride; ++i)
         m_objects[static_cast<size_t>(target) * m_objectStride + i] =
@@ -162,26 +161,25 @@ void TRowStore::SetUtf8Text(int row, int column, QUtf8StringView value)
         ReleaseArenaText(row, column);
         Slot(row, column) = QString();
     }
-    SetWord(row, column, reinterpret_cast<uintptr_t>(AddToArena(value)));
+    SetWord(row, column, AddToArena(value));
     CompactArenaIfWasteful();
 }
 
-const uint64_t *TRowStore::AddToArena(QUtf8StringView text)
+uint64_t TRowStore::AddToArena(QUtf8StringView text)
 {
     m_arenaBytes += sizeof(uint64_t) + static_cast<size_t>(text.size());
-    return m_arena.Add(text);
+    return reinterpret_cast<uintptr_t>(m_arena.Add(text));
 }
 
 void TRowStore::ReleaseArenaText(int row, int column)
 {
     if (const uint64_t word = Word(row, column); word && !IsNull(row, column))
-        m_replacedBytes += sizeof(uint64_t) + static_cast<size_t>(TTextArena::Text(reinterpret_cast<const uint64_t *>(word)).size());
+        m_replacedBytes += sizeof(uint64_t) + static_cast<size_t>(ArenaText(word).size());
 }
 
 void TRowStore::CompactArena()
 {
     const TTextArena old = std::move(m_arena); // keeps the texts alive while they are copied
-    m_arena = TTextArena();
     m_arenaBytes = 0;
     m_replacedBytes = 0;
     for (int column = 0; column < ColumnCount(); ++column) {
@@ -189,8 +187,7 @@ void TRowStore::CompactArena()
             continue;
         for (int row = 0; row < m_rowCount; ++row)
             if (const uint64_t word = Word(row, column); word && !IsNull(row, column))
-                Word(row, column) =
-                    reinterpret_cast<uintptr_t>(AddToArena(TTextArena::Text(reinterpret_cast<const uint64_t *>(word))));
+                Word(row, column) = AddToArena(ArenaText(word));
     }
 }
 

@@ -82,7 +82,7 @@ public:
     TStoredText GetStoredText(int row, int column) const
     {
         if (const uint64_t word = Word(row, column))
-            return TStoredText(TTextArena::Text(reinterpret_cast<const uint64_t *>(word)));
+            return TStoredText(ArenaText(word));
         return TStoredText(Slot(row, column));
     }
     QString GetText(int row, int column) const { return GetStoredText(row, column).ToString(); }
@@ -135,9 +135,14 @@ private:
     {
         return m_objects[static_cast<size_t>(row) * m_objectStride + m_columns[static_cast<size_t>(column)].index];
     }
+    // A text cell's word: 0 for the text in its slot, else the address of its arena entry.
+    static QUtf8StringView ArenaText(uint64_t word)
+    {
+        return TTextArena::Text(reinterpret_cast<const uint64_t *>(word));
+    }
+    uint64_t AddToArena(QUtf8StringView text);
     // Counts a text cell's arena text as replaced, before it is overwritten.
     void ReleaseArenaText(int row, int column);
-    const uint64_t *AddToArena(QUtf8StringView text);
     // Copies the live arena texts to a fresh arena once the replaced ones are at least
     // 256 KB and half of it. Rows sharing a text count it as replaced when one of them
     // changes, so this can run early; it never runs late.

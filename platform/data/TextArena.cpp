@@ -121,6 +121,18 @@ uint64_t *TTextArena::Allocate(size_t words)
     return entry;
 }
 
+TTextArena &TTextArena::operator=(TTextArena &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_blocks = std::move(other.m_blocks);
+    m_next = std::exchange(other.m_next, nullptr);
+    m_free = std::exchange(other.m_free, 0);
+    m_blockWords = std::exchange(other.m_blockWords, 0);
+    other.m_blocks.clear();
+    return *this;
+}
+
 void TTextArena::Clear()
 {
     m_blocks.clear();

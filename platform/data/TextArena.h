@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A text cell of a row store as it arrived: a QString (shared, as the caller gave it) or
@@ -43,10 +44,11 @@ class TTextArena
 {
 public:
     TTextArena() = default;
-    TTextArena(TTextArena &&) = default;
-    TTextArena &operator=(TTextArena &&) = default;
+    // Takes the entries over; the other arena is left empty.
+    TTextArena(TTextArena &&other) noexcept { *this = std::move(other); }
+    TTextArena &operator=(TTextArena &&other) noexcept;
 
-    // Stores a copy of 'text'; the result is 8-byte aligned, so it fits a tagged word.
+    // Stores a copy of 'text' and returns its entry (never null).
     const uint64_t *Add(QUtf8StringView text);
     static QUtf8StringView Text(const uint64_t *entry)
     {
