@@ -331,6 +331,8 @@ QList<QPair<QString, SqlParamDirection>> OdbcConnection::ProcedureParameters(con
             foundSchema = schema.isEmpty() ? rowSchema : schema;
         if (rowSchema.compare(*foundSchema, Qt::CaseInsensitive) != 0)
             continue;
+        // Columns are read in ascending order, as most drivers require.
+        const QString parameter = text(4);
         SQLSMALLINT columnType = SQL_PARAM_TYPE_UNKNOWN;
         SQLLEN indicator = 0;
         SQLGetData(statement.Get(), 5, SQL_C_SSHORT, &columnType, 0, &indicator);
@@ -339,13 +341,13 @@ QList<QPair<QString, SqlParamDirection>> OdbcConnection::ProcedureParameters(con
             break;
         case SQL_RETURN_VALUE:
         case SQL_PARAM_OUTPUT:
-            parameters.append({text(4), SqlParamDirection::Output});
+            parameters.append({parameter, SqlParamDirection::Output});
             break;
         case SQL_PARAM_INPUT_OUTPUT:
-            parameters.append({text(4), SqlParamDirection::InputOutput});
+            parameters.append({parameter, SqlParamDirection::InputOutput});
             break;
         default:
-            parameters.append({text(4), SqlParamDirection::Input});
+            parameters.append({parameter, SqlParamDirection::Input});
             break;
         }
     }
