@@ -128,3 +128,17 @@ function(orvanta_add_benchmark name)
   target_compile_options(${name} PRIVATE ${ORVANTA_WARNINGS})
   target_link_libraries(${name} PRIVATE benchmark::benchmark_main ${ARG_DEPS})
 endfunction()
+
+# orvanta_schema_table_names(<var> <table list>)
+# The table names of the schema's table list (schema/Tables.tsv) in its order, for the
+# files generated from it; a change of the list reconfigures the calling folder.
+function(orvanta_schema_table_names var data)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${data}")
+  file(STRINGS "${data}" lines REGEX "^table\t")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^table\t([^\t]*).*$" "\\1" table "${line}")
+    list(APPEND names "${table}")
+  endforeach()
+  set(${var} "${names}" PARENT_SCOPE)
+endfunction()
