@@ -1,6 +1,6 @@
 #include "platform/sql/SqlDriver.h"
 
-QList<QPair<QString, SqlParamDirection>> SqlConnection::ProcedureParameters(const QString &)
+SqlProcedureParameters SqlConnection::ProcedureParameters(const QString &)
 {
     return {};
 }

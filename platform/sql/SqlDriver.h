@@ -57,6 +57,8 @@ struct SqlRowSet : SqlRowSink {
 
 // The direction of a parameter of a procedure call.
 enum class SqlParamDirection { Input, Output, InputOutput };
+// The parameters of a procedure call, by name with their direction, in call order.
+using SqlProcedureParameters = QList<QPair<QString, SqlParamDirection>>;
 
 // A prepared statement of one connection: a text in SQL Server's dialect with :name
 // parameters. Values are bound by name (without regard to case; a name used twice in the
@@ -104,10 +106,10 @@ public:
     virtual std::unique_ptr<SqlStatement> Prepare(const QString &text) = 0;
     // A call of a stored procedure: parameters by name with their direction.
     virtual std::unique_ptr<SqlStatement> PrepareProcedure(
-        const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters) = 0;
+        const QString &name, const SqlProcedureParameters &parameters) = 0;
     // The parameters a procedure declares, by name with their direction, in their order;
     // empty when the procedure declares none or the driver cannot tell (this default).
-    virtual QList<QPair<QString, SqlParamDirection>> ProcedureParameters(const QString &name);
+    virtual SqlProcedureParameters ProcedureParameters(const QString &name);
 
     virtual void BeginTransaction() = 0;
     virtual void Commit() = 0;

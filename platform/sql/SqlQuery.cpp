@@ -224,7 +224,7 @@ SqlStatement &TSQLStoredProc::Statement(std::unique_ptr<SqlStatement> &temporary
     if (!m_connection)
         NoConnection(*this);
     FillDeclaredParams();
-    QList<QPair<QString, SqlParamDirection>> parameters;
+    SqlProcedureParameters parameters;
     for (int i = 0; i < m_params.Count(); ++i) {
         const TParam &param = m_params[i];
         const SqlParamDirection direction = param.ParamType() == TParamType::ptOutput ? SqlParamDirection::Output

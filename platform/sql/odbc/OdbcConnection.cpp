@@ -240,7 +240,7 @@ std::unique_ptr<SqlStatement> OdbcConnection::Prepare(const QString &text)
     return std::make_unique<OdbcStatement>(*this, placeholders.text, text, markers, placeholders.names);
 }
 
-QString OdbcConnection::ProcedureCallText(const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters)
+QString OdbcConnection::ProcedureCallText(const QString &name, const SqlProcedureParameters &parameters)
 {
     QString result;
     QStringList arguments;
@@ -254,7 +254,7 @@ QString OdbcConnection::ProcedureCallText(const QString &name, const QList<QPair
 }
 
 std::unique_ptr<SqlStatement> OdbcConnection::PrepareProcedure(
-    const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters)
+    const QString &name, const SqlProcedureParameters &parameters)
 {
     std::lock_guard lock(CallMutex());
     CheckUsable();
@@ -285,7 +285,7 @@ QString OdbcConnection::SearchPattern(const QString &name, const QString &escape
     return pattern;
 }
 
-QList<QPair<QString, SqlParamDirection>> OdbcConnection::ProcedureParameters(const QString &name)
+SqlProcedureParameters OdbcConnection::ProcedureParameters(const QString &name)
 {
     std::lock_guard lock(CallMutex());
     CheckUsable();
@@ -315,7 +315,7 @@ QList<QPair<QString, SqlParamDirection>> OdbcConnection::ProcedureParameters(con
             return QString();
         return FromSqlWChar(buffer, static_cast<int>(std::min<SQLLEN>(bytes / 2, 259)));
     };
-    QList<QPair<QString, SqlParamDirection>> parameters;
+    SqlProcedureParameters parameters;
     std::optional<QString> foundSchema; // of a bare name: the first schema that has it
     SQLRETURN rc;
     while ((rc = SQLFetch(statement.Get())) != SQL_NO_DATA) {

@@ -54,12 +54,12 @@ public:
     // ("{? = call ...}"), an integer. Output parameters are read back as their bound
     // type (bind Null with a field type), else as text.
     std::unique_ptr<SqlStatement> PrepareProcedure(
-        const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters) override;
+        const QString &name, const SqlProcedureParameters &parameters) override;
 
     // From the driver's catalogue (SQLProcedureColumns): "@RETURN_VALUE" and outputs as
     // Output, OUTPUT parameters as InputOutput (as SQL Server reports them), the others as
     // Input. "dbo.Name" looks in that schema, a bare name in the first schema that has it.
-    QList<QPair<QString, SqlParamDirection>> ProcedureParameters(const QString &name) override;
+    SqlProcedureParameters ProcedureParameters(const QString &name) override;
 
     void BeginTransaction() override;
     void Commit() override;
@@ -70,7 +70,7 @@ public:
     void Cancel() override;
 
     // The ODBC call text of a procedure call (see PrepareProcedure).
-    static QString ProcedureCallText(const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters);
+    static QString ProcedureCallText(const QString &name, const SqlProcedureParameters &parameters);
     // A name as a catalogue function's search pattern: '%', '_' and the escape itself
     // preceded by the driver's escape (unchanged when the driver has none).
     static QString SearchPattern(const QString &name, const QString &escape);

@@ -166,7 +166,7 @@ std::unique_ptr<SqlStatement> RecordingConnection::Prepare(const QString &text)
 }
 
 std::unique_ptr<SqlStatement> RecordingConnection::PrepareProcedure(
-    const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters)
+    const QString &name, const SqlProcedureParameters &parameters)
 {
     QStringList names;
     for (const auto &[parameter, direction] : parameters)

@@ -66,7 +66,7 @@ public:
     int64_t ExecuteDirect(const QString &text) override;
     std::unique_ptr<SqlStatement> Prepare(const QString &text) override;
     std::unique_ptr<SqlStatement> PrepareProcedure(
-        const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters) override;
+        const QString &name, const SqlProcedureParameters &parameters) override;
     void BeginTransaction() override;
     void Commit() override;
     void Rollback() override;

@@ -65,7 +65,7 @@ std::atomic<int> NextSpid{51};
 struct ProcedureRegistry {
     std::mutex mutex;
     QHash<QString, SqliteProcedure> procedures;
-    QHash<QString, QList<QPair<QString, SqlParamDirection>>> parameters;
+    QHash<QString, SqlProcedureParameters> parameters;
     QStringList names;
 };
 
@@ -227,7 +227,7 @@ class SqliteProcedureStatement final : public SqlStatement
 {
 public:
     SqliteProcedureStatement(SqliteConnection &connection, const QString &name, SqliteProcedure procedure,
-                             const QList<QPair<QString, SqlParamDirection>> &parameters)
+                             const SqlProcedureParameters &parameters)
         : m_connection(connection), m_name(name), m_procedure(std::move(procedure)), m_parameters(parameters)
     {
     }
@@ -276,7 +276,7 @@ private:
     SqliteConnection &m_connection;
     QString m_name;
     SqliteProcedure m_procedure;
-    QList<QPair<QString, SqlParamDirection>> m_parameters;
+    SqlProcedureParameters m_parameters;
     QHash<QString, Variant> m_values;
 };
 
@@ -311,7 +311,7 @@ QPair<QString, SqlParamDirection> ParameterDeclaration(const QString &procedure,
 
 void SqliteProcedures::Register(const QString &name, SqliteProcedure procedure, const QStringList &parameters)
 {
-    QList<QPair<QString, SqlParamDirection>> declared;
+    SqlProcedureParameters declared;
     for (const QString &declaration : parameters)
         declared.append(ParameterDeclaration(name, declaration));
     std::lock_guard lock(Procedures().mutex);
@@ -329,7 +329,7 @@ QStringList SqliteProcedures::Parameters(const QString &name)
     return names;
 }
 
-QList<QPair<QString, SqlParamDirection>> SqliteProcedures::Declared(const QString &name)
+SqlProcedureParameters SqliteProcedures::Declared(const QString &name)
 {
     std::lock_guard lock(Procedures().mutex);
     return Procedures().parameters.value(name.toUpper());
@@ -529,7 +529,7 @@ std::unique_ptr<SqlStatement> SqliteConnection::Prepare(const QString &text)
 }
 
 std::unique_ptr<SqlStatement> SqliteConnection::PrepareProcedure(
-    const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters)
+    const QString &name, const SqlProcedureParameters &parameters)
 {
     std::lock_guard lock(CallMutex());
     CheckUsable();
@@ -540,7 +540,7 @@ std::unique_ptr<SqlStatement> SqliteConnection::PrepareProcedure(
     return std::make_unique<SqliteProcedureStatement>(*this, plain, std::move(procedure), parameters);
 }
 
-QList<QPair<QString, SqlParamDirection>> SqliteConnection::ProcedureParameters(const QString &name)
+SqlProcedureParameters SqliteConnection::ProcedureParameters(const QString &name)
 {
     return SqliteProcedures::Declared(WithoutDboPrefix(name));
 }

@@ -48,9 +48,9 @@ public:
     int64_t ExecuteDirect(const QString &text) override;
     std::unique_ptr<SqlStatement> Prepare(const QString &text) override;
     std::unique_ptr<SqlStatement> PrepareProcedure(
-        const QString &name, const QList<QPair<QString, SqlParamDirection>> &parameters) override;
+        const QString &name, const SqlProcedureParameters &parameters) override;
     // The parameters the registered procedure declares (see SqliteProcedures).
-    QList<QPair<QString, SqlParamDirection>> ProcedureParameters(const QString &name) override;
+    SqlProcedureParameters ProcedureParameters(const QString &name) override;
 
     void BeginTransaction() override;
     void Commit() override;
@@ -161,5 +161,5 @@ public:
     // The parameter names, without OUTPUT.
     static QStringList Parameters(const QString &name);
     // The parameters with their direction: an output is InputOutput, as in T-SQL.
-    static QList<QPair<QString, SqlParamDirection>> Declared(const QString &name);
+    static SqlProcedureParameters Declared(const QString &name);
 };
