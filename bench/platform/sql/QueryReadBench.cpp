@@ -44,14 +44,24 @@ const QString &DatabaseFile()
     return file;
 }
 
+// A prepared query data set of SelectAll on its own connection to the file.
+struct PreparedQuery
+{
+    SqliteConnection connection{DatabaseFile()};
+    TSQLQuery query;
+    PreparedQuery()
+    {
+        connection.Connect();
+        query.SetSQLConnection(&connection);
+        query.SQL().SetText(SelectAll);
+        query.SetPrepared(true);
+    }
+};
+
 void QueryDataSetOpen(benchmark::State &state)
 {
-    SqliteConnection connection(DatabaseFile());
-    connection.Connect();
-    TSQLQuery query;
-    query.SetSQLConnection(&connection);
-    query.SQL().SetText(SelectAll);
-    query.SetPrepared(true);
+    PreparedQuery prepared;
+    TSQLQuery &query = prepared.query;
     for (auto _ : state) {
         query.Open();
         benchmark::DoNotOptimize(query.RecordCount());
@@ -81,12 +91,8 @@ BENCHMARK(DriverFetch)->Unit(benchmark::kMillisecond);
 
 void QueryDataSetOpenAndRead(benchmark::State &state)
 {
-    SqliteConnection connection(DatabaseFile());
-    connection.Connect();
-    TSQLQuery query;
-    query.SetSQLConnection(&connection);
-    query.SQL().SetText(SelectAll);
-    query.SetPrepared(true);
+    PreparedQuery prepared;
+    TSQLQuery &query = prepared.query;
     for (auto _ : state) {
         query.Open();
         std::vector<TField *> fields;
