@@ -1,0 +1,8 @@
+#include "business/Units.h"
+
+#include "framework/Units.h"
+
+void RegisterBusinessUnits(TUnitList &units)
+{
+    RegisterFrameworkUnits(units);
+}

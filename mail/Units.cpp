@@ -1,0 +1,8 @@
+#include "mail/Units.h"
+
+#include "services/Units.h"
+
+void RegisterMailUnits(TUnitList &units)
+{
+    RegisterServicesUnits(units);
+}
