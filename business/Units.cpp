@@ -1,8 +1,22 @@
 #include "business/Units.h"
 
+#include "business/AllotmentKL.h"
+#include "business/ReportAutomationKL.h"
+#include "business/ReservationKL.h"
+#include "business/ReservationTL.h"
+#include "business/RoomKL.h"
+
 #include "framework/Units.h"
 
 void RegisterBusinessUnits(TUnitList &units)
 {
     RegisterFrameworkUnits(units);
+
+    // The constant, caption and type units. They read column names of the schema object and
+    // register their translation handlers while they start.
+    units.Add<ReservationTL::TUnitController>(QStringLiteral("ReservationTL"));
+    units.Add<ReportAutomationKL::TUnitController>(QStringLiteral("ReportAutomationKL"));
+    units.Add<AllotmentKL::TUnitController>(QStringLiteral("AllotmentKL"));
+    units.Add<RoomKL::TUnitController>(QStringLiteral("RoomKL"));
+    units.Add<ReservationKL::TUnitController>(QStringLiteral("ReservationKL"));
 }
