@@ -5,6 +5,7 @@
 #include "framework/SystemTL.h"
 #include "framework/UnitController.h"
 
+#include "platform/core/ModalResult.h"
 #include "platform/data/ClientDataSet.h"
 
 #include <QString>
@@ -48,11 +49,11 @@ public:
     explicit TMSSQLRDBFX(TComponent *AOwner = nullptr, TXState AState = {});
     ~TMSSQLRDBFX() override;
 
-    // The answers of a TDialogEvent.
-    static constexpr int32_t mrAbort = 3;
-    static constexpr int32_t mrRetry = 4;
-    static constexpr int32_t mrIgnore = 5;
-    static constexpr int32_t mrAll = 8;
+    // The answers of a TDialogEvent: the modal results of the failure question.
+    static constexpr int32_t mrAbort = ::mrAbort;
+    static constexpr int32_t mrRetry = ::mrRetry;
+    static constexpr int32_t mrIgnore = ::mrIgnore;
+    static constexpr int32_t mrAll = ::mrAll;
 
     // ---- tables, columns, constraints ---------------------------------------------------
 

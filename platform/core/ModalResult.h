@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+// The answer of a modal dialog: which button closed it. The numbers are those the original
+// stored and compared, so they never change.
+using TModalResult = int32_t;
+
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+inline constexpr TModalResult mrAll = 8;
+inline constexpr TModalResult mrNoToAll = 9;
+inline constexpr TModalResult mrYesToAll = 10;
+inline constexpr TModalResult mrClose = 11;
