@@ -1,0 +1,106 @@
+#include "services/ColorCL.h"
+
+#include "platform/core/Exception.h"
+
+#include <algorithm>
+
+namespace {
+
+// a * b / c rounded to the nearest integer, halves away from zero (non-negative values).
+int MulDiv(int a, int b, int c)
+{
+    return (a * b * 2 + c) / (2 * c);
+}
+
+uint8_t Clamped(int AValue)
+{
+    return uint8_t(std::clamp(AValue, 0, 255));
+}
+
+int HexDigit(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    return -1;
+}
+
+// The pair of hexadecimal digits at AIndex as a number; raises as the integer conversion does.
+uint8_t HexPair(const QString &AText, int AIndex)
+{
+    const QString pair = AText.mid(AIndex, 2);
+    const int high = pair.size() == 2 ? HexDigit(pair[0]) : -1;
+    const int low = pair.size() == 2 ? HexDigit(pair[1]) : -1;
+    if (high < 0 || low < 0)
+        throw EConvertError(QStringLiteral("'$%1' is not a valid integer value").arg(pair));
+    return uint8_t(high * 16 + low);
+}
+
+QPoint Centered(const QSize &ASize, const QRect &ARect)
+{
+    const int x = ARect.left() + ARect.width() / 2 - ASize.width() / 2;
+    const int y = ARect.top() + ARect.height() / 2 - ASize.height() / 2;
+    return {std::max(x, 0), std::max(y, 0)};
+}
+
+} // namespace
+
+TColor TColorCL::Lighter(TColor Color, uint8_t Percent)
+{
+    const auto lighter = [Percent](int c) { return Clamped(c + MulDiv(255 - c, Percent, 100)); };
+    return RGB(lighter(GetRValue(Color)), lighter(GetGValue(Color)), lighter(GetBValue(Color)));
+}
+
+TColor TColorCL::Darker(TColor Color, uint8_t Percent)
+{
+    const auto darker = [Percent](int c) { return Clamped(c - MulDiv(c, Percent, 100)); };
+    return RGB(darker(GetRValue(Color)), darker(GetGValue(Color)), darker(GetBValue(Color)));
+}
+
+TColor TColorCL::GetContrastingColor(TColor Color)
+{
+    return GetRValue(Color) + GetGValue(Color) + GetBValue(Color) < 384 ? clWhite : clBlack;
+}
+
+TColor TColorCL::InverseColor(TColor Color)
+{
+    const auto inverse = [](uint8_t c) { return uint8_t(c <= 128 ? 255 : 0); };
+    return RGB(inverse(GetRValue(Color)), inverse(GetGValue(Color)), inverse(GetBValue(Color)));
+}
+
+QString TColorCL::TColorToHex(TColor Color)
+{
+    return QStringLiteral("%1%2%3")
+        .arg(GetRValue(Color), 2, 16, QChar(u'0'))
+        .arg(GetGValue(Color), 2, 16, QChar(u'0'))
+        .arg(GetBValue(Color), 2, 16, QChar(u'0'))
+        .toUpper();
+}
+
+bool TColorCL::HexToTColorConvertable(const QString &sColor)
+{
+    return sColor.size() == 6 && std::all_of(sColor.begin(), sColor.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+           });
+}
+
+TColor TColorCL::HexToTColor(const QString &sColor)
+{
+    const uint8_t red = HexPair(sColor, 0);
+    const uint8_t green = HexPair(sColor, 2);
+    const uint8_t blue = HexPair(sColor, 4);
+    return RGB(red, green, blue);
+}
+
+QPoint TColorCL::CenterBitmap(const QSize &ABitmap, const QRect &ARect)
+{
+    return Centered(ABitmap, ARect);
+}
+
+QPoint TColorCL::CenterIcon(const QSize &AIcon, const QRect &ARect)
+{
+    return Centered(AIcon, ARect);
+}
