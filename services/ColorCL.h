@@ -11,6 +11,8 @@
 #include <cstdint>
 
 class QColor;
+class QPainter;
+class QWidget;
 
 // Colour arithmetic and conversions. The arithmetic takes RGB colours: resolve a system
 // colour with ColorToRGB first (its low bytes are not an RGB value).
@@ -52,4 +54,22 @@ public:
     // The colour as a QColor (system colours resolved by ColorToRGB), and back.
     static QColor ToQColor(TColor Color);
     static TColor FromQColor(const QColor &Color);
+    // Paints AForm's caption band with APainter, whose device is the caption area the form
+    // provides ((0, 0) its top-left corner): the band from (0, 0) to (the form's width,
+    // CaptionBandHeight) in AColor, and the form's caption in GetContrastingColor(AColor)
+    // with the top-left corner of its text at (frame width + 4, frame height + 2).
+    static void DrawCaptionColor(QPainter &APainter, const QWidget *AForm, TColor AColor);
+    // The band's height: the frame height plus the caption height. For a form of fixed size
+    // (the original's single border) it is the distance from its window's top edge to its
+    // client area, measured on the first such form that has a window frame and kept for
+    // every later one.
+    static int CaptionBandHeight(const QWidget *AForm);
+    // The style's frame width and height and caption height, read once.
+    struct TCaptionMetrics
+    {
+        int FrameWidth = 0;
+        int FrameHeight = 0;
+        int CaptionHeight = 0;
+    };
+    static TCaptionMetrics CaptionMetrics();
 };

@@ -71,7 +71,8 @@ public:
 // Programs are started with an argument list, never through a shell: a file that is a
 // program (an ELF binary, or a script beginning with "#!") is started in its working
 // folder; anything else (a folder, a document, an address) goes to the desktop opener.
-// A parameter string is split into arguments by SplitParamStr. A file name enclosed in one
+// A parameter string is split into arguments by SplitParamStr; an opened document, folder or
+// address takes no arguments. A file name enclosed in one
 // pair of double quotes is taken without them; "\" counts as "/". Only the default verb
 // (empty or "open") exists. The show command, owner windows and monitors have no meaning
 // for another program's window here: they are accepted.

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QPainter>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -242,6 +244,62 @@ TEST(ColorCLPalette, SystemColoursComeFromThePalette)
     EXPECT_EQ(TColorCL::ColorToRGB(clSystemColor | 99), clBlack);
     EXPECT_EQ(TColorCL::ToQColor(14120960), QColor(0x00, 0x78, 0xD7));
     EXPECT_EQ(TColorCL::FromQColor(QColor(0x00, 0x78, 0xD7)), 14120960);
+}
+
+} // namespace
+
+namespace {
+
+// The leftmost and topmost pixel of the colour in the image, or (-1, -1).
+QPoint FirstPixelOf(const QImage &AImage, QRgb AColor)
+{
+    QPoint first(-1, -1);
+    for (int y = 0; y < AImage.height(); ++y)
+        for (int x = 0; x < AImage.width(); ++x)
+            if (AImage.pixel(x, y) == AColor) {
+                if (first.x() < 0 || x < first.x())
+                    first.setX(x);
+                if (first.y() < 0 || y < first.y())
+                    first.setY(y);
+            }
+    return first;
+}
+
+TEST(ColorCLCaption, DrawCaptionColorPaintsTheBandAndTheCaption)
+{
+    QWidget form;
+    form.setWindowTitle("IIII Reception");
+    form.resize(400, 300);
+    const TColorCL::TCaptionMetrics metrics = TColorCL::CaptionMetrics();
+    const int band = TColorCL::CaptionBandHeight(&form);
+    EXPECT_EQ(band, metrics.FrameHeight + metrics.CaptionHeight);
+    ASSERT_GT(band, 0);
+
+    struct Case
+    {
+        TColor Color;
+        QRgb Text;
+    };
+    for (const Case &c : {Case{14120960, qRgb(255, 255, 255)}, Case{RGB(0xFF, 0xF2, 0x6F), qRgb(0, 0, 0)}}) {
+        QImage image(400, band + 20, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::TextAntialiasing, false);
+            QFont font = form.font();
+            font.setStyleStrategy(QFont::NoAntialias);
+            form.setFont(font);
+            TColorCL::DrawCaptionColor(painter, &form, c.Color);
+        }
+        const QRgb bandColour = TColorCL::ToQColor(c.Color).rgb();
+        EXPECT_EQ(image.pixel(0, 0), bandColour);
+        EXPECT_EQ(image.pixel(399, band - 1), bandColour);
+        EXPECT_EQ(image.pixel(0, band), qRgb(255, 0, 255)) << "the band ends at its height";
+        const QPoint text = FirstPixelOf(image, c.Text);
+        EXPECT_GE(text.x(), metrics.FrameWidth + 4);
+        EXPECT_LE(text.x(), metrics.FrameWidth + 4 + 3) << "the caption starts at frame width + 4";
+        EXPECT_GE(text.y(), metrics.FrameHeight + 2);
+    }
 }
 
 } // namespace
