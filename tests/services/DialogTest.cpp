@@ -4,6 +4,7 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/ScriptedDialogProvider.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -113,6 +114,28 @@ TEST(Dialog, ScopedProviderRestoresThePreviousOne)
     outer.AnswerMessageBox(mrOk);
     EXPECT_EQ(TDialog::MessageDLGCenter("outer"), mrOk);
     EXPECT_EQ(outer.MessageBoxes.size(), 1);
+}
+
+TEST(ScriptedDialogs, AnUnexpectedRequestFailsTheTestWithItsText)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogProvider dialogs;
+            EXPECT_EQ(TDialog::MessageDLGCenter("Surprise"), mrNone);
+        },
+        "unexpected message box: Surprise");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogProvider dialogs;
+            dialogs.AnswerMessageBox(mrOk);
+            EXPECT_EQ(TDialog::FeedBackMessageDialog("Pick", TMsgDlgType::mtCustom, {"A"}, 0, 0), -1);
+            dialogs.AnswerButtonBox(0); // keeps the end of the script balanced
+            TDialog::MessageDLGCenter("balanced");
+            TDialog::FeedBackMessageDialog("balanced", TMsgDlgType::mtCustom, {"A"}, 0, 0);
+        },
+        "unexpected button box: Pick");
+    EXPECT_NONFATAL_FAILURE({ ScriptedDialogProvider dialogs; dialogs.AnswerInputQuery(true, "x"); },
+                            "was not asked for");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -282,6 +283,15 @@ TEST_F(SystemCLExecute, ShellExecWaitsForTheExitCode)
     const QString killed = Script("killed.sh", "#!/bin/sh\nkill -9 $$\n", Runnable);
     EXPECT_EQ(TSystemCL::ShellExec("", killed, "", "", 1, true), -1) << "a crash has no exit code";
     EXPECT_TRUE(Dialogs.MessageBoxes.isEmpty());
+}
+
+TEST_F(SystemCLExecute, ShellExecServesEventsWhileItWaits)
+{
+    const QString slow = Script("slow.sh", "#!/bin/sh\nsleep 0.3\nexit 0\n", Runnable);
+    bool served = false;
+    QTimer::singleShot(0, [&served] { served = true; });
+    EXPECT_EQ(TSystemCL::ShellExec("", slow, "", "", 1, true), 0);
+    EXPECT_TRUE(served);
 }
 
 TEST_F(SystemCLExecute, ProgramsAreFoundOnTheSearchPath)
