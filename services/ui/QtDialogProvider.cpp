@@ -135,7 +135,8 @@ TModalResult TQtDialogProvider::MessageBox(const TMessageBoxRequest &ARequest)
         buttons.append(button);
     }
     // The default button: the one with the request's modal result; without one, OK, else
-    // Yes, else Retry. Escape presses Cancel, else No, else OK.
+    // Yes, else Retry. Escape presses Cancel, else No, else OK. (When no button has the
+    // request's result, Qt's button box makes its first accepting button the default.)
     const auto has = [&](TMsgDlgBtn AButton) { return ARequest.Buttons.Contains(AButton); };
     const TModalResult defaultResult = ARequest.DefaultResult ? *ARequest.DefaultResult
                                        : has(TMsgDlgBtn::mbOK)  ? mrOk

@@ -184,8 +184,13 @@ TEST_F(QtDialogProviderTest, TheBoxTakesTheCaptionOfItsFormOrOfTheMainForm)
     TDialog::MessageDLGCenter(nullptr, "x", TMsgDlgType::mtWarning, TMsgDlgButtons{TMsgDlgBtn::mbOK}, 0);
     OnModal(record);
     TDialog::MessageDLGCenter(&form, "x", TMsgDlgType::mtWarning, TMsgDlgButtons{TMsgDlgBtn::mbOK}, mrOk, 0);
-    EXPECT_EQ(captions, QStringList({"Guest card", "Reception", "Warning"}));
-    EXPECT_EQ(parents, QList<QWidget *>({&form, &mainForm, &form}));
+    OnModal(record);
+    TDialog::MessageDLGCenter(TDialogWindow::OfWindowId(form.winId()), "x", TMsgDlgType::mtError,
+                              TMsgDlgButtons{TMsgDlgBtn::mbOK}, 0);
+    OnModal(record);
+    TDialog::MessageDLGCenter(TDialogWindow::None(), "x", TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK}, 0);
+    EXPECT_EQ(captions, QStringList({"Guest card", "Reception", "Warning", "Guest card", "Error"}));
+    EXPECT_EQ(parents, QList<QWidget *>({&form, &mainForm, &form, &form, nullptr}));
 }
 
 TEST_F(QtDialogProviderTest, InputQuery)
