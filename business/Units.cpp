@@ -1,6 +1,7 @@
 #include "business/Units.h"
 
 #include "business/AllotmentKL.h"
+#include "business/ControllerOnlyUnits.h"
 #include "business/ReportAutomationKL.h"
 #include "business/ReservationKL.h"
 #include "business/ReservationTL.h"
@@ -19,4 +20,6 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<AllotmentKL::TUnitController>(QStringLiteral("AllotmentKL"));
     units.Add<RoomKL::TUnitController>(QStringLiteral("RoomKL"));
     units.Add<ReservationKL::TUnitController>(QStringLiteral("ReservationKL"));
+
+    ControllerOnlyUnits::Register(units);
 }

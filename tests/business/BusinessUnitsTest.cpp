@@ -1,5 +1,7 @@
 #include "business/Units.h"
 
+#include "framework/Units.h"
+
 #include <gtest/gtest.h>
 
 // The business units, and those of the layers below, run around every test of this program.
@@ -16,6 +18,11 @@ TEST(BusinessUnits, StartAfterTheFrameworkUnits)
     RegisterBusinessUnits(units);
     const QStringList names = units.Names();
     EXPECT_TRUE(names.contains("RDBFX"));
+    // The business units follow every unit of the framework.
+    TUnitList framework;
+    RegisterFrameworkUnits(framework);
+    ASSERT_GT(names.size(), framework.Count());
+    EXPECT_EQ(names.mid(0, framework.Count()), framework.Names());
 }
 
 } // namespace
