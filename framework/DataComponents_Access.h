@@ -23,10 +23,11 @@
 // A business object owns one accessor over its own query. On an open query a setter changes
 // the current row and a getter reads it; on a closed query a setter sets a criterion.
 //
-// Field types map to the typed properties as follows: text and memo types to AsString;
-// the integer types (identity included) to AsInteger; ftBoolean to AsBoolean; ftFloat to
-// AsFloat; ftCurrency, ftBCD and ftFMTBcd to AsCurrency; ftDate, ftTime and ftDateTime to
-// AsDateTime; ftTimeStamp to AsSQLTimeStamp; blob types to AsBlob.
+// Only stored columns get a property: lookup and relation entries of the descriptor are no
+// columns of the table. Field types map to the typed properties as follows: text and memo
+// types to AsString; the integer types (identity included) to AsInteger; ftBoolean to
+// AsBoolean; ftFloat to AsFloat; ftCurrency, ftBCD and ftFMTBcd to AsCurrency; ftDate, ftTime,
+// ftDateTime and ftTimeStamp to AsDateTime (a TDateTime); blob types to AsBlob.
 class TTableAccess
 {
 public:

@@ -1,8 +1,10 @@
-// The schema generator's checks of the table list, run as the build runs it on copies of the
-// list with one fault each: the build stops, naming what broke.
+// The schema generator's checks of the table list and of the base-object list, run as the
+// build runs it on copies of the lists with one fault each: the build stops, naming what broke.
+// And what it writes of the typed column accessors.
 #include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -15,24 +17,59 @@ struct GeneratorRun {
     QString errors;
 };
 
-QByteArray TableList()
+QByteArray SourceFile(const char *APath)
 {
-    QFile file(QStringLiteral(ORVANTA_TEST_SOURCE_DIR "/schema/Tables.tsv"));
+    QFile file(QStringLiteral(ORVANTA_TEST_SOURCE_DIR) + u'/' + QString::fromUtf8(APath));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs the generator on the list, writing the accessors into a temporary folder.
-GeneratorRun Generate(const QByteArray &list)
+QByteArray TableList()
 {
-    TempDir dir;
+    return SourceFile("schema/Tables.tsv");
+}
+
+QByteArray BaseObjectList()
+{
+    return SourceFile("business/base/BaseObjects.txt");
+}
+
+// Runs the generator on the table list, writing the accessors into ADir, and with a
+// base-object list the base objects too.
+GeneratorRun Generate(const QByteArray &list, const TempDir &ADir, const QByteArray &ABaseList = {})
+{
+    QStringList arguments{QStringLiteral(ORVANTA_SCHEMA_GENERATOR), QStringLiteral("--data"),
+                          ADir.writeFile(QStringLiteral("Tables.tsv"), list), QStringLiteral("--access-out"),
+                          ADir.path()};
+    if (!ABaseList.isEmpty())
+        arguments << QStringLiteral("--base-list") << ADir.writeFile(QStringLiteral("BaseObjects.txt"), ABaseList)
+                  << QStringLiteral("--base-out") << ADir.path();
     QProcess generator;
-    generator.start(QStringLiteral(ORVANTA_PYTHON),
-                    {QStringLiteral(ORVANTA_SCHEMA_GENERATOR), QStringLiteral("--data"),
-                     dir.writeFile(QStringLiteral("Tables.tsv"), list), QStringLiteral("--access-out"), dir.path()});
+    generator.start(QStringLiteral(ORVANTA_PYTHON), arguments);
     if (!generator.waitForFinished(60000))
         return {-1, QStringLiteral("the generator did not finish")};
     return {generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1,
             QString::fromUtf8(generator.readAllStandardError())};
+}
+
+GeneratorRun Generate(const QByteArray &list, const QByteArray &ABaseList = {})
+{
+    TempDir dir;
+    return Generate(list, dir, ABaseList);
+}
+
+// A copy of AText with each change made where its text first occurs.
+struct Change {
+    const char *from;
+    const char *to;
+};
+
+void ApplyChanges(QByteArray &AText, const std::vector<Change> &AChanges)
+{
+    for (const Change &change : AChanges) {
+        const qsizetype at = AText.indexOf(change.from);
+        ASSERT_GE(at, 0) << change.from;
+        AText.replace(at, qstrlen(change.from), change.to);
+    }
 }
 
 TEST(SchemaGeneratorTest, TheListAsItIsPasses)
@@ -45,10 +82,6 @@ TEST(SchemaGeneratorTest, TheListAsItIsPasses)
 
 TEST(SchemaGeneratorTest, BrokenCopiesStopTheBuild)
 {
-    struct Change {
-        const char *from; // replaced where it first occurs
-        const char *to;
-    };
     struct Case {
         const char *fault;
         std::vector<Change> changes;
@@ -93,16 +126,82 @@ TEST(SchemaGeneratorTest, BrokenCopiesStopTheBuild)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
         QByteArray broken = list;
-        for (const Change &change : c.changes) {
-            const qsizetype at = broken.indexOf(change.from);
-            ASSERT_GE(at, 0) << change.from;
-            broken.replace(at, qstrlen(change.from), change.to);
-        }
+        ApplyChanges(broken, c.changes);
         const GeneratorRun run = Generate(broken);
         EXPECT_NE(run.exitCode, 0);
         for (const char *error : c.errors)
             EXPECT_TRUE(run.errors.contains(QString::fromUtf8(error))) << run.errors.toStdString();
     }
+}
+
+TEST(SchemaGeneratorTest, TheBaseObjectListAsItIsPassesWithOneBaseObjectPerTable)
+{
+    TempDir dir;
+    const GeneratorRun run = Generate(TableList(), dir, BaseObjectList());
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QDir base(dir.filePath(QStringLiteral("business/base")));
+    EXPECT_EQ(base.entryList({QStringLiteral("Base*FX.h")}, QDir::Files).size(), 72);
+    EXPECT_EQ(base.entryList({QStringLiteral("Base*FX.cpp")}, QDir::Files).size(), 72);
+    // The schema's spelling of the listed names, for SYSTEM too.
+    EXPECT_TRUE(base.exists(QStringLiteral("BaseSystemFX.h")));
+    EXPECT_TRUE(base.exists(QStringLiteral("BaseCountriesFX.h")));
+}
+
+TEST(SchemaGeneratorTest, BrokenBaseObjectListsStopTheBuild)
+{
+    struct Case {
+        const char *fault;
+        std::vector<Change> changes;
+        std::vector<const char *> errors;
+    };
+    const Case cases[] = {
+        {"a name the schema lacks",
+         {{"\nCountries\n", "\nCountrys\n"}},
+         {"table Countrys is not in the schema"}},
+        {"a name in another case than the schema's",
+         {{"\nSystem\n", "\nSYSTEM\n"}},
+         {"table SYSTEM is written System in the schema"}},
+        {"a table left out",
+         {{"\nCountries\n", "\n"}},
+         {"tables: 71, expected 72", "properties: 1048, expected 1074"}},
+        {"a table listed twice",
+         {{"\nCard\n", "\nCard\nCountries\n"}},
+         {"table countries listed 2 times", "tables: 73, expected 72"}},
+        {"a stated total that does not hold",
+         {{"properties\t1074\n", "properties\t1075\n"}},
+         {"properties: 1074, expected 1075"}},
+        {"no stated total",
+         {{"tables\t72\n", ""}},
+         {"the list states no total of tables"}},
+    };
+    const QByteArray tables = TableList();
+    const QByteArray list = BaseObjectList();
+    ASSERT_FALSE(list.isEmpty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        QByteArray broken = list;
+        ApplyChanges(broken, c.changes);
+        const GeneratorRun run = Generate(tables, broken);
+        EXPECT_NE(run.exitCode, 0);
+        for (const char *error : c.errors)
+            EXPECT_TRUE(run.errors.contains(QString::fromUtf8(error))) << run.errors.toStdString();
+    }
+}
+
+// The accessors have one getter and setter per stored column: none for lookup and relation
+// entries.
+TEST(SchemaGeneratorTest, AccessorsHaveOnePropertyPerStoredColumn)
+{
+    TempDir dir;
+    ASSERT_EQ(Generate(TableList(), dir).exitCode, 0);
+    const auto setters = [&dir](const QString &ATable) {
+        QFile file(dir.filePath(QStringLiteral("framework/access/%1Access.h").arg(ATable)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("    void Set") : -1;
+    };
+    // Customer declares 103 plain columns, one of them unpublished (zzzCompanyForm), and 10
+    // lookups.
+    EXPECT_EQ(setters(QStringLiteral("Customer")), 102);
+    EXPECT_EQ(setters(QStringLiteral("Countries")), 26);
 }
 
 } // namespace

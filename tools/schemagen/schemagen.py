@@ -11,10 +11,18 @@ and below the accessor folder (--access-out), for the framework's table queries:
   framework/access/<Table>Access.h  one typed column accessor class per table
   framework/access/AllAccess.h      every accessor header (for a build check)
 
+and below the base-object folder (--base-out), for the tables of the base-object list
+(--base-list, see business/base/BaseObjects.txt):
+  business/base/Base<Table>FX.h     the generated base object of the table
+  business/base/Base<Table>FX.cpp   its constructors and destructor
+  business/base/AllBase.h           every base-object header
+
 The data is checked against the totals the schema states before anything is written;
 a mismatch fails with the counts found, so a lost, doubled or mistyped row stops the build.
 So do the rules of the declarations: the currency form for BCD columns only (precision 10),
-one column in a lookup's key lists, and plain columns before lookups and relations.
+one column in a lookup's key lists, and plain columns before lookups and relations. The
+base-object list is checked the same way: every name a table of the schema, written as the
+schema writes it, and the totals of tables and typed columns the list states.
 """
 
 import argparse
@@ -334,7 +342,8 @@ TOrvantaDef::TOrvantaDef(bool AValue) : TDatabaseDef(AValue)
 
 
 # The typed column calls of the table query by declared field type: the C++ type of the
-# value and the call (Get<Call>/Set<Call>). Relation entries (Unknown) are no columns.
+# value and the call (Get<Call>/Set<Call>). Only stored columns have one: relation entries
+# (Unknown) are no columns, and a lookup entry is no column of its own table.
 # Types are written with '::', as a column may bear a type's name (Reservations.Currency).
 ACCESS_TYPES = {
     'String': ('::QString', 'AsString'), 'Memo': ('::QString', 'AsString'),
@@ -344,22 +353,26 @@ ACCESS_TYPES = {
     'Boolean': ('bool', 'AsBoolean'), 'Float': ('double', 'AsFloat'),
     'BCD': ('::Currency', 'AsCurrency'), 'FMTBcd': ('::Currency', 'AsCurrency'),
     'Date': ('::TDateTime', 'AsDateTime'), 'Time': ('::TDateTime', 'AsDateTime'),
-    'TimeStamp': ('::TSQLTimeStamp', 'AsSQLTimeStamp'), 'Blob': ('::TField *', 'AsBlob'),
+    'TimeStamp': ('::TDateTime', 'AsDateTime'), 'Blob': ('::TField *', 'AsBlob'),
 }
 # How a setter takes its value, where not by value.
-SETTER_ARGUMENTS = {'::QString': 'const ::QString &Value', '::TSQLTimeStamp': 'const ::TSQLTimeStamp &Value',
-                    '::TField *': 'const ::TField *Value'}
+SETTER_ARGUMENTS = {'::QString': 'const ::QString &Value', '::TField *': 'const ::TField *Value'}
 
 
-def access_header(table):
+def access_columns(table):
+    """(member name, column name, entry) of each column that has a typed accessor."""
     declared = {}
     for e in table.entries:
         declared.setdefault(e.name, e)
-    members = []
     for member, column in table.published():
         entry = declared[column]
-        if entry.kind == 'relation':
-            continue
+        if entry.kind == 'plain':
+            yield member, column, entry
+
+
+def access_header(table):
+    members = []
+    for member, column, entry in access_columns(table):
         value, call = ACCESS_TYPES[entry.type]
         name = f'{table.class_name}::{member}()'
         argument = SETTER_ARGUMENTS.get(value, f'{value} Value')
@@ -385,6 +398,130 @@ def all_access_header(tables):
     return f'{HEADER_NOTE}#pragma once\n\n{includes}\n'
 
 
+# The base-object list: table names, and the totals it states.
+BASE_TOTALS = ('tables', 'properties')
+
+
+def read_base_list(path, tables):
+    """The tables of the base-object list, in its order, checked against the schema and the
+    list's own totals."""
+    stated = {}
+    names = []
+    with open(path, encoding='utf-8') as f:
+        for number, text in enumerate(f, 1):
+            text = text.strip()
+            if not text or text.startswith('#'):
+                continue
+            fields = text.split('\t')
+            if fields[0] in BASE_TOTALS and len(fields) == 2 and fields[1].isdigit():
+                stated[fields[0]] = int(fields[1])
+            elif len(fields) == 1:
+                names.append((number, fields[0]))
+            else:
+                raise DataError(f'line {number}: cannot read "{text}"')
+    errors = [f'the list states no total of {what}' for what in BASE_TOTALS if what not in stated]
+    by_name = {t.name: t for t in tables}
+    by_lower = {t.name.lower(): t.name for t in tables}
+    listed = []
+    for number, name in names:
+        if name in by_name:
+            listed.append(by_name[name])
+        elif name.lower() in by_lower:
+            errors.append(f'line {number}: table {name} is written {by_lower[name.lower()]} in the schema')
+        else:
+            errors.append(f'line {number}: table {name} is not in the schema')
+    counts = Counter(name.lower() for _, name in names)
+    errors += [f'table {name} listed {count} times' for name, count in counts.items() if count > 1]
+    found = {'tables': len(names), 'properties': sum(len(list(access_columns(t))) for t in listed)}
+    errors += [f'{what}: {found[what]}, expected {stated[what]}'
+               for what in BASE_TOTALS if what in stated and found[what] != stated[what]]
+    if errors:
+        raise DataError('the base-object list does not fit the schema:\n  ' + '\n  '.join(errors))
+    return listed
+
+
+BASE_NOTE = ('// Generated by tools/schemagen/schemagen.py from schema/Tables.tsv and\n'
+             '// business/base/BaseObjects.txt. Do not edit.\n')
+
+
+def base_header(table):
+    name = f'TBase{table.name}FX'
+    access = f'T{table.name}Access'
+    return f'''{BASE_NOTE}#pragma once
+
+#include "framework/DataComponents.h"
+#include "framework/access/{table.name}Access.h"
+
+#include <memory>
+
+// The generated base object of the table {table.name}: a table query bound to its own copy of
+// the table's descriptor, whose typed columns Properties() reads and writes. A business object
+// derives from it and hands its class name to the protected constructor.
+class {name} : public TExtQuery
+{{
+    ORVANTA_CLASS({name})
+public:
+    // A base object owned by AOwner (none: the caller frees it) in AState, or in the shared
+    // read-only default state when none is given.
+    explicit {name}(TComponent *AOwner = nullptr, TXState AState = {{}});
+    // Frees Properties() before the query.
+    ~{name}() override;
+
+    // The same, made on the heap: the table's descriptor bound, then Properties() made.
+    static {name} *Create(TComponent *AOwner);
+    static {name} *Create(TComponent *AOwner, TXState AState);
+
+    // The typed columns over this query, owned by it.
+    {access} *Properties() const {{ return FProperties.get(); }}
+
+protected:
+    // For business objects: AClassName (their StaticClassName()) names the component.
+    {name}(TComponent *AOwner, TXState AState, const QString &AClassName);
+
+private:
+    std::unique_ptr<{access}> FProperties;
+}};
+'''
+
+
+def base_source(table):
+    name = f'TBase{table.name}FX'
+    return f'''{BASE_NOTE}
+#include "business/base/Base{table.name}FX.h"
+
+#include "schema/OrvantaFX.h"
+
+{name}::{name}(TComponent *AOwner, TXState AState) : {name}(AOwner, AState, StaticClassName()) {{}}
+
+{name}::{name}(TComponent *AOwner, TXState AState, const QString &AClassName)
+    : TExtQuery(AOwner, AState, AClassName)
+{{
+    SetTableDef(OrvantaDef->{table.name}());
+    FProperties = std::make_unique<T{table.name}Access>(this);
+}}
+
+{name}::~{name}()
+{{
+    FProperties.reset();
+}}
+
+{name} *{name}::Create(TComponent *AOwner)
+{{
+    return new {name}(AOwner);
+}}
+
+{name} *{name}::Create(TComponent *AOwner, TXState AState)
+{{
+    return new {name}(AOwner, AState);
+}}
+'''
+
+
+def all_base_header(tables):
+    includes = '\n'.join(f'#include "business/base/Base{t.name}FX.h"' for t in tables)
+    return f'{BASE_NOTE}#pragma once\n\n{includes}\n'
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, 'w', encoding='utf-8') as f:
@@ -396,15 +533,29 @@ def main():
     parser.add_argument('--data', required=True)
     parser.add_argument('--out')
     parser.add_argument('--access-out')
+    parser.add_argument('--base-list')
+    parser.add_argument('--base-out')
     parser.add_argument('--tables-per-group', type=int, default=40)
     args = parser.parse_args()
-    if not args.out and not args.access_out:
-        parser.error('give --out, --access-out or both')
+    if not args.out and not args.access_out and not args.base_out:
+        parser.error('give --out, --access-out, --base-out or several')
+    if bool(args.base_list) != bool(args.base_out):
+        parser.error('--base-list and --base-out go together')
     try:
         tables = read_tables(args.data)
         check_totals(tables)
     except DataError as error:
         sys.exit(f'{args.data}: {error}')
+    if args.base_out:
+        try:
+            listed = read_base_list(args.base_list, tables)
+        except DataError as error:
+            sys.exit(f'{args.base_list}: {error}')
+        folder = os.path.join(args.base_out, 'business', 'base')
+        for t in listed:
+            write(os.path.join(folder, f'Base{t.name}FX.h'), base_header(t))
+            write(os.path.join(folder, f'Base{t.name}FX.cpp'), base_source(t))
+        write(os.path.join(folder, 'AllBase.h'), all_base_header(listed))
     if args.access_out:
         folder = os.path.join(args.access_out, 'framework', 'access')
         for t in tables:
