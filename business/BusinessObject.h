@@ -2,10 +2,10 @@
 
 // The pattern every business object follows. A business object T<Name>FX derives from the
 // generated base object of its table (a TExtQuery bound to the table's definition, owning the
-// column accessor Properties) and offers, as its table needs:
+// column accessor Properties()) and offers, as its table needs:
 //
 // - class functions on a temporary instance (TTemporaryInstance): create, write the criterion
-//   through Properties, open, read, free, also when the query raises;
+//   through Properties(), open, read, free, also when the query raises;
 // - named selections: instance methods that set the select text, condition lines and order
 //   before the query is opened;
 // - operations on the open result (locate, list keys); they never reopen;
@@ -106,9 +106,9 @@ private:
 //     QString TCountryFX::CountryName(int32_t aCountryNumber)
 //     {
 //         TTemporaryInstance<TCountryFX> query;
-//         query->Properties->SetCountryNumber(aCountryNumber);
+//         query->Properties()->SetCountryNumber(aCountryNumber);
 //         query->Open();
-//         return query->Properties->CountryName();
+//         return query->Properties()->CountryName();
 //     }
 template<class T>
 class TTemporaryInstance

@@ -2,6 +2,7 @@
 
 #include "business/AllotmentKL.h"
 #include "business/ControllerOnlyUnits.h"
+#include "business/CountryFX.h"
 #include "business/ReportAutomationKL.h"
 #include "business/ReservationKL.h"
 #include "business/ReservationTL.h"
@@ -21,5 +22,6 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<RoomKL::TUnitController>(QStringLiteral("RoomKL"));
     units.Add<ReservationKL::TUnitController>(QStringLiteral("ReservationKL"));
 
+    units.Add<CountryFX::TUnitController>(QStringLiteral("CountryFX"));
     ControllerOnlyUnits::Register(units);
 }

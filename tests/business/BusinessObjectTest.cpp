@@ -69,8 +69,8 @@ class BusinessObjectPattern : public TestDatabaseFixture
 protected:
     BusinessObjectPattern() : TestDatabaseFixture({QStringLiteral("Countries")})
     {
-        m_database.Execute(QStringLiteral("INSERT INTO Countries (CountryGroupNumber, CountryName) VALUES (1, 'Denmark')"));
-        m_database.Execute(QStringLiteral("INSERT INTO Countries (CountryGroupNumber, CountryName) VALUES (1, 'Norway')"));
+        m_database.Execute(QStringLiteral(
+            "INSERT INTO Countries (CountryGroupNumber, CountryName) VALUES (1, 'Denmark'), (1, 'Norway')"));
         m_units.Add<PatternCountryFX::TUnitController>(QStringLiteral("PatternCountryFX"));
         m_units.Initialize();
     }
