@@ -154,6 +154,18 @@ TEST_F(BusinessObjectPattern, NexusOwnedSharedInstanceIsFoundByNameAndFreedWithI
     EXPECT_EQ(TPatternCountryFX::Alive, before);
 }
 
+TEST_F(BusinessObjectPattern, NexusOwnedSharedInstanceLivesUnderTheNexus)
+{
+    const QString name = NexusSharedName<TPatternCountryFX>();
+    TPatternCountryFX *shared = NexusShared<TPatternCountryFX>(name);
+    EXPECT_EQ(shared->Owner(), GetNexus());
+    EXPECT_EQ(GetNexus()->FindComponent(name), shared);
+    EXPECT_EQ(NexusShared<TPatternCountryFX>(name), shared);
+    // The nexus outlives this test's database.
+    delete shared;
+    EXPECT_EQ(GetNexus()->FindComponent(name), nullptr);
+}
+
 TEST_F(BusinessObjectPattern, NexusOwnedSharedInstanceThatFailsToOpenIsNotLeftUnderItsOwner)
 {
     m_database.Execute(QStringLiteral("DROP TABLE Countries"));
