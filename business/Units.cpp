@@ -3,6 +3,7 @@
 #include "business/AllotmentKL.h"
 #include "business/ControllerOnlyUnits.h"
 #include "business/CountryFX.h"
+#include "business/HotelSetupKL.h"
 #include "business/ReportAutomationKL.h"
 #include "business/ReservationKL.h"
 #include "business/ReservationTL.h"
@@ -21,6 +22,10 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<AllotmentKL::TUnitController>(QStringLiteral("AllotmentKL"));
     units.Add<RoomKL::TUnitController>(QStringLiteral("RoomKL"));
     units.Add<ReservationKL::TUnitController>(QStringLiteral("ReservationKL"));
+
+    // The hotel settings table: checked against TSetting and prepared before any unit reads a
+    // setting.
+    units.Add<HotelSetupKL::TUnitController>(QStringLiteral("HotelSetupKL"));
 
     units.Add<CountryFX::TUnitController>(QStringLiteral("CountryFX"));
     ControllerOnlyUnits::Register(units);
