@@ -9,6 +9,7 @@
 #include <future>
 #include <latch>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -258,6 +259,11 @@ const ThreadCase Cases[] = {
     {"AQueuedCallsExceptionGoesToTheHandler", AQueuedCallsExceptionGoesToTheHandler},
     {"MisuseIsRefused", MisuseIsRefused},
 };
+
+void PrintTo(const ThreadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ThreadTest : public ::testing::TestWithParam<ThreadCase>
 {
