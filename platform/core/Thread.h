@@ -25,8 +25,8 @@ ORVANTA_DECLARE_EXCEPTION(EThread, Exception)
 //   calls still waiting, so what the thread queued just before it ended is not lost when its
 //   object is freed next.
 // - FreeOnTerminate: the object deletes itself on its own thread once Execute has ended. Such a
-//   thread is not touched after Start; its queued calls that capture the object are dropped with
-//   it (see below), so calls that must outlive it are queued with a null thread.
+//   thread is not touched after Start; the calls it queued that have not run yet go with it (see
+//   below), so a call that must outlive it is queued with a null thread.
 // - Destroying a started thread that has not ended terminates it and waits for it (WaitFor). A
 //   derived class whose Execute uses the derived class's own members calls StopAndWait in its
 //   own destructor, before those members go.
@@ -37,7 +37,8 @@ ORVANTA_DECLARE_EXCEPTION(EThread, Exception)
 //   the call raises is raised again in the worker. On the main thread the call runs at once.
 // - Queue hands the call to the main thread and returns at once; the worker goes on. On the main
 //   thread the call runs at once. An exception a queued call raises is given to the
-//   queued-exception handler (SetQueuedExceptionHandler; by default a warning is logged).
+//   queued-exception handler (SetQueuedExceptionHandler; by default a warning is logged), which
+//   runs on the main thread and must not raise.
 // - Calls run one at a time, in the order in which they were handed over, whenever the main
 //   thread runs CheckSynchronize: the application's event loop does (each hand-over posts it an
 //   event, as long as a Qt application object exists), and so does WaitFor on the main thread.
