@@ -3,6 +3,9 @@
 #include "platform/core/Exception.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -103,4 +106,121 @@ QPoint TColorCL::CenterBitmap(const QSize &ABitmap, const QRect &ARect)
 QPoint TColorCL::CenterIcon(const QSize &AIcon, const QRect &ARect)
 {
     return Centered(AIcon, ARect);
+}
+
+namespace {
+
+// One planning dot: its text, background and text colour (TColor values, blue in the high
+// byte), in the order of TDot.
+struct TDotColors
+{
+    const char16_t *Text;
+    TColor Background;
+    TColor Foreground;
+};
+
+constexpr TDotColors DotColors[] = {
+    {u"dotUnknown!?", 0, clBlack},              // dotFree
+    {u"dotDeparture", 36095, clBlack},          // dotDeparture
+    {u"dotTentative", 5679362, clWhite},        // dotTentative
+    {u"dotWaitinglist", 10855845, clWhite},     // dotWaitinglist
+    {u"dotProvisional", 5372332, clBlack},      // dotProvisional
+    {u"dotDayroom", 10855845, clWhite},         // dotDayroom
+    {u"dotConfirmed", 7336703, clBlack},        // dotConfirmed
+    {u"dotGuaranteed", 14247114, clWhite},      // dotGuaranteed
+    {u"dotInhouse", 3684588, clWhite},          // dotInhouse
+    {u"dotOutOfOrder", 16766319, clBlack},      // dotOutOfOrder
+    {u"dotMarking/OOO", 8388608, clWhite},      // dotMarking
+    {u"dotLinkedHall", 8421504, clWhite},       // dotLinkedHall
+    {u"dotOutOfHouse", 38655, clBlack},         // dotOutOfHouse
+    {u"dotMarking/OOO", 8388608, clWhite},      // dotMarkingOOO
+    {u"dotUnknown!?", 8388608, clWhite},        // dotOutForService
+    {u"dotUnknown!?", 4814486, clWhite},        // dotOccupied
+};
+static_assert(std::size(DotColors) == DotCount, "one entry per planning dot");
+
+// The background and text colour of each reservation status, in the order of
+// TReservationStatus.
+constexpr std::pair<TColor, TColor> ReservationStatusColors[] = {
+    {7336703, clBlack},  // rsConfirmed
+    {5372332, clBlack},  // rsProvisional
+    {14247114, clWhite}, // rsGuaranteed
+    {10855845, clWhite}, // rsWaitinglist
+    {5679362, clWhite},  // rsTentative
+    {3684588, clWhite},  // rsInhouse
+    {38655, clBlack},    // rsOutOfHouse
+    {0, clWhite},        // rsCancelled
+    {16661795, clWhite}, // rsNoShow
+    {0, clBlack},        // rsNone
+};
+static_assert(std::size(ReservationStatusColors) == EnumCount<TReservationStatus>,
+              "one entry per reservation status");
+
+// A value outside the enumeration reads as dotFree ("dotUnknown!?", black on black).
+const TDotColors &ColorsOf(TDot ADot)
+{
+    const auto index = static_cast<std::size_t>(ADot);
+    return index < std::size(DotColors) ? DotColors[index] : DotColors[0];
+}
+
+// A value outside the enumeration reads as rsNone (black on black).
+const std::pair<TColor, TColor> &ColorsOf(TReservationStatus AStatus)
+{
+    const auto index = static_cast<std::size_t>(AStatus);
+    return index < std::size(ReservationStatusColors) ? ReservationStatusColors[index]
+                                                       : ReservationStatusColors[std::size(ReservationStatusColors) - 1];
+}
+
+} // namespace
+
+QString TColorCL::DotToString(TDot Dot)
+{
+    return QString::fromUtf16(ColorsOf(Dot).Text);
+}
+
+TColor TColorCL::ResCol(TDot Dot)
+{
+    return ColorsOf(Dot).Background;
+}
+
+TColor TColorCL::ResColFG(TDot Dot)
+{
+    return ColorsOf(Dot).Foreground;
+}
+
+TColor TColorCL::ReservationStatusToColor(TReservationStatus aStatus)
+{
+    return ColorsOf(aStatus).first;
+}
+
+TColor TColorCL::ReservationStatusToColorFG(TReservationStatus aStatus)
+{
+    return ColorsOf(aStatus).second;
+}
+
+TColor TColorCL::ReturnHallColor(THallColor Value)
+{
+    switch (Value) {
+    case THallColor::HallGreen:
+        return 13428428;
+    case THallColor::HallPink:
+        return 13421823;
+    case THallColor::HallBlue:
+        return 16764108;
+    case THallColor::HallYellow:
+        return 13434879;
+    case THallColor::HallTurkis:
+        return 14810997;
+    case THallColor::HallPistacie:
+        return 13631457;
+    case THallColor::HallViolet:
+        return 12632256;
+    case THallColor::HallYellowSpec:
+        return 1555967;
+    case THallColor::HallOrange:
+        return 7901695;
+    case THallColor::HallNoColor:
+        break;
+    }
+    return clBlack;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "business/ReservationTL.h"
+#include "framework/ObjectImageTL.h"
+
 #include "platform/core/BaseCL.h"
 #include "platform/core/Color.h"
 
@@ -13,6 +16,20 @@
 class QColor;
 class QPainter;
 class QWidget;
+
+// The colours a hall (a conference room) can be marked with in the planning views.
+enum class THallColor {
+    HallNoColor,
+    HallGreen,
+    HallPink,
+    HallBlue,
+    HallYellow,
+    HallTurkis,
+    HallPistacie,
+    HallViolet,
+    HallYellowSpec,
+    HallOrange,
+};
 
 // Colour arithmetic and conversions. The arithmetic takes RGB colours: resolve a system
 // colour with ColorToRGB first (its low bytes are not an RGB value).
@@ -44,6 +61,21 @@ public:
     // width / 2 - picture width / 2, y likewise); a negative coordinate becomes 0.
     static QPoint CenterBitmap(const QSize &ABitmap, const QRect &ARect);
     static QPoint CenterIcon(const QSize &AIcon, const QRect &ARect);
+
+    // The colour tables of the planning views. The texts are the system's own: dotFree,
+    // dotOutForService and dotOccupied all read "dotUnknown!?", and dotMarking and
+    // dotMarkingOOO both "dotMarking/OOO".
+    static QString DotToString(TDot Dot);
+    // The background and the text colour of a planning dot. A value outside the
+    // enumerations reads as dotFree (and as rsNone below).
+    static TColor ResCol(TDot Dot);
+    static TColor ResColFG(TDot Dot);
+    // The background and the text colour of a reservation status.
+    static TColor ReservationStatusToColor(TReservationStatus aStatus);
+    static TColor ReservationStatusToColorFG(TReservationStatus aStatus);
+    // The colour of a hall colour value (HallViolet is silver grey); black for HallNoColor
+    // and any value outside the enumeration.
+    static TColor ReturnHallColor(THallColor Value);
 
     // --- UI library ---
 

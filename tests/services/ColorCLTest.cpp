@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <utility>
+
 namespace {
 
 // An RGB colour written as the screen shows it ("595959"), the way the colour tables are read.
@@ -87,6 +91,87 @@ TEST(ColorCL, CenterBitmapAndIcon)
         EXPECT_EQ(TColorCL::CenterBitmap(c.Picture, c.Rect), c.Expected);
         EXPECT_EQ(TColorCL::CenterIcon(c.Picture, c.Rect), c.Expected);
     }
+}
+
+// The planning dots as the table reads: text, background and text colour as RGB.
+TEST(ColorCL, DotTable)
+{
+    struct Case
+    {
+        TDot Dot;
+        const char *Text;
+        const char *Background;
+        const char *Foreground;
+    };
+    const Case cases[] = {
+        {TDot::dotFree, "dotUnknown!?", "000000", "000000"},
+        {TDot::dotDeparture, "dotDeparture", "FF8C00", "000000"},
+        {TDot::dotTentative, "dotTentative", "02A956", "FFFFFF"},
+        {TDot::dotWaitinglist, "dotWaitinglist", "A5A5A5", "FFFFFF"},
+        {TDot::dotProvisional, "dotProvisional", "ACF951", "000000"},
+        {TDot::dotDayroom, "dotDayroom", "A5A5A5", "FFFFFF"},
+        {TDot::dotConfirmed, "dotConfirmed", "FFF26F", "000000"},
+        {TDot::dotGuaranteed, "dotGuaranteed", "CA64D9", "FFFFFF"},
+        {TDot::dotInhouse, "dotInhouse", "EC3838", "FFFFFF"},
+        {TDot::dotOutOfOrder, "dotOutOfOrder", "6FD5FF", "000000"},
+        {TDot::dotMarking, "dotMarking/OOO", "000080", "FFFFFF"},
+        {TDot::dotLinkedHall, "dotLinkedHall", "808080", "FFFFFF"},
+        {TDot::dotOutOfHouse, "dotOutOfHouse", "FF9600", "000000"},
+        {TDot::dotMarkingOOO, "dotMarking/OOO", "000080", "FFFFFF"},
+        {TDot::dotOutForService, "dotUnknown!?", "000080", "FFFFFF"},
+        {TDot::dotOccupied, "dotUnknown!?", "967649", "FFFFFF"},
+    };
+    ASSERT_EQ(std::size(cases), DotCount);
+    for (const Case &c : cases) {
+        const std::string dot = "dot " + std::to_string(int(c.Dot));
+        EXPECT_EQ(TColorCL::DotToString(c.Dot), QString::fromLatin1(c.Text)) << dot;
+        EXPECT_EQ(TColorCL::ResCol(c.Dot), Rgb(c.Background)) << dot;
+        EXPECT_EQ(TColorCL::ResColFG(c.Dot), Rgb(c.Foreground)) << dot;
+    }
+    const auto outside = static_cast<TDot>(DotCount);
+    EXPECT_EQ(TColorCL::DotToString(outside), "dotUnknown!?");
+    EXPECT_EQ(TColorCL::ResCol(outside), clBlack);
+}
+
+TEST(ColorCL, ReservationStatusTable)
+{
+    struct Case
+    {
+        TReservationStatus Status;
+        const char *Background;
+        const char *Foreground;
+    };
+    const Case cases[] = {
+        {TReservationStatus::rsConfirmed, "FFF26F", "000000"},
+        {TReservationStatus::rsProvisional, "ACF951", "000000"},
+        {TReservationStatus::rsGuaranteed, "CA64D9", "FFFFFF"},
+        {TReservationStatus::rsWaitinglist, "A5A5A5", "FFFFFF"},
+        {TReservationStatus::rsTentative, "02A956", "FFFFFF"},
+        {TReservationStatus::rsInhouse, "EC3838", "FFFFFF"},
+        {TReservationStatus::rsOutOfHouse, "FF9600", "000000"},
+        {TReservationStatus::rsCancelled, "000000", "FFFFFF"},
+        {TReservationStatus::rsNoShow, "233DFE", "FFFFFF"},
+        {TReservationStatus::rsNone, "000000", "000000"},
+    };
+    ASSERT_EQ(std::size(cases), EnumCount<TReservationStatus>);
+    for (const Case &c : cases) {
+        EXPECT_EQ(TColorCL::ReservationStatusToColor(c.Status), Rgb(c.Background)) << int(c.Status);
+        EXPECT_EQ(TColorCL::ReservationStatusToColorFG(c.Status), Rgb(c.Foreground)) << int(c.Status);
+    }
+}
+
+TEST(ColorCL, HallColourTable)
+{
+    const std::pair<THallColor, const char *> cases[] = {
+        {THallColor::HallNoColor, "000000"},    {THallColor::HallGreen, "CCE6CC"},
+        {THallColor::HallPink, "FFCCCC"},       {THallColor::HallBlue, "CCCCFF"},
+        {THallColor::HallYellow, "FFFFCC"},     {THallColor::HallTurkis, "75FFE1"},
+        {THallColor::HallPistacie, "E1FFCF"},   {THallColor::HallViolet, "C0C0C0"},
+        {THallColor::HallYellowSpec, "FFBD17"}, {THallColor::HallOrange, "FF9178"},
+        {static_cast<THallColor>(10), "000000"},
+    };
+    for (const auto &[value, rgb] : cases)
+        EXPECT_EQ(TColorCL::ReturnHallColor(value), Rgb(rgb)) << int(value);
 }
 
 } // namespace
