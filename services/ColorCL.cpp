@@ -167,8 +167,8 @@ const TDotColors &ColorsOf(TDot ADot)
 const std::pair<TColor, TColor> &ColorsOf(TReservationStatus AStatus)
 {
     const auto index = static_cast<std::size_t>(AStatus);
-    return index < std::size(ReservationStatusColors) ? ReservationStatusColors[index]
-                                                       : ReservationStatusColors[std::size(ReservationStatusColors) - 1];
+    constexpr std::size_t none = std::size(ReservationStatusColors) - 1;
+    return ReservationStatusColors[index < none ? index : none];
 }
 
 } // namespace

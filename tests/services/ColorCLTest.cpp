@@ -158,6 +158,9 @@ TEST(ColorCL, ReservationStatusTable)
         EXPECT_EQ(TColorCL::ReservationStatusToColor(c.Status), Rgb(c.Background)) << int(c.Status);
         EXPECT_EQ(TColorCL::ReservationStatusToColorFG(c.Status), Rgb(c.Foreground)) << int(c.Status);
     }
+    const auto outside = static_cast<TReservationStatus>(EnumCount<TReservationStatus>);
+    EXPECT_EQ(TColorCL::ReservationStatusToColor(outside), clBlack);
+    EXPECT_EQ(TColorCL::ReservationStatusToColorFG(outside), clBlack);
 }
 
 TEST(ColorCL, HallColourTable)
