@@ -17,20 +17,6 @@ class QColor;
 class QPainter;
 class QWidget;
 
-// The colours a hall (a conference room) can be marked with in the planning views.
-enum class THallColor {
-    HallNoColor,
-    HallGreen,
-    HallPink,
-    HallBlue,
-    HallYellow,
-    HallTurkis,
-    HallPistacie,
-    HallViolet,
-    HallYellowSpec,
-    HallOrange,
-};
-
 // Colour arithmetic and conversions. The arithmetic takes RGB colours: resolve a system
 // colour with ColorToRGB first (its low bytes are not an RGB value).
 class TColorCL : public TBaseCL
@@ -73,10 +59,6 @@ public:
     // The background and the text colour of a reservation status.
     static TColor ReservationStatusToColor(TReservationStatus aStatus);
     static TColor ReservationStatusToColorFG(TReservationStatus aStatus);
-    // The colour of a hall colour value (HallViolet is silver grey); black for HallNoColor
-    // and any value outside the enumeration.
-    static TColor ReturnHallColor(THallColor Value);
-
     // --- UI library ---
 
     // The RGB value of a colour: an RGB colour as it is; the system colours clBtnFace,

@@ -116,3 +116,30 @@ QString TSystemCL::EJournalFormatMoney(Currency AValue)
 {
     return FormatCurr(QStringLiteral("0.00"), AValue);
 }
+
+TColor TSystemCL::ReturnHallColor(THallColor Value)
+{
+    switch (Value) {
+    case THallColor::HallGreen:
+        return 13428428;
+    case THallColor::HallPink:
+        return 13421823;
+    case THallColor::HallBlue:
+        return 16764108;
+    case THallColor::HallYellow:
+        return 13434879;
+    case THallColor::HallTurkis:
+        return 14810997;
+    case THallColor::HallPistacie:
+        return 13631457;
+    case THallColor::HallViolet:
+        return 12632256;
+    case THallColor::HallYellowSpec:
+        return 1555967;
+    case THallColor::HallOrange:
+        return 7901695;
+    case THallColor::HallNoColor:
+        break;
+    }
+    return clBlack;
+}

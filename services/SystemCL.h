@@ -65,6 +65,20 @@ public:
     virtual bool OpenUrl(const QUrl &AUrl) = 0;
 };
 
+// The colours a hall (a conference room) can be marked with in the planning views.
+enum class THallColor {
+    HallNoColor,
+    HallGreen,
+    HallPink,
+    HallBlue,
+    HallYellow,
+    HallTurkis,
+    HallPistacie,
+    HallViolet,
+    HallYellowSpec,
+    HallOrange,
+};
+
 // Starting files and programs, the command-line switch test, the compiler version text,
 // the launcher's colours, a development-folder test and the electronic journal's formats.
 //
@@ -169,6 +183,9 @@ public:
 
     // The fixed colour pair of a program part; the text colour is always white.
     static void GetFixedColors(TColor &BackGroundColor, TColor &TextColor, TProgramPart UsedBy);
+    // The colour of a hall colour value (HallViolet is silver grey); black for HallNoColor
+    // and any value outside the enumeration.
+    static TColor ReturnHallColor(THallColor Value);
     // True when a debugger is attached, else DevelopmentFolderFound(the current folder).
     static bool IsDeveloping();
     // True when AStartFolder or one of the nine folders above it holds both a folder

@@ -163,18 +163,4 @@ TEST(ColorCL, ReservationStatusTable)
     EXPECT_EQ(TColorCL::ReservationStatusToColorFG(outside), clBlack);
 }
 
-TEST(ColorCL, HallColourTable)
-{
-    const std::pair<THallColor, const char *> cases[] = {
-        {THallColor::HallNoColor, "000000"},    {THallColor::HallGreen, "CCE6CC"},
-        {THallColor::HallPink, "FFCCCC"},       {THallColor::HallBlue, "CCCCFF"},
-        {THallColor::HallYellow, "FFFFCC"},     {THallColor::HallTurkis, "75FFE1"},
-        {THallColor::HallPistacie, "E1FFCF"},   {THallColor::HallViolet, "C0C0C0"},
-        {THallColor::HallYellowSpec, "FFBD17"}, {THallColor::HallOrange, "FF9178"},
-        {static_cast<THallColor>(10), "000000"},
-    };
-    for (const auto &[value, rgb] : cases)
-        EXPECT_EQ(TColorCL::ReturnHallColor(value), Rgb(rgb)) << int(value);
-}
-
 } // namespace

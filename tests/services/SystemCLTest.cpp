@@ -114,6 +114,13 @@ TEST(SystemCL, CompilerVersionNamesTheCompiler)
     EXPECT_GT(text.size(), 4);
 }
 
+// The colour of a hexadecimal "RRGGBB" text.
+TColor RgbOf(const char *AHex)
+{
+    const uint32_t rgb = QString::fromLatin1(AHex).toUInt(nullptr, 16);
+    return RGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+}
+
 TEST(SystemCL, FixedColorsOfEveryProgramPart)
 {
     const auto expected = [](TProgramPart part) -> const char * {
@@ -137,8 +144,7 @@ TEST(SystemCL, FixedColorsOfEveryProgramPart)
         TColor background = -1;
         TColor text = -1;
         TSystemCL::GetFixedColors(background, text, part);
-        const uint32_t rgb = QString::fromLatin1(expected(part)).toUInt(nullptr, 16);
-        EXPECT_EQ(background, RGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb))) << ProgramPartName(part).toStdString();
+        EXPECT_EQ(background, RgbOf(expected(part))) << ProgramPartName(part).toStdString();
         EXPECT_EQ(text, clWhite);
     }
     TColor background = 0;
@@ -146,6 +152,20 @@ TEST(SystemCL, FixedColorsOfEveryProgramPart)
     TSystemCL::GetFixedColors(background, text, TProgramPart::ppAll);
     EXPECT_EQ(background, 14120960);
     EXPECT_EQ(text, 16777215);
+}
+
+TEST(SystemCL, HallColourTable)
+{
+    const std::pair<THallColor, const char *> cases[] = {
+        {THallColor::HallNoColor, "000000"},    {THallColor::HallGreen, "CCE6CC"},
+        {THallColor::HallPink, "FFCCCC"},       {THallColor::HallBlue, "CCCCFF"},
+        {THallColor::HallYellow, "FFFFCC"},     {THallColor::HallTurkis, "75FFE1"},
+        {THallColor::HallPistacie, "E1FFCF"},   {THallColor::HallViolet, "C0C0C0"},
+        {THallColor::HallYellowSpec, "FFBD17"}, {THallColor::HallOrange, "FF9178"},
+        {static_cast<THallColor>(10), "000000"},
+    };
+    for (const auto &[value, rgb] : cases)
+        EXPECT_EQ(TSystemCL::ReturnHallColor(value), RgbOf(rgb)) << int(value);
 }
 
 TEST(SystemCL, NeedUninitialize)
