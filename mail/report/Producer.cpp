@@ -81,6 +81,21 @@ void TppProducer::Print()
         ShowPreview();
         return;
     }
+    m_busy = true;
+    m_cancelled = false;
+    struct TBusy
+    {
+        TppProducer &producer;
+        ~TBusy()
+        {
+            producer.m_busy = false;
+            if (producer.OnPrintStateChange)
+                producer.OnPrintStateChange(&producer);
+        }
+    } busy{*this};
+    if (OnPrintStateChange)
+        OnPrintStateChange(this);
+
     QString printerName = m_printerName;
     QString fileName = m_textFileName;
     if (m_showPrintDialog) {
@@ -107,13 +122,6 @@ void TppProducer::Print()
         printerName = choice.PrinterName;
         fileName = choice.TextFileName;
     }
-    m_busy = true;
-    m_cancelled = false;
-    struct TBusy
-    {
-        bool &busy;
-        ~TBusy() { busy = false; }
-    } busy{m_busy};
     PrintToDevice(device, printerName, fileName);
 }
 

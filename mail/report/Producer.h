@@ -89,8 +89,9 @@ struct TppEmailSettings
 // when ShowPrintDialog is on. The device may be the printer, the screen (the registered
 // previewer) or a file (TextFileName): a PDF file or a spreadsheet.
 //
-// Printing runs on the main thread. While it runs PublisherBusy is true; Cancel (from an event
-// handler during the print) stops it between pages.
+// Printing runs on the main thread. While it runs (from the print dialog to the end of the
+// device) PublisherBusy is true; Cancel (from an event handler during the print) stops it
+// between pages. OnPrintStateChange tells when it starts and ends, OnStatusChange the progress.
 class TppProducer : public TComponent
 {
     ORVANTA_CLASS(TppProducer)
@@ -141,8 +142,17 @@ public:
     void Cancel() { m_cancelled = true; }
     bool PublisherBusy() const { return m_busy; }
     bool Cancelled() const { return m_cancelled; }
+    // Told when PublisherBusy changes (the sender reads it).
+    std::function<void(TObject *sender)> OnPrintStateChange;
+    // Told the status text of a running print ("Printing page 2 of 3").
+    std::function<void(const QString &status)> OnStatusChange;
 
 protected:
+    void Status(const QString &text)
+    {
+        if (OnStatusChange)
+            OnStatusChange(text);
+    }
     // Prints to one device (a canonical name from TppDevices), a printer and a file name.
     virtual void PrintToDevice(const QString &device, const QString &printerName, const QString &fileName) = 0;
 

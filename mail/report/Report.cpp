@@ -1,5 +1,6 @@
 #include "mail/report/Report.h"
 
+#include "mail/report/EngineTexts.h"
 #include "mail/report/Pipeline.h"
 #include "mail/report/SheetExport.h"
 
@@ -224,6 +225,7 @@ void TppReport::PaintPages(QPagedPaintDevice &device)
     for (size_t p = 0; p < pages.size() && !Cancelled(); ++p) {
         if (p > 0)
             device.newPage();
+        Status(TppTexts::PrintingPage(int(p) + 1, int(pages.size())));
         for (const TppLaidLine &line : pages[p].Lines) {
             for (const TppLaidCell &cell : line.Cells) {
                 if (cell.Text.isEmpty())

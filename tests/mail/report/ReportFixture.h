@@ -5,10 +5,29 @@
 
 #include "platform/data/ClientDataSet.h"
 
+#include "platform/core/Units.h"
+
 #include <QProcess>
 #include <QStringList>
 
 #include <memory>
+
+// The report function of the fixture: "Twice" doubles its argument.
+class TTwice : public TraSystemFunction
+{
+    ORVANTA_CLASS(TTwice)
+public:
+    QString Category() const override { return QStringLiteral("Tests"); }
+    QString Signature() const override { return QStringLiteral("Function Twice(V : Integer) : Integer;"); }
+    Variant ExecuteFunction(const TraParams &params) override { return params.at(0).Value() * Variant(2); }
+};
+
+// Registers "Twice" while the test program runs.
+inline void AddReportFixtureUnits(TUnitList &units)
+{
+    units.Add(QStringLiteral("ReportTestFunctions"), [] { TraFunctionRegistry::Register<TTwice>("Twice"); },
+              [] { TraFunctionRegistry::UnRegister("Twice"); });
+}
 
 // A three-page band report over a client data set of two groups ("A" and "B", 60 guests each):
 //   page header  "Guest list", "Guest", "Amount"
