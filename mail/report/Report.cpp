@@ -225,7 +225,8 @@ void TppReport::PaintPages(QPagedPaintDevice &device)
     for (size_t p = 0; p < pages.size() && !Cancelled(); ++p) {
         if (p > 0)
             device.newPage();
-        Status(TppTexts::PrintingPage(int(p) + 1, int(pages.size())));
+        if (PublisherBusy()) // a preview paints quietly
+            Status(TppTexts::PrintingPage(int(p) + 1, int(pages.size())));
         for (const TppLaidLine &line : pages[p].Lines) {
             for (const TppLaidCell &cell : line.Cells) {
                 if (cell.Text.isEmpty())

@@ -1,6 +1,7 @@
 #include "mail/report/ReportFixture.h"
 #include "mail/report/SheetReader.h"
 #include "mail/report/ui/PrintDialog.h"
+#include "mail/report/ui/ScriptedDialog.h"
 #include "mail/report/ui/Units.h"
 
 #include "support/QStringPrinter.h"
@@ -18,26 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A print dialog that answers as the test says, without a person.
-class ScriptedDialog : public TppCustomPrintDialog
-{
-    ORVANTA_CLASS(ScriptedDialog)
-public:
-    bool Accept = true;
-    TppPrintDialogResult Answer;
-    int Shown = 0;
-    TppPrintDialogResult Offered;
-
-    bool Execute(TppProducer &, TppPrintDialogResult &choice) override
-    {
-        ++Shown;
-        Offered = choice;
-        if (Accept)
-            choice = Answer;
-        return Accept;
-    }
-};
 
 // A previewer that records what it was given; it frees itself when shown, as a form that
 // closes at once would.
