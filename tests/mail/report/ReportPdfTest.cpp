@@ -132,3 +132,23 @@ TEST(ReportDevices, NamesAndShortForms)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReportPipeline, ForgetsWhatIsFreedBeforeIt)
+{
+    auto data = std::make_unique<TClientDataSet>();
+    auto pipeline = std::make_unique<TppDBPipeline>(nullptr, data.get());
+    TppReport report;
+    report.SetDataPipeline(pipeline.get());
+    data.reset();
+    EXPECT_EQ(pipeline->DataSet(), nullptr);
+    pipeline.reset();
+    EXPECT_EQ(report.DataPipeline(), nullptr);
+    // Without data the report is its bands without records: one page, the summary only.
+    report.Summary().Add<TppLabel>(0, 10000).Caption = QStringLiteral("Nothing");
+    ASSERT_EQ(report.PageCount(), 1);
+    EXPECT_EQ(report.Pages()[0].Lines.size(), 1u);
+}
+
+} // namespace
