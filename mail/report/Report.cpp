@@ -147,14 +147,24 @@ void TppReport::LayOut()
     const int height = BandHeight();
     const int bottom = PageHeight - MarginBottom;
     int top = 0;
+    TDataSet *dataSet = m_pipeline ? m_pipeline->DataSet() : nullptr;
+    // A band's objects may move the data set (a report function walks it to its end): the
+    // walk of the report goes on from its own record.
+    const auto cellsOf = [&](TppBand &band) {
+        const bool onRecord = dataSet && dataSet->Active() && !dataSet->IsEmpty() && !dataSet->Eof();
+        const TBookmark record = onRecord ? dataSet->GetBookmark() : TBookmark();
+        std::vector<TppLaidCell> cells;
+        for (const auto &object : band.Objects())
+            cells.push_back(object->Print(*this));
+        if (onRecord && dataSet->GetBookmark() != record)
+            dataSet->GotoBookmark(record);
+        return cells;
+    };
     const auto newPage = [&] {
         m_pages.emplace_back();
         top = MarginTop;
         if (!m_pageHeader.Empty()) {
-            TppLaidLine line{TppBandKind::bkPageHeader, top, height, {}};
-            for (const auto &object : m_pageHeader.Objects())
-                line.Cells.push_back(object->Print(*this));
-            m_pages.back().Lines.push_back(std::move(line));
+            m_pages.back().Lines.push_back({TppBandKind::bkPageHeader, top, height, cellsOf(m_pageHeader)});
             top += height;
         }
     };
@@ -163,10 +173,7 @@ void TppReport::LayOut()
             return;
         if (m_pages.empty() || top + height > bottom)
             newPage();
-        TppLaidLine line{band.Kind(), top, height, {}};
-        for (const auto &object : band.Objects())
-            line.Cells.push_back(object->Print(*this));
-        m_pages.back().Lines.push_back(std::move(line));
+        m_pages.back().Lines.push_back({band.Kind(), top, height, cellsOf(band)});
         top += height;
     };
     // Footers of the groups from the innermost up to (and with) group 'from'.
@@ -176,7 +183,6 @@ void TppReport::LayOut()
     };
 
     newPage();
-    TDataSet *dataSet = m_pipeline ? m_pipeline->DataSet() : nullptr;
     if (dataSet && !dataSet->IsEmpty()) {
         std::vector<QString> current;
         dataSet->First();

@@ -152,3 +152,34 @@ TEST(ReportPipeline, ForgetsWhatIsFreedBeforeIt)
 }
 
 } // namespace
+
+namespace {
+
+class ReportLayoutTest : public ::testing::Test, public ReportFixture
+{
+};
+
+TEST_F(ReportLayoutTest, ABandThatMovesTheDataSetDoesNotDisturbTheWalk)
+{
+    // A footer object that walks the data set to its end, as the report functions do.
+    TppVariable &walker = report->Groups().front()->Footer().Add<TppVariable>(190000, 1000);
+    walker.OnCalc = [this] {
+        data.First();
+        while (!data.Eof())
+            data.Next();
+        return Variant();
+    };
+    int details = 0;
+    QStringList guests;
+    for (const TppLaidPage &page : report->Pages())
+        for (const TppLaidLine &line : page.Lines)
+            if (line.Band == TppBandKind::bkDetail) {
+                ++details;
+                guests << line.Cells[1].Text;
+            }
+    EXPECT_EQ(details, 2 * GuestsPerGroup);
+    EXPECT_EQ(guests.last(), GuestName("B", GuestsPerGroup));
+    EXPECT_TRUE(data.Eof());
+}
+
+} // namespace
