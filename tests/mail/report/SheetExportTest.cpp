@@ -2,9 +2,12 @@
 #include "mail/report/SheetReader.h"
 
 #include "support/QStringPrinter.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,29 @@ TEST_F(SheetExportTest, DataDevicesWriteAHeaderRowAndOneTypedRowPerRecord)
         EXPECT_DOUBLE_EQ(sheet.At(1 + 7, 3)->Value.toDouble(), 0);
         EXPECT_TRUE(data.Eof());
     }
+}
+
+TEST_F(SheetExportTest, OpensTheFileWhenAsked)
+{
+    // The desktop's opener is a fake that writes down what it was given.
+    const QString log = dir.filePath(QStringLiteral("opened.log"));
+    const QString opener = dir.writeFile(QStringLiteral("bin/xdg-open"),
+                                         "#!/bin/sh\necho \"$1\" > \"" + QFile::encodeName(log) + ".part\"\nmv \""
+                                             + QFile::encodeName(log) + ".part\" \"" + QFile::encodeName(log) + "\"\n");
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ScopedEnv path("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
+    Export(QStringLiteral("XLSData"));
+    EXPECT_FALSE(QFile::exists(log));
+
+    report->XlsSettings.OpenFile = true;
+    Export(QStringLiteral("XLSData"));
+    // The opener runs on its own; wait for its note (not a measure of speed).
+    const QDeadlineTimer deadline(30000);
+    while (!QFile::exists(log) && !deadline.hasExpired())
+        QThread::msleep(10);
+    QFile opened(log);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll().trimmed(), QFile::encodeName(report->TextFileName()));
 }
 
 TEST_F(SheetExportTest, AFileThatCannotBeWrittenRaisesAndLeavesNothing)

@@ -191,6 +191,24 @@ TEST_F(PrintingTest, DialogChoicesReachTheirDevicesAndTheCloseEvent)
     EXPECT_FALSE(QFile::exists(cancelled));
 }
 
+TEST_F(PrintingTest, TheChosenPrinterReachesThePrinterDevice)
+{
+    // lp is given the printer only when the system knows it (PrintDocument), and this machine
+    // may know none: the chosen name is checked where the engine hands it to the device.
+    QStringList printers;
+    TppReport::SetPrinterDevice([&](TppReport &, const QString &printer) { printers << printer; });
+    report->SetShowPrintDialog(true);
+    report->SetDeviceType(QStringLiteral("Printer"));
+    report->SetPrinterName(QStringLiteral("Front desk"));
+    dialog->Answer = {TppModalResult::mrNone, QStringLiteral("Printer"), QStringLiteral("Reception"), QString()};
+    report->Print();
+    EXPECT_EQ(dialog->Offered.PrinterName, "Front desk");
+    report->SetShowPrintDialog(false);
+    report->Print();
+    EXPECT_EQ(printers, QStringList({"Reception", "Front desk"}));
+    ReportUi::InstallPrinterDevice();
+}
+
 TEST_F(PrintingTest, TheInstalledDialogOffersPrintersAndFileDevices)
 {
     ReportUi::InstallPrintDialog();
