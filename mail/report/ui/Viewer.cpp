@@ -12,7 +12,29 @@
 
 #include <cmath>
 
-TppViewer::TppViewer(QWidget *parent) : QWidget(parent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+// Told when the report is freed, so the viewer forgets it.
+class TppViewer::TReportLink : public TComponent
+{
+public:
+    explicit TReportLink(TppViewer &viewer) : m_viewer(viewer) {}
+
+protected:
+    void Notification(TComponent *component, TOperation operation) override
+    {
+        TComponent::Notification(component, operation);
+        if (operation == TOperation::opRemove && component == m_viewer.m_report) {
+            m_viewer.m_report = nullptr;
+            m_viewer.m_preview->updatePreview();
+        }
+    }
+
+private:
+    TppViewer &m_viewer;
+};
+
+TppViewer::TppViewer(QWidget *parent)
+    : QWidget(parent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      m_link(std::make_unique<TReportLink>(*this))
 {
     m_printer->setFullPage(true);
     auto *layout = new QVBoxLayout(this);
@@ -45,6 +67,7 @@ void TppViewer::Detach()
         return;
     m_report->OnPrintStateChange = nullptr;
     m_report->OnStatusChange = nullptr;
+    m_link->RemoveFreeNotification(m_report);
     m_report = nullptr;
 }
 
@@ -55,6 +78,7 @@ void TppViewer::SetReport(TppReport *report)
     Detach();
     m_report = report;
     if (m_report) {
+        m_link->FreeNotification(m_report);
         m_report->OnPrintStateChange = [this](TObject *) {
             if (OnPrintStateChange)
                 OnPrintStateChange(this);

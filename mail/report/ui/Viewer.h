@@ -8,6 +8,7 @@
 
 class QPrintPreviewWidget;
 class QPrinter;
+class TComponent;
 class TppReport;
 
 enum class TppZoomSetting { zsWholePage, zsPageWidth, zs100Percent, zsPercentage };
@@ -41,7 +42,8 @@ public:
     ~TppViewer() override;
 
     TppReport *Report() const { return m_report; }
-    // Shows the report's pages (laying it out when it is not yet); null shows nothing.
+    // Shows the report's pages (laying it out when it is not yet); null shows nothing. The
+    // viewer does not own the report; it forgets one that is freed before it.
     void SetReport(TppReport *report);
     // Lays the report out again and shows the new pages.
     void RegeneratePages();
@@ -98,7 +100,9 @@ private:
     void Detach();
     void CheckPageChange();
 
+    class TReportLink;
     std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<TReportLink> m_link;
     QPrintPreviewWidget *m_preview = nullptr;
     TppReport *m_report = nullptr;
     TppZoomSetting m_zoomSetting = TppZoomSetting::zsPageWidth;

@@ -121,6 +121,20 @@ TEST_F(ViewerTest, PrintTellsStatusAndPrintStateAndCanBeCancelled)
     ReportUi::InstallPrintDialog();
 }
 
+TEST(ViewerReport, AReportFreedFirstIsForgotten)
+{
+    TppViewer viewer;
+    auto report = std::make_unique<TppReport>();
+    report->Summary().Add<TppLabel>(0, 10000).Caption = QStringLiteral("Only");
+    viewer.SetReport(report.get());
+    EXPECT_EQ(viewer.PageCount(), 1);
+    report.reset();
+    EXPECT_EQ(viewer.Report(), nullptr);
+    viewer.Print(); // nothing to print
+    viewer.Cancel();
+    EXPECT_FALSE(viewer.Busy());
+}
+
 // Translates the engine's texts into Danish.
 class DanishTexts : public QTranslator
 {
