@@ -27,8 +27,9 @@ class TField;
 
 // How a table query selects: smParam turns column values into criteria, smNone selects
 // nothing ("WHERE 1=2"), smAuto creates the fields from the table descriptor, smCustom
-// creates no plain fields, smAllRelated takes detail criteria from all master rows,
-// smNoIndex has no effect, smAutoFlex creates only fields whose column exists.
+// creates no plain fields and leaves the column values out of a SELECT (its text and extra
+// lines only), smAllRelated takes detail criteria from all master rows, smNoIndex has no
+// effect, smAutoFlex creates only fields whose column exists.
 enum class TSelectMode : uint8_t { smParam, smNone, smAuto, smCustom, smAllRelated, smNoIndex, smAutoFlex };
 using TSelectModeSet = Set<TSelectMode>;
 

@@ -92,6 +92,10 @@ void TExtQuery::CreateWhereSQL(TStatementBuild &ABuild)
     }
     if (!FSelectMode.Contains(TSelectMode::smParam) || !FTableDef)
         return;
+    // A select with smCustom is its own text and extra lines: the column values written on
+    // the closed query are no conditions of it (a write statement still takes them).
+    if (FSelectMode.Contains(TSelectMode::smCustom) && FExecSQLMode == TExecSQLMode::esqlNone)
+        return;
 
     bool hasWhere = false;
     int counted = 0; // criterion lines written

@@ -189,6 +189,14 @@ TEST_F(TextsTest, ColumnValuesBecomeCriteriaLines)
          },
          {"WHERE 1=2"},
          {}},
+        {"column values are no conditions of a select with smCustom added",
+         [hotel](TExtQuery &q) {
+             hotel(q);
+             q.SetSelectMode({TSelectMode::smParam, TSelectMode::smCustom});
+             q.WhereSQL().Add(QStringLiteral("AND Active = 1"));
+         },
+         {"WHERE Active = 1"},
+         {}},
         {"extra line starting with AND", [](TExtQuery &q) { q.WhereSQL().Add(QStringLiteral("AND HotelNumber = 1")); },
          {"WHERE HotelNumber = 1"}, {}},
         {"extra line without AND", [](TExtQuery &q) { q.WhereSQL().Add(QStringLiteral("Active = 1")); },
@@ -322,6 +330,24 @@ TEST_F(TextsTest, WritesAreBuiltFromTheColumnValues)
          {"HotelNumber=2", "HotelNumber_Old=1"}},
         {"delete",
          [](TExtQuery &q) {
+             q.Delete();
+             q.SetAsInteger(QStringLiteral("GuestNumber"), 7);
+         },
+         {"/*TExtQuery.ExecSQLBuild*/ DELETE FROM dbo.Guest /* WITH (ROWLOCK)*/", "WHERE dbo.Guest.GuestNumber=:GuestNumber"},
+         {"GuestNumber=7"}},
+        {"update of a query whose selects leave out the column values",
+         [](TExtQuery &q) {
+             q.SetSelectMode({TSelectMode::smParam, TSelectMode::smCustom});
+             q.SetAsInteger(QStringLiteral("GuestNumber"), 7);
+             q.Edit();
+             q.SetAsString(QStringLiteral("LastName"), QStringLiteral("Bo"));
+         },
+         {"/*TExtQuery.ExecSQLBuild.SQLUpdateBuild*/ UPDATE dbo.Guest SET LastName=:LastName",
+          "WHERE dbo.Guest.GuestNumber=:GuestNumber"},
+         {"LastName=Bo", "GuestNumber=7"}},
+        {"delete of a query whose selects leave out the column values",
+         [](TExtQuery &q) {
+             q.SetSelectMode({TSelectMode::smParam, TSelectMode::smCustom});
              q.Delete();
              q.SetAsInteger(QStringLiteral("GuestNumber"), 7);
          },
