@@ -198,10 +198,23 @@ TEST(SchemaGeneratorTest, AccessorsHaveOnePropertyPerStoredColumn)
         QFile file(dir.filePath(QStringLiteral("framework/access/%1Access.h").arg(ATable)));
         return file.open(QIODevice::ReadOnly) ? file.readAll().count("    void Set") : -1;
     };
-    // Customer declares 103 plain columns, one of them unpublished (zzzCompanyForm), and 10
-    // lookups.
-    EXPECT_EQ(setters(QStringLiteral("Customer")), 102);
-    EXPECT_EQ(setters(QStringLiteral("Countries")), 26);
+    const struct {
+        const char *table;
+        int properties;
+    } tables[] = {
+        // 103 plain columns, one of them unpublished (zzzCompanyForm), and 10 lookups.
+        {"Customer", 102},
+        {"Countries", 26},
+        {"Personel", 50},
+        {"Departments", 31},
+        {"CashBox", 11},
+        {"Terminals", 17},
+        {"CustomerOTA", 78},
+        {"OTAAliases", 13},
+        {"Maillog", 21},
+    };
+    for (const auto &table : tables)
+        EXPECT_EQ(setters(QString::fromLatin1(table.table)), table.properties) << table.table;
 }
 
 } // namespace
