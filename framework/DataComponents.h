@@ -12,6 +12,7 @@
 #include "platform/data/SQLTimeStamp.h"
 #include "schema/TableDef.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -398,6 +399,9 @@ protected:
     // After each record the provider applied, before the provider's own event; nothing here.
     virtual void DoAfterUpdateRecord(TObject *Sender, TDataSet *SourceDS, TClientDataSet *DeltaDS,
                                      TUpdateKind UpdateKind);
+    // The query's fields change when it opens or closes: the positions found are forgotten.
+    void DoBeforeOpen() override;
+    void DoAfterClose() override;
 
     bool FieldsAdded = false;
 
@@ -446,8 +450,17 @@ private:
     // a copy.
     TAttribute *Attribute(const QString &AFieldName) const;
     [[noreturn]] void RaiseOpenRefusal(const QString &AMethod, const QString &AFieldName) const;
+    // The field of the current data set by name (FieldByName), found again at the position
+    // it had the last time that name was asked for, while the data set stays open.
+    TField *CurrentField(const QString &AFieldName);
+    // Forgets the positions found in ADataSet, whose fields change as it opens or closes.
+    void ForgetFieldPositions(const TDataSet *ADataSet);
 
     TExecSQLMode FExecSQLMode = TExecSQLMode::esqlNone;
+    // The positions of the fields CurrentField found by name in FFieldPositionsOf (the query
+    // or its client) since it last opened.
+    QHash<QString, int> FFieldPositions;
+    const TDataSet *FFieldPositionsOf = nullptr;
     std::unique_ptr<TTableDef> FTableDef;
     std::unique_ptr<TStringListFX> FSelectSQL;
     std::unique_ptr<TStringListFX> FWhereSQL;

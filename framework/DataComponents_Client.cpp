@@ -693,6 +693,7 @@ void TExtQuery::CreateProvider()
 
 void TExtQuery::ClientDestroyed()
 {
+    ForgetFieldPositions(FClient);
     FClient = nullptr;
     FClientObserver->SetSubject(nullptr);
     FClientHasBeenDestroyed = true;

@@ -43,6 +43,44 @@ bool TExtQuery::Active() const
     return (FClient && FClient->Active()) || TDataSet::Active();
 }
 
+TField *TExtQuery::CurrentField(const QString &AFieldName)
+{
+    TDataSet *dataSet = CurrentDataset();
+    if (FFieldPositionsOf != dataSet) {
+        FFieldPositions.clear();
+        FFieldPositionsOf = dataSet;
+    }
+    const auto position = FFieldPositions.constFind(AFieldName);
+    if (position != FFieldPositions.cend() && *position < dataSet->FieldCount()) {
+        TField *field = dataSet->Fields(*position);
+        if (field->FieldName() == AFieldName)
+            return field;
+    }
+    TField *field = dataSet->FieldByName(AFieldName);
+    FFieldPositions.insert(AFieldName, field->Index());
+    return field;
+}
+
+void TExtQuery::ForgetFieldPositions(const TDataSet *ADataSet)
+{
+    if (FFieldPositionsOf != ADataSet)
+        return;
+    FFieldPositions.clear();
+    FFieldPositionsOf = nullptr;
+}
+
+void TExtQuery::DoBeforeOpen()
+{
+    ForgetFieldPositions(this);
+    TBaseQuery::DoBeforeOpen();
+}
+
+void TExtQuery::DoAfterClose()
+{
+    ForgetFieldPositions(this);
+    TBaseQuery::DoAfterClose();
+}
+
 TAttribute *TExtQuery::Attribute(const QString &AFieldName) const
 {
     return FTableDef ? FTableDef->GetItem(AFieldName) : nullptr;
@@ -73,7 +111,7 @@ QString TExtQuery::AssignedFieldValuesForErrors() const
 Variant TExtQuery::GetValues(const QString &AFieldName)
 {
     if (CurrentDataset()->Active())
-        return CurrentDataset()->FieldByName(AFieldName)->Value();
+        return CurrentField(AFieldName)->Value();
     const TAttribute *attribute = Attribute(AFieldName);
     return attribute ? attribute->FieldValue : Variant();
 }
@@ -81,7 +119,7 @@ Variant TExtQuery::GetValues(const QString &AFieldName)
 void TExtQuery::SetValues(const QString &AFieldName, const Variant &Value)
 {
     if (CurrentDataset()->Active()) {
-        CurrentDataset()->FieldByName(AFieldName)->SetValue(Value);
+        CurrentField(AFieldName)->SetValue(Value);
         return;
     }
     if (!FTableDef) {
@@ -157,7 +195,7 @@ void TExtQuery::SetOperator(const QString &AFieldName, TOperatorInWhereSet Value
 QString TExtQuery::GetAsString(const QString &AFieldName)
 {
     if (CurrentDataset()->Active())
-        return CurrentDataset()->FieldByName(AFieldName)->AsString();
+        return CurrentField(AFieldName)->AsString();
     const Variant value = GetValues(AFieldName);
     return value.IsEmpty() ? QString() : value.ToString();
 }
@@ -165,7 +203,7 @@ QString TExtQuery::GetAsString(const QString &AFieldName)
 void TExtQuery::SetAsString(const QString &AFieldName, const QString &Value)
 {
     if (CurrentDataset()->Active()) {
-        CurrentDataset()->FieldByName(AFieldName)->SetAsString(Value);
+        CurrentField(AFieldName)->SetAsString(Value);
         return;
     }
     if (FTableDef)
@@ -181,7 +219,7 @@ QString TExtQuery::GetAsCSV(const QString &AFieldName)
 void TExtQuery::SetAsCSV(const QString &AFieldName, const QString &Value)
 {
     if (CurrentDataset()->Active()) {
-        CurrentDataset()->FieldByName(AFieldName)->SetAsString(Value);
+        CurrentField(AFieldName)->SetAsString(Value);
         return;
     }
     if (FTableDef)
@@ -192,7 +230,7 @@ void TExtQuery::SetAsCSV(const QString &AFieldName, const QString &Value)
 bool TExtQuery::GetAsBoolean(const QString &AFieldName)
 {
     if (CurrentDataset()->Active())
-        return CurrentDataset()->FieldByName(AFieldName)->AsBoolean();
+        return CurrentField(AFieldName)->AsBoolean();
     const Variant value = GetValues(AFieldName);
     return !value.IsEmpty() && value.ToBoolean();
 }
@@ -200,7 +238,7 @@ bool TExtQuery::GetAsBoolean(const QString &AFieldName)
 void TExtQuery::SetAsBoolean(const QString &AFieldName, bool Value)
 {
     if (CurrentDataset()->Active())
-        CurrentDataset()->FieldByName(AFieldName)->SetAsBoolean(Value);
+        CurrentField(AFieldName)->SetAsBoolean(Value);
     else
         SetValues(AFieldName, Variant(Value));
 }
@@ -208,7 +246,7 @@ void TExtQuery::SetAsBoolean(const QString &AFieldName, bool Value)
 int32_t TExtQuery::GetAsInteger(const QString &AFieldName)
 {
     if (CurrentDataset()->Active())
-        return CurrentDataset()->FieldByName(AFieldName)->AsInteger();
+        return CurrentField(AFieldName)->AsInteger();
     const Variant value = GetValues(AFieldName);
     return value.IsEmpty() ? 0 : value.ToInteger();
 }
@@ -216,7 +254,7 @@ int32_t TExtQuery::GetAsInteger(const QString &AFieldName)
 void TExtQuery::SetAsInteger(const QString &AFieldName, int32_t Value)
 {
     if (CurrentDataset()->Active())
-        CurrentDataset()->FieldByName(AFieldName)->SetAsInteger(Value);
+        CurrentField(AFieldName)->SetAsInteger(Value);
     else
         SetValues(AFieldName, Variant(Value));
 }
@@ -224,7 +262,7 @@ void TExtQuery::SetAsInteger(const QString &AFieldName, int32_t Value)
 Currency TExtQuery::GetAsCurrency(const QString &AFieldName)
 {
     if (CurrentDataset()->Active())
-        return CurrentDataset()->FieldByName(AFieldName)->AsCurrency();
+        return CurrentField(AFieldName)->AsCurrency();
     const Variant value = GetValues(AFieldName);
     return value.IsEmpty() ? Currency() : value.ToCurrency();
 }
@@ -232,7 +270,7 @@ Currency TExtQuery::GetAsCurrency(const QString &AFieldName)
 void TExtQuery::SetAsCurrency(const QString &AFieldName, Currency Value)
 {
     if (CurrentDataset()->Active())
-        CurrentDataset()->FieldByName(AFieldName)->SetAsCurrency(Value);
+        CurrentField(AFieldName)->SetAsCurrency(Value);
     else
         SetValues(AFieldName, Variant(Value));
 }
@@ -240,7 +278,7 @@ void TExtQuery::SetAsCurrency(const QString &AFieldName, Currency Value)
 double TExtQuery::GetAsFloat(const QString &AFieldName)
 {
     if (CurrentDataset()->Active())
-        return CurrentDataset()->FieldByName(AFieldName)->AsFloat();
+        return CurrentField(AFieldName)->AsFloat();
     const Variant value = GetValues(AFieldName);
     return value.IsEmpty() ? 0.0 : value.ToDouble();
 }
@@ -248,7 +286,7 @@ double TExtQuery::GetAsFloat(const QString &AFieldName)
 void TExtQuery::SetAsFloat(const QString &AFieldName, double Value)
 {
     if (CurrentDataset()->Active())
-        CurrentDataset()->FieldByName(AFieldName)->SetAsFloat(Value);
+        CurrentField(AFieldName)->SetAsFloat(Value);
     else
         SetValues(AFieldName, Variant(Value));
 }
@@ -256,7 +294,7 @@ void TExtQuery::SetAsFloat(const QString &AFieldName, double Value)
 TDateTime TExtQuery::GetAsDateTime(const QString &AFieldName)
 {
     if (CurrentDataset()->Active())
-        return CurrentDataset()->FieldByName(AFieldName)->AsDateTime();
+        return CurrentField(AFieldName)->AsDateTime();
     const Variant value = GetValues(AFieldName);
     return value.IsEmpty() ? TDateTime() : value.ToDateTime();
 }
@@ -264,7 +302,7 @@ TDateTime TExtQuery::GetAsDateTime(const QString &AFieldName)
 void TExtQuery::SetAsDateTime(const QString &AFieldName, TDateTime Value)
 {
     if (CurrentDataset()->Active())
-        CurrentDataset()->FieldByName(AFieldName)->SetAsDateTime(Value);
+        CurrentField(AFieldName)->SetAsDateTime(Value);
     else
         SetValues(AFieldName, Variant(Value));
 }
@@ -272,32 +310,32 @@ void TExtQuery::SetAsDateTime(const QString &AFieldName, TDateTime Value)
 TSQLTimeStamp TExtQuery::GetAsSQLTimeStamp(const QString &AFieldName)
 {
     if (CurrentDataset()->Active())
-        return CurrentDataset()->FieldByName(AFieldName)->AsSQLTimeStamp();
+        return CurrentField(AFieldName)->AsSQLTimeStamp();
     return DateTimeToSQLTimeStamp(GetAsDateTime(AFieldName));
 }
 
 void TExtQuery::SetAsSQLTimeStamp(const QString &AFieldName, const TSQLTimeStamp &Value)
 {
     if (CurrentDataset()->Active())
-        CurrentDataset()->FieldByName(AFieldName)->SetAsSQLTimeStamp(Value);
+        CurrentField(AFieldName)->SetAsSQLTimeStamp(Value);
     else
         SetValues(AFieldName, Variant(SQLTimeStampToDateTime(Value)));
 }
 
 TField *TExtQuery::GetAsBlob(const QString &AFieldName)
 {
-    return CurrentDataset()->Active() ? CurrentDataset()->FieldByName(AFieldName) : nullptr;
+    return CurrentDataset()->Active() ? CurrentField(AFieldName) : nullptr;
 }
 
 void TExtQuery::SetAsBlob(const QString &AFieldName, const TField *Value)
 {
     if (CurrentDataset()->Active() && Value)
-        CurrentDataset()->FieldByName(AFieldName)->SetAsBytes(Value->AsBytes());
+        CurrentField(AFieldName)->SetAsBytes(Value->AsBytes());
 }
 
 bool TExtQuery::GetIsNull(const QString &AFieldName)
 {
-    return CurrentDataset()->Active() && CurrentDataset()->FieldByName(AFieldName)->IsNull();
+    return CurrentDataset()->Active() && CurrentField(AFieldName)->IsNull();
 }
 
 // ---- column services ---------------------------------------------------------------------

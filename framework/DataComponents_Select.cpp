@@ -70,6 +70,9 @@ void TExtQuery::Initialize(const QString &AClassName)
     AfterScroll = [this](TDataSet &ADataSet) { ScrollHook(ADataSet); };
     FClientObserver = std::make_unique<TqzObserver>();
     FClientObserver->OnUpdate = [this](TqzObserver *Sender, int32_t Msg, void *Data) {
+        // The client's fields change as it opens (15, before open) and closes (2, after close).
+        if (Msg == 15 || Msg == 2)
+            ForgetFieldPositions(FClient);
         ClientUpdate(Sender, Msg, Data);
     };
 }

@@ -5,6 +5,7 @@
 // Every generated accessor, so that the build checks them all.
 #include "framework/access/AllAccess.h"
 
+
 namespace {
 
 // The accessor of the test table Guest, written as the generated accessors are.
@@ -113,6 +114,53 @@ TEST_F(GeneratedAccessTest, ReadsSelectsAndWritesTypedColumns)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].ToString(), QStringLiteral("Danmark"));
     EXPECT_TRUE(rows[0][1].ToBoolean());
+}
+
+} // namespace
+
+namespace {
+
+// A column is read by name from the data set that is current, whatever fields it had when the
+// name was last asked for: another select list, the client after the query, a reopened client,
+// and of two fields of one name the first, as FieldByName finds it.
+TEST_F(TableAccessTest, ColumnsAreFoundByNameAfterEveryReopening)
+{
+    const struct {
+        const char *name;
+        const char *select; // none: the query's own SELECT
+        bool client;
+        const char *lastName;
+        const char *hotelNumber; // none: the select has no such column
+    } openings[] = {
+        {"all columns", nullptr, false, "Bob", "2"},
+        {"other columns in another order", "SELECT HotelNumber, Email, LastName FROM Guest", false, "Bob", "2"},
+        {"the two names swapped", "SELECT LastName AS HotelNumber, HotelNumber AS LastName FROM Guest", false, "2", "Bob"},
+        {"the name twice", "SELECT GuestNumber, LastName, HotelNumber AS LastName FROM Guest", false, "Bob", nullptr},
+        {"the name twice the other way round", "SELECT HotelNumber AS LastName, LastName FROM Guest", false, "2", nullptr},
+        {"the client", nullptr, true, "Bob", "2"},
+        {"the client with the two names swapped",
+         "SELECT GuestNumber, HotelNumber AS LastName, LastName AS HotelNumber FROM Guest", true, "2", "Bob"},
+        {"the client with the name twice", "SELECT LastName, HotelNumber AS LastName FROM Guest", true, "Bob", nullptr},
+    };
+    m_properties.SetHotelNumber(2);
+    for (const auto &opening : openings) {
+        SCOPED_TRACE(opening.name);
+        if (m_query.HasClient())
+            m_query.GetClient()->Close();
+        m_query.Close();
+        m_query.SelectSQL().Clear();
+        if (opening.select)
+            m_query.SelectSQL().Add(QString::fromLatin1(opening.select));
+        if (opening.client)
+            m_query.GetClient()->Open();
+        else
+            m_query.Open();
+        ASSERT_TRUE(m_query.Active());
+        EXPECT_EQ(m_properties.LastName(), QString::fromLatin1(opening.lastName));
+        if (opening.hotelNumber) {
+            EXPECT_EQ(m_query.GetAsString(QStringLiteral("HotelNumber")), QString::fromLatin1(opening.hotelNumber));
+        }
+    }
 }
 
 } // namespace
