@@ -142,4 +142,42 @@ QStringList SplitCommandLine(const QString &ACommandLine)
     return QProcess::splitCommand(ACommandLine);
 }
 
+QStringList SplitParamStr(const QString &AParams)
+{
+    QStringList arguments;
+    const auto blank = [](QChar c) { return c.unicode() <= u' '; };
+    qsizetype i = 0;
+    const qsizetype end = AParams.indexOf(QChar(u'\0')) >= 0 ? AParams.indexOf(QChar(u'\0')) : AParams.size();
+    while (true) {
+        // Blanks, and empty quote pairs at an argument's start, are skipped.
+        while (true) {
+            while (i < end && blank(AParams[i]))
+                ++i;
+            if (i + 1 < end && AParams[i] == u'"' && AParams[i + 1] == u'"')
+                i += 2;
+            else
+                break;
+        }
+        if (i >= end)
+            break;
+        QString argument;
+        while (i < end && !blank(AParams[i])) {
+            if (AParams[i] == u'"') {
+                ++i;
+                while (i < end && AParams[i] != u'"')
+                    argument += AParams[i++];
+                if (i < end)
+                    ++i;
+            } else {
+                argument += AParams[i++];
+            }
+        }
+        // An empty argument (a lone quote) ends the list, as it ended the parameter count.
+        if (argument.isEmpty())
+            break;
+        arguments.append(argument);
+    }
+    return arguments;
+}
+
 } // namespace FileCLProcess

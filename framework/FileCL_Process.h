@@ -38,4 +38,12 @@ bool StartDetached(const QString &AProgram, const QStringList &AArguments);
 // the line holds no program.
 QStringList SplitCommandLine(const QString &ACommandLine);
 
+// A parameter string split into arguments as the suite's programs read their command line:
+// blanks (and control characters) separate arguments; a double quote switches grouping on and
+// off and is dropped; a backslash is a plain character, so "C:\dir\" stays a folder. A pair
+// of quotes at an argument's start is skipped; an argument that comes out empty (a lone quote)
+// ends the list. Program starts that take one parameter string split it this way, so each
+// program gets the arguments it got before.
+QStringList SplitParamStr(const QString &AParams);
+
 } // namespace FileCLProcess

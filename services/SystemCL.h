@@ -85,7 +85,7 @@ enum class THallColor {
 // Programs are started with an argument list, never through a shell: a file that is a
 // program (an ELF binary, or a script beginning with "#!") is started in its working
 // folder; anything else (a folder, a document, an address) goes to the desktop opener.
-// A parameter string is split into arguments by SplitParamStr; an opened document, folder or
+// A parameter string is split into arguments by FileCLProcess::SplitParamStr; an opened document, folder or
 // address takes no arguments. A file name enclosed in one
 // pair of double quotes is taken without them; "\" counts as "/". Only the default verb
 // (empty or "open") exists. The show command, owner windows and monitors have no meaning
@@ -160,14 +160,6 @@ public:
     // The opener of documents, folders and addresses (not owned; nullptr: xdg-open, started
     // with the address as its one argument). Install at start-up.
     static TDesktopOpener *SetDesktopOpener(TDesktopOpener *AOpener);
-
-    // A parameter string split into arguments as the suite's programs read their command
-    // line: blanks (and control characters) separate arguments; a double quote switches
-    // grouping on and off and is dropped; a backslash is a plain character, so "C:\dir\"
-    // stays a folder. A pair of quotes at an argument's start is skipped; an argument that
-    // comes out empty (a lone quote) ends the list. (FileCLProcess::SplitCommandLine
-    // follows QProcess::splitCommand instead.)
-    static QStringList SplitParamStr(const QString &AParams);
 
     // Whether one of the program's arguments (not its name) is the switch: an argument is a
     // candidate when SwitchChars is empty, or when it starts with one of SwitchChars (a

@@ -213,7 +213,7 @@ bool OnApplicationThread()
 int TSystemCL::QZExecuteFile(const QString &FileName, const QString &Params, const QString &DefaultDir, int ShowCmd,
                              quintptr AHandle, bool AGetHandle)
 {
-    return QZExecuteFile(FileName, SplitParamStr(Params), DefaultDir, ShowCmd, AHandle, AGetHandle);
+    return QZExecuteFile(FileName, FileCLProcess::SplitParamStr(Params), DefaultDir, ShowCmd, AHandle, AGetHandle);
 }
 
 int TSystemCL::QZExecuteFile(const QString &FileName, const QStringList &Params, const QString &DefaultDir,
@@ -248,7 +248,7 @@ void TSystemCL::ExecuteSysNativeFile(const QString &FileName, const QString &Par
 bool TSystemCL::QzShellExecuteEx(QObject *Parent, const QString &Path, const QString &FileName,
                                  const QString &Operation, const QString &Parameters, int ShowCmd)
 {
-    return QzShellExecuteEx(Parent, Path, FileName, Operation, SplitParamStr(Parameters), ShowCmd);
+    return QzShellExecuteEx(Parent, Path, FileName, Operation, FileCLProcess::SplitParamStr(Parameters), ShowCmd);
 }
 
 bool TSystemCL::QzShellExecuteEx(QObject * /*Parent*/, const QString &Path, const QString &FileName,
@@ -281,7 +281,7 @@ int TSystemCL::ShellExec(const QString &op, const QString &fn, const QString &pa
         return -1;
     }
     const TTarget target = Resolve(fn, dir);
-    const QStringList arguments = SplitParamStr(par);
+    const QStringList arguments = FileCLProcess::SplitParamStr(par);
     if (!Wait || target.Error || target.Program.isEmpty()) {
         t_lastError = StartOrOpen(target, arguments, dir);
         return (t_lastError || Wait) ? -1 : 0;
@@ -355,42 +355,4 @@ void TSystemCL::SetReadyTest(TReadyTest ATest)
 TDesktopOpener *TSystemCL::SetDesktopOpener(TDesktopOpener *AOpener)
 {
     return InstalledOpener().exchange(AOpener);
-}
-
-QStringList TSystemCL::SplitParamStr(const QString &AParams)
-{
-    QStringList arguments;
-    const auto blank = [](QChar c) { return c.unicode() <= u' '; };
-    qsizetype i = 0;
-    const qsizetype end = AParams.indexOf(QChar(u'\0')) >= 0 ? AParams.indexOf(QChar(u'\0')) : AParams.size();
-    while (true) {
-        // Blanks, and empty quote pairs at an argument's start, are skipped.
-        while (true) {
-            while (i < end && blank(AParams[i]))
-                ++i;
-            if (i + 1 < end && AParams[i] == u'"' && AParams[i + 1] == u'"')
-                i += 2;
-            else
-                break;
-        }
-        if (i >= end)
-            break;
-        QString argument;
-        while (i < end && !blank(AParams[i])) {
-            if (AParams[i] == u'"') {
-                ++i;
-                while (i < end && AParams[i] != u'"')
-                    argument += AParams[i++];
-                if (i < end)
-                    ++i;
-            } else {
-                argument += AParams[i++];
-            }
-        }
-        // An empty argument (a lone quote) ends the list, as it ended the parameter count.
-        if (argument.isEmpty())
-            break;
-        arguments.append(argument);
-    }
-    return arguments;
 }
