@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -255,3 +256,15 @@ TEST(NotificationSet, BitNIsOrdinalN)
 }
 
 } // namespace
+
+#ifndef QT_NO_DEBUG
+namespace {
+
+TEST(NotificationThreadDeathTest, UseOffTheMainThreadIsAssertedInDebugBuilds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { GetNotificationSMX(); }).join(), "off the main thread");
+}
+
+} // namespace
+#endif

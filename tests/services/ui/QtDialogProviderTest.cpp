@@ -2,7 +2,7 @@
 
 #include "services/ColorCL.h"
 #include "services/SystemCL.h"
-#include "services/Units.h"
+#include "services/ui/Units.h"
 
 #include "framework/ui/FormCL.h"
 
@@ -27,7 +27,7 @@
 
 void RegisterTestUnits(TUnitList &units)
 {
-    RegisterServicesUnits(units);
+    RegisterServicesUiUnits(units);
 }
 
 namespace {
