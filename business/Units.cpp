@@ -3,7 +3,9 @@
 #include "business/AllotmentKL.h"
 #include "business/ControllerOnlyUnits.h"
 #include "business/CountryFX.h"
+#include "business/HotelSetupFX.h"
 #include "business/HotelSetupKL.h"
+#include "business/HotelSetupValueFX.h"
 #include "business/ReportAutomationKL.h"
 #include "business/ReservationKL.h"
 #include "business/ReservationTL.h"
@@ -26,6 +28,10 @@ void RegisterBusinessUnits(TUnitList &units)
     // The hotel settings table: checked against TSetting and prepared before any unit reads a
     // setting.
     units.Add<HotelSetupKL::TUnitController>(QStringLiteral("HotelSetupKL"));
+    // The business objects of the hotel settings: the cached system date and the query of
+    // the database function of a hotel's value.
+    units.Add<HotelSetupFX::TUnitController>(QStringLiteral("HotelSetupFX"));
+    units.Add<HotelSetupValueFX::TUnitController>(QStringLiteral("HotelSetupValueFX"));
 
     units.Add<CountryFX::TUnitController>(QStringLiteral("CountryFX"));
     ControllerOnlyUnits::Register(units);

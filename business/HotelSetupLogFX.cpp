@@ -1,0 +1,6 @@
+#include "business/HotelSetupLogFX.h"
+
+THotelSetupLogFX::THotelSetupLogFX(TComponent *AOwner, TXState AState)
+    : TBaseHotelSetupLogFX(AOwner, AState, StaticClassName())
+{
+}

@@ -1,0 +1,6 @@
+#include "business/HotelSetupValueXTabFX.h"
+
+THotelSetupValueXTabFX::THotelSetupValueXTabFX(TComponent *AOwner, TXState AState)
+    : TBaseHotelSetupValueXTabFX(AOwner, AState, StaticClassName())
+{
+}

@@ -1,0 +1,5 @@
+#include "business/LogOrvantaFX.h"
+
+TLogOrvantaFX::TLogOrvantaFX(TComponent *AOwner, TXState AState) : TBaseLogOrvantaFX(AOwner, AState, StaticClassName())
+{
+}
