@@ -35,6 +35,8 @@ struct BridgeStatement {
         Condition,           // the condition of an IF: a query of one value; when it is not 1 the next `skip` statements are skipped
         Skip,                // the end of an IF's THEN branch: the next `skip` statements (the ELSE branch) are skipped
         Refused,             // an IF branch the bridge does not translate: running it fails with the message in sql
+        Assign,              // DECLARE @v type [= expr] or SET @v = expr: variable takes the value of the query in sql
+                             // (one value, converted to variableType), or Null when sql is empty
     };
 
     Kind kind = Kind::Command;
@@ -58,10 +60,21 @@ struct BridgeStatement {
     bool needsTransaction = false;
     // Condition and Skip: how many of the following statements they skip.
     int skip = 0;
+    // Assign: the local variable, upper case with its "@", and its T-SQL type
+    // ("varchar(30)", "int" ...). Later statements of the batch read it as the parameter
+    // of that name (see IsVariable).
+    QString variable;
+    QString variableType;
     // Query: the types of the first result columns (those before a * of the select list);
     // an entry that is not known, and every column after them, takes the driver's rule
     // (the declared type of a table's column, else the first value).
     std::vector<BridgeColumnType> columnTypes;
+    // Query: the types of the columns after the last * of the select list, counted from
+    // the end of the result (SELECT *, CONVERT(BIT, 0) AS Flag gives Flag's type here).
+    std::vector<BridgeColumnType> trailingColumnTypes;
+
+    // A name of `parameters` that is a local variable of the batch, not the caller's.
+    static bool IsVariable(const QString &parameter) { return parameter.startsWith(u'@'); }
 };
 
 struct Translation {

@@ -198,6 +198,23 @@ private:
 
     void TranslateSet(int i, int end);
 
+    // DECLARE @a type [= expr], @b type ...: an Assign statement per variable (a Null
+    // value without an initializer). The variables are known to every later statement of
+    // the batch; a name declared twice fails with SQL Server's error 134, an unknown type
+    // with 2715, text, ntext and image with 2739; table and cursor variables are refused.
+    void TranslateDeclare(int triviaStart, int i, int stop, std::vector<BridgeStatement> &out);
+
+    // The type of a DECLARE, as a T-SQL type name the driver converts to: "varchar(30)",
+    // "decimal(18,0)"; a text type without a length has 1, as SQL Server gives it.
+    QString VariableType(int b, int e, int position) const;
+
+    // SET @v = expr (and DECLARE's initializer): the Assign statement of the variable at
+    // `variable`, its query converting [b, e) to the variable's type.
+    void TranslateAssignment(int variable, int b, int e);
+
+    // A local variable not declared before it is used: SQL Server's error 137.
+    [[noreturn]] void UndeclaredVariable(int i) const;
+
     // SAVE TRAN[SACTION] name and ROLLBACK TRAN[SACTION] name: a savepoint of the running
     // transaction.
     void TranslateSavepoint(int i, int end);
@@ -587,6 +604,9 @@ private:
     QString m_out;
     QString m_lastTable;
     // Variables of a batch recognised by its shape whose value is a known literal.
-    QHash<QString, QString> m_constants;};
+    QHash<QString, QString> m_constants;
+    // The local variables the batch declared so far: upper-case name (with "@") and type.
+    QHash<QString, QString> m_variables;
+};
 
 } // namespace Bridge

@@ -481,7 +481,10 @@ void Translator::EmitToken(int i, QString &out)
             out += constant.value();
             return;
         }
-        Unsupported(QStringLiteral("the local variable %1").arg(t), i);
+        if (!m_variables.contains(t.toString().toUpper()))
+            UndeclaredVariable(i);
+        out += u'?' + QString::number(ParameterIndex(t.toString().toUpper()));
+        return;
     case TokenKind::SystemVariable:
         out += SystemFunction(i);
         return;

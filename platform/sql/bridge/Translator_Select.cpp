@@ -218,6 +218,10 @@ void Translator::EmitSelectList(int b, int e, QString &out, bool collate)
         if (!first)
             out += u',';
         first = false;
+        // SELECT @v = expr assigns instead of returning a column.
+        const int head = Skip(ib, ie);
+        if (head < ie && Kind(head) == TokenKind::Variable && Skip(head + 1, ie) < ie && IsSymbol(Skip(head + 1, ie), u"="))
+            Unsupported(QStringLiteral("assigning a variable in SELECT (SET %1 = ... is supported)").arg(Text(head)), head);
         const ListItem item = AnalyseSelectItem(ib, ie, collate);
         if (item.aliasFirst) {
             EmitTrivia(ib, Skip(ib, ie), out);

@@ -236,6 +236,8 @@ void Translator::TranslateRange(int b, int e, std::vector<BridgeStatement> &out)
         const int stop = StatementEnd(i, e);
         if (IsWord(i, Kw::IF) && !IsSaveShape(i, stop))
             TranslateIf(start, i, stop, out);
+        else if (IsWord(i, Kw::DECLARE))
+            TranslateDeclare(start, i, stop, out);
         else
             out.push_back(TranslateOne(start, i, stop));
         i = stop;
@@ -419,6 +421,15 @@ void Translator::TranslateStatement(int i, int end)
 void Translator::TranslateSet(int i, int end)
 {
     int at = Skip(i + 1, end);
+    if (at < end && Kind(at) == TokenKind::Variable) {
+        const int equals = Skip(at + 1, end);
+        if (equals == end || !IsSymbol(equals, u"="))
+            Unsupported(QStringLiteral("this form of SET %1 (SET %1 = expression is supported)").arg(Text(at)), equals);
+        if (!m_variables.contains(Text(at).toString().toUpper()))
+            UndeclaredVariable(at);
+        TranslateAssignment(at, equals + 1, end);
+        return;
+    }
     if (at < end && IsWord(at, Kw::LOCK_TIMEOUT)) {
         at = Skip(at + 1, end);
         bool negative = false;
@@ -456,6 +467,112 @@ void Translator::TranslateSet(int i, int end)
         return;
     }
     Unsupported(QStringLiteral("this SET statement"), i);
+}
+
+void Translator::UndeclaredVariable(int i) const
+{
+    throw ESqlError(137, QStringLiteral("42000"), QStringLiteral("Must declare the scalar variable \"%1\".").arg(Text(i)), false);
+}
+
+void Translator::TranslateDeclare(int triviaStart, int i, int stop, std::vector<BridgeStatement> &out)
+{
+    int position = 0;
+    int trivia = triviaStart;
+    for (const auto &[b, e] : SplitTopLevel(i + 1, stop, u",")) {
+        ++position;
+        const int name = Skip(b, e);
+        if (name == e || Kind(name) != TokenKind::Variable)
+            Unsupported(QStringLiteral("this form of DECLARE"), name);
+        int type = Skip(name + 1, e);
+        if (type < e && IsWord(type, Kw::AS))
+            type = Skip(type + 1, e);
+        const int equals = FindSymbol(type, e, u"=");
+        const QString declared = VariableType(type, equals, position);
+        const QString key = Text(name).toString().toUpper();
+        if (m_variables.contains(key))
+            throw ESqlError(134, QStringLiteral("42000"),
+                            QStringLiteral("The variable name '%1' has already been declared. Variable names must be unique within a "
+                                           "query batch or stored procedure.")
+                                .arg(Text(name)),
+                            false);
+        m_variables.insert(key, declared);
+        m_statement = BridgeStatement();
+        m_out.clear();
+        if (equals < e) {
+            EmitTrivia(trivia, i, m_out);
+            TranslateAssignment(name, equals + 1, e);
+            m_statement.sql = m_out;
+        } else {
+            m_statement.kind = BridgeStatement::Kind::Assign;
+            m_statement.variable = key;
+            m_statement.variableType = declared;
+        }
+        trivia = i;
+        out.push_back(std::move(m_statement));
+    }
+}
+
+QString Translator::VariableType(int b, int e, int position) const
+{
+    const int name = Skip(b, e);
+    if (name == e)
+        Unsupported(QStringLiteral("DECLARE without a type"), name);
+    if (IsWord(name, Kw::TABLE) || Equals(Text(name), u"CURSOR"))
+        Unsupported(QStringLiteral("%1 variables").arg(Text(name).toString().toUpper()), name);
+    const QString base = (Kind(name) == TokenKind::QuotedName ? UnquotedName(name) : Text(name).toString()).toLower();
+    static const QStringList texts = {QStringLiteral("char"), QStringLiteral("varchar"), QStringLiteral("nchar"),
+                                      QStringLiteral("nvarchar")};
+    static const QStringList others = {
+        QStringLiteral("bit"),      QStringLiteral("tinyint"),  QStringLiteral("smallint"),      QStringLiteral("int"),
+        QStringLiteral("bigint"),   QStringLiteral("decimal"),  QStringLiteral("numeric"),       QStringLiteral("money"),
+        QStringLiteral("smallmoney"), QStringLiteral("float"),  QStringLiteral("real"),          QStringLiteral("datetime"),
+        QStringLiteral("smalldatetime"), QStringLiteral("date"), QStringLiteral("sysname")};
+    if (base == u"text" || base == u"ntext" || base == u"image")
+        throw ESqlError(2739, QStringLiteral("42000"), QStringLiteral("The text, ntext, and image data types are invalid for local variables."),
+                        false);
+    if (!texts.contains(base) && !others.contains(base)) {
+        static const QStringList serverTypes = {QStringLiteral("binary"), QStringLiteral("varbinary"), QStringLiteral("time"),
+                                                QStringLiteral("datetime2"), QStringLiteral("datetimeoffset"),
+                                                QStringLiteral("uniqueidentifier"), QStringLiteral("xml"),
+                                                QStringLiteral("sql_variant"), QStringLiteral("hierarchyid")};
+        if (serverTypes.contains(base))
+            Unsupported(QStringLiteral("a variable of type %1").arg(base), name);
+        throw ESqlError(2715, QStringLiteral("42000"),
+                        QStringLiteral("Column, parameter, or variable #%1: Cannot find data type %2.").arg(position).arg(Text(name)),
+                        false);
+    }
+    const int open = Skip(name + 1, e);
+    QString arguments;
+    if (open < e && IsSymbol(open, u"(")) {
+        for (int t = open + 1; t < GroupEnd(open) - 1; ++t)
+            if (!m_tokens[t].IsTrivia())
+                arguments += Text(t).toString().toLower();
+        if (Skip(GroupEnd(open), e) != e)
+            Unsupported(QStringLiteral("this variable type"), GroupEnd(open));
+    } else if (open < e) {
+        Unsupported(QStringLiteral("this variable type"), open);
+    }
+    if (arguments.isEmpty() && texts.contains(base))
+        arguments = QStringLiteral("1");
+    return arguments.isEmpty() ? base : base + u'(' + arguments + u')';
+}
+
+void Translator::TranslateAssignment(int variable, int b, int e)
+{
+    if (Skip(b, e) == e)
+        Unsupported(QStringLiteral("an assignment without a value"), variable);
+    const QString key = Text(variable).toString().toUpper();
+    const QString type = m_variables.value(key);
+    m_statement.kind = BridgeStatement::Kind::Assign;
+    m_statement.variable = key;
+    m_statement.variableType = type;
+    QString literal = type;
+    m_out += QStringLiteral("SELECT orv_convert('") + literal.replace(u'\'', QStringLiteral("''")) + QStringLiteral("',");
+    EmitExpr(b, TrimEnd(b, e), m_out);
+    m_out += u')';
+    BridgeColumnType column;
+    column.type = type;
+    m_statement.columnTypes = {column};
 }
 
 // SAVE TRAN[SACTION] name and ROLLBACK TRAN[SACTION] name: a savepoint of the running

@@ -507,6 +507,10 @@ BridgeColumnType Translator::TypeOfOperand(int i, int e, bool columns)
         return Known(QStringLiteral("nvarchar(%1)").arg(std::max<qsizetype>(LiteralValue(i).size(), 1)));
     case TokenKind::Binary:
         return Known(QStringLiteral("varbinary(%1)").arg(std::max<qsizetype>((text.size() - 2) / 2, 1)));
+    case TokenKind::Variable: {
+        const auto declared = m_variables.constFind(text.toString().toUpper());
+        return declared == m_variables.constEnd() || TrimEnd(i, e) != i + 1 ? BridgeColumnType() : Known(declared.value());
+    }
     case TokenKind::SystemVariable: {
         const QStringView name = text.mid(2);
         if (Equals(name, u"spid"))

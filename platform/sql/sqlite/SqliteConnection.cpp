@@ -160,7 +160,7 @@ public:
     {
         for (const BridgeStatement &statement : m_translation->statements)
             for (const QString &name : statement.parameters)
-                if (!m_names.contains(name, Qt::CaseInsensitive))
+                if (!BridgeStatement::IsVariable(name) && !m_names.contains(name, Qt::CaseInsensitive))
                     m_names << name;
         m_connection->m_statements.insert(this);
     }
@@ -554,9 +554,31 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
                            const Bindings &bindings, SqlRowSink *sink, int64_t *rowsAffected)
 {
     bool rowsDelivered = false;
+    // The caller's parameters, and once the batch assigns a local variable, its value too.
+    const Bindings *current = &bindings;
+    Bindings withVariables;
     for (size_t i = 0; i < translation.statements.size(); ++i) {
         const BridgeStatement &statement = translation.statements[i];
         switch (statement.kind) {
+        case BridgeStatement::Kind::Assign: {
+            if (current != &withVariables) {
+                withVariables = bindings;
+                current = &withVariables;
+            }
+            Binding variable;
+            int size = 0, precision = 0, scale = 0;
+            variable.type = SqliteValues::FieldTypeOf(statement.variableType, &size, &precision, &scale);
+            variable.value = Null();
+            if (!statement.sql.isEmpty()) {
+                SqlRowSet value;
+                int64_t rows = 0;
+                RunOne(statement, prepared[i], *current, &value, &rows);
+                if (!value.rows.empty() && !value.rows.front().isEmpty())
+                    variable.value = value.rows.front().front();
+            }
+            withVariables.insert(statement.variable, variable);
+            break;
+        }
         case BridgeStatement::Kind::SetLockTimeOut:
             m_lockTimeOut = statement.lockTimeOut;
             break;
@@ -567,7 +589,7 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
             RunSavepoint(statement);
             break;
         case BridgeStatement::Kind::Condition:
-            if (!ConditionHolds(statement, prepared[i], bindings))
+            if (!ConditionHolds(statement, prepared[i], *current))
                 i += static_cast<size_t>(statement.skip);
             break;
         case BridgeStatement::Kind::Skip:
@@ -578,11 +600,11 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
             m_session.lastError = SqlErrors::NotSupported;
             throw ESqlError(SqlErrors::NotSupported, QStringLiteral("42000"), statement.sql, true);
         case BridgeStatement::Kind::Query:
-            RunOne(statement, prepared[i], bindings, rowsDelivered ? nullptr : sink, rowsAffected);
+            RunOne(statement, prepared[i], *current, rowsDelivered ? nullptr : sink, rowsAffected);
             rowsDelivered = true;
             break;
         case BridgeStatement::Kind::Command:
-            RunOne(statement, prepared[i], bindings, nullptr, rowsAffected);
+            RunOne(statement, prepared[i], *current, nullptr, rowsAffected);
             break;
         }
     }
@@ -600,6 +622,10 @@ void SqliteConnection::RunOne(const BridgeStatement &statement, sqlite3_stmt *&p
     }
     for (int p = 0; p < statement.parameters.size(); ++p) {
         const auto found = bindings.constFind(statement.parameters[p].toUpper());
+        if (found == bindings.constEnd() && BridgeStatement::IsVariable(statement.parameters[p])) {
+            SqliteValues::Bind(prepared, p + 1, Null(), TFieldType::ftUnknown); // declared, not yet assigned
+            continue;
+        }
         if (found == bindings.constEnd())
             throw ESqlError(0, QStringLiteral("07002"), QStringLiteral("No value given for the parameter '%1'.").arg(statement.parameters[p]), false);
         SqliteValues::Bind(prepared, p + 1, found->value, found->type);

@@ -336,7 +336,6 @@ TEST_F(DialectBridgeTest, ColumnsCarryTheFieldTypesOfTheirDeclaredTypes)
 TEST_F(DialectBridgeTest, UnknownConstructsFailNamingThem)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"SELECT @x", "the local variable @x"},
         {"EXEC sp_who", "the statement EXEC"},
         {"SELECT spid FROM master..sysprocesses", "master"},
         {"SELECT DISTINCT TOP 10 WITH TIES Name FROM Customer ORDER BY Name", "TOP ... WITH TIES with DISTINCT"},
@@ -363,7 +362,6 @@ TEST_F(DialectBridgeTest, UnknownConstructsFailNamingThem)
         {"EXEC sp_rename 'Other.dbo.Customer', 'Client'", "sp_rename of 'Other.dbo.Customer'"},
         {"exec sp_fkeys @fktable_name = 'Customer'", "the statement EXEC sp_fkeys"},
         {"SAVE TRANSACTION", "SAVE (a savepoint name is needed)"},
-        {"IF @IX = 0 SELECT 1", "the local variable @IX"},
         {"IF EXISTS (SELECT * FROM Customer)", "IF without a statement"},
         {"SELECT OBJECTPROPERTY(object_id('Customer'), 'IsMSShipped')", "the property 'IsMSShipped' of OBJECTPROPERTY"},
     };
