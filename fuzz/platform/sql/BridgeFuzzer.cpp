@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const Translation translation = DialectBridge::TranslateUncached(text);
         for (const BridgeStatement &statement : translation.statements) {
             if (statement.kind != BridgeStatement::Kind::Query && statement.kind != BridgeStatement::Kind::Command
-                && statement.kind != BridgeStatement::Kind::Condition)
+                && statement.kind != BridgeStatement::Kind::Condition
+                && !(statement.kind == BridgeStatement::Kind::Assign && !statement.sql.isEmpty()))
                 continue;
             // Parsed only (the tables do not exist here): SQLite's parser and its
             // expression depth limit must hold on every text the bridge makes.

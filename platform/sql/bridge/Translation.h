@@ -52,6 +52,8 @@ struct BridgeStatement {
     QString insertTable;
     // The table an INSERT, UPDATE or DELETE writes, unquoted.
     QString targetTable;
+    // The table functions (SqliteUserFunctions) the statement reads in FROM, by name.
+    QStringList tableFunctions;
     int lockTimeOut = 0;
     QString savepoint;
     // SaveTransaction and RollbackTransaction: true when written plainly (outside a

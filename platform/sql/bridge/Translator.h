@@ -539,7 +539,16 @@ private:
     // embedded database lacks with 40000, a wrong number of arguments with 174 or 189.
     void EmitCall(int i, int open, QString &out);
 
-    // dbo.Name(...): a registered user-defined function (SqliteScalarFunctions), called
+    // dbo.Name(...) in FROM: a registered table function (SqliteUserFunctions), as the
+    // table SQLite reads it from, its arguments in its hidden columns. A wrong number of
+    // arguments fails with SQL Server's error 313 or 8144. Returns the index after the call.
+    int EmitTableFunction(int i, int e, QString &out);
+
+    // Whether the source at i is a call: a name of a registered table function followed by
+    // '(' (any other name followed by '(' is a table with its hints, X (NOLOCK)).
+    bool IsTableFunctionCall(int i, int e) const;
+
+    // dbo.Name(...): a registered user-defined function (SqliteUserFunctions), called
     // through orv_call('Name', ...). An unregistered name fails with SQL Server's error
     // 4121, a wrong number of arguments with 313 or 8144.
     void EmitUserFunctionCall(int i, int nameEnd, int open, QString &out);

@@ -1,7 +1,7 @@
 #include "platform/sql/bridge/Translator.h"
 
 #include "platform/sql/SqlError.h"
-#include "platform/sql/sqlite/SqliteScalarFunctions.h"
+#include "platform/sql/sqlite/SqliteUserFunctions.h"
 
 #include <algorithm>
 #include <iterator>
@@ -340,7 +340,9 @@ void Translator::EmitUserFunctionCall(int i, int nameEnd, int open, QString &out
         RefuseCall(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(function));
     const QString schema = UnquotedName(parts[0]);
     const QString qualified = schema + u'.' + function;
-    const int declared = Equals(schema, u"dbo") ? SqliteScalarFunctions::Arguments(function) : -1;
+    const int declared = Equals(schema, u"dbo") && SqliteUserFunctions::KindOf(function) == SqliteUserFunctions::Kind::Scalar
+        ? SqliteUserFunctions::Arguments(function)
+        : -1;
     if (declared < 0)
         RefuseCall(4121, QStringLiteral("Cannot find either column \"%1\" or the user-defined function or aggregate \"%2\", or the name is ambiguous.")
                              .arg(schema, qualified));
@@ -357,6 +359,31 @@ void Translator::EmitUserFunctionCall(int i, int nameEnd, int open, QString &out
         EmitExpr(open + 1, GroupEnd(open) - 1, out);
     }
     out += u')';
+}
+
+// dbo.Name(...) in FROM: a registered table function, read as its eponymous table with
+// the arguments in its hidden columns.
+int Translator::EmitTableFunction(int i, int e, QString &out)
+{
+    const int at = Skip(i, e);
+    EmitTrivia(i, at, out);
+    QString function;
+    const int after = ScanTableName(at, e, &function);
+    const int open = Skip(after, e);
+    const QString qualified = QStringLiteral("dbo.") + function;
+    const int declared = SqliteUserFunctions::Arguments(function);
+    const int count = ArgumentCount(open);
+    if (count < declared)
+        RefuseCall(313, QStringLiteral("An insufficient number of arguments were supplied for the procedure or function %1.").arg(qualified));
+    if (count > declared)
+        RefuseCall(8144, QStringLiteral("Procedure or function %1 has too many arguments specified.").arg(qualified));
+    out += Quote(SqliteUserFunctions::TableName(function)) + u'(';
+    EmitExpr(open + 1, GroupEnd(open) - 1, out);
+    out += u')';
+    if (!m_statement.tableFunctions.contains(function, Qt::CaseInsensitive))
+        m_statement.tableFunctions << function;
+    m_lastTable.clear();
+    return GroupEnd(open);
 }
 
 // DATALENGTH(expression): its bytes by the expression's type, which must be known here.
@@ -440,6 +467,7 @@ QString Translator::PropertyValue(bool objectProperty, const QString &property, 
         {u"IsUserTable", u"orv_object.xtype = 'U'"}, {u"IsTable", u"orv_object.xtype = 'U'"},
         {u"IsView", u"orv_object.xtype = 'V'"},      {u"IsProcedure", u"orv_object.xtype = 'P'"},
         {u"IsTrigger", u"orv_object.xtype = 'TR'"},  {u"IsConstraint", u"0"},
+        {u"IsScalarFunction", u"orv_object.xtype = 'FN'"}, {u"IsTableFunction", u"orv_object.xtype = 'TF'"},
         {u"IsPrimaryKey", u"0"},                     {u"IsForeignKey", u"0"},
         {u"IsDefaultCnst", u"0"},                    {u"IsCheckCnst", u"0"},
     };

@@ -1,6 +1,7 @@
 #include "platform/sql/bridge/Translator.h"
 
 #include "platform/sql/SqlError.h"
+#include "platform/sql/sqlite/SqliteUserFunctions.h"
 
 namespace Bridge {
 
@@ -340,6 +341,8 @@ void Translator::EmitFrom(int b, int e, QString &out)
                     EmitFrom(i + 1, GroupEnd(i) - 1, out);
                 out += u')';
                 i = GroupEnd(i);
+            } else if (IsTableFunctionCall(i, e)) {
+                i = EmitTableFunction(i, e, out);
             } else {
                 QString table;
                 i = EmitTableName(i, e, out, &table);
@@ -432,6 +435,19 @@ int Translator::ScanTableName(int i, int e, QString *table) const
         Unsupported(QStringLiteral("a name qualified by a database or server (%1)").arg(UnquotedName(parts.front())), parts.front());
     *table = UnquotedName(parts.back());
     return parts.back() + 1;
+}
+
+bool Translator::IsTableFunctionCall(int i, int e) const
+{
+    if (!IsName(i))
+        return false;
+    QString name;
+    const int after = ScanTableName(i, e, &name);
+    const int open = Skip(after, e);
+    if (open == e || !IsSymbol(open, u"("))
+        return false;
+    // Else a table with the old form of its hints, X (NOLOCK).
+    return SqliteUserFunctions::KindOf(name) == SqliteUserFunctions::Kind::Table;
 }
 
 int Translator::EmitTableName(int i, int e, QString &out, QString *table)

@@ -5,10 +5,13 @@
 #include "platform/sql/bridge/DialectBridge.h"
 #include "platform/sql/sqlite/SqliteAggregates.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
+#include "platform/sql/sqlite/SqliteSchemaRoutines.h"
+#include "platform/sql/sqlite/SqliteUserFunctions.h"
 #include "platform/sql/sqlite/SqliteValues.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -69,6 +72,19 @@ struct ProcedureRegistry {
     QHash<QString, SqliteProcedure> procedures;
     QHash<QString, SqlProcedureParameters> parameters;
     QStringList names;
+
+    // The procedures of the suite's schema are part of every embedded database.
+    ProcedureRegistry()
+    {
+        for (const SqliteSchemaRoutines::Procedure &procedure : SqliteSchemaRoutines::Procedures()) {
+            SqlProcedureParameters declared;
+            for (const QString &parameter : procedure.parameters)
+                declared.append({parameter, SqlParamDirection::Input});
+            names << procedure.name;
+            procedures.insert(procedure.name.toUpper(), procedure.procedure);
+            parameters.insert(procedure.name.toUpper(), declared);
+        }
+    }
 };
 
 ProcedureRegistry &Procedures()
@@ -101,7 +117,8 @@ QString ConstraintSubject(const QString &message)
 }
 
 const char *const CatalogueViews[] = {
-    "CREATE TEMP TABLE orv_procedures(name TEXT)",
+    // The registered procedures (P) and functions (FN, TF).
+    "CREATE TEMP TABLE orv_procedures(name TEXT, xtype TEXT)",
     "CREATE TEMP TABLE orv_procedure_parameters(procedure_id INTEGER, name TEXT, colid INTEGER)",
     "CREATE TEMP VIEW sysobjects AS "
     "SELECT name COLLATE UNICODE_CI AS name, id, xtype COLLATE UNICODE_CI AS xtype, xtype COLLATE UNICODE_CI AS type, "
@@ -112,7 +129,7 @@ const char *const CatalogueViews[] = {
     " SELECT name, 1000000 + rowid, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END, 'autonomous'"
     " FROM autonomous.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_'"
     " UNION ALL"
-    " SELECT name, 2000000 + rowid, 'P', 'main' FROM temp.orv_procedures)",
+    " SELECT name, 2000000 + rowid, xtype, 'main' FROM temp.orv_procedures)",
     "CREATE TEMP VIEW syscolumns AS "
     "SELECT o.id AS id, c.name COLLATE UNICODE_CI AS name, c.cid + 1 AS colid, c.type AS typename "
     "FROM sysobjects o JOIN pragma_table_info(o.name, o.schema_name) c WHERE o.xtype IN ('U', 'V') "
@@ -296,6 +313,46 @@ int64_t SqliteProcedureCall::Execute(const QString &text, const QHash<QString, V
     return affected;
 }
 
+SqlRowSet SqliteConnection::FunctionQuery(const QString &text, const QHash<QString, Variant> &values)
+{
+    const auto translation = DialectBridge::Translate(text);
+    for (const BridgeStatement &statement : translation->statements) {
+        using Kind = BridgeStatement::Kind;
+        if (statement.kind == Kind::Query || statement.kind == Kind::Assign || statement.kind == Kind::Condition
+            || statement.kind == Kind::Skip)
+            continue;
+        static const QRegularExpression firstWord(QStringLiteral("^(?:\\s|/\\*.*?\\*/)*(\\w+)"), QRegularExpression::DotMatchesEverythingOption);
+        const QString word = firstWord.match(statement.sql).captured(1).toUpper();
+        throw ESqlError(443, QStringLiteral("42000"),
+                        QStringLiteral("Invalid use of a side-effecting operator '%1' within a function.").arg(word.isEmpty() ? QStringLiteral("SET") : word),
+                        true);
+    }
+    // The statement that called the function is still running: its state stays.
+    struct Saved {
+        SqliteConnection &connection;
+        QString runningSql, runningTable, lockFile;
+        int64_t deadline, rowCount;
+        int lastError;
+        ~Saved()
+        {
+            connection.m_runningSql = runningSql;
+            connection.m_runningTable = runningTable;
+            connection.m_lockFile = lockFile;
+            connection.m_deadline = deadline;
+            connection.m_session.rowCount = rowCount;
+            connection.m_session.lastError = lastError;
+        }
+    } saved{*this, m_runningSql, m_runningTable, m_lockFile, m_deadline, m_session.rowCount, m_session.lastError};
+    Bindings bindings;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        bindings.insert(it.key().toUpper(), {it.value(), TFieldType::ftUnknown});
+    CallStatements prepared(*this, translation->statements.size());
+    SqlRowSet rows;
+    int64_t affected = 0;
+    Run(*translation, prepared.handles, bindings, &rows, &affected);
+    return rows;
+}
+
 namespace {
 
 // "@Name" or "@Name OUTPUT" (an output, which as in T-SQL also takes a value in).
@@ -409,6 +466,8 @@ void SqliteConnection::Connect()
     sqlite3_busy_handler(m_db, &SqliteConnection::BusyHandler, this);
     m_session = SqliteSession();
     m_session.spid = NextSpid++;
+    m_session.connection = this;
+    m_tableFunctions.clear();
     m_dead = false;
     m_lockTimeOut = -1;
     m_identityTables.clear();
@@ -426,15 +485,17 @@ void SqliteConnection::Connect()
             ExecInternal(QString::fromLatin1(sql));
         for (const QString &name : SqliteProcedures::Names()) {
             const auto literal = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; };
-            ExecInternal(QStringLiteral("INSERT INTO temp.orv_procedures VALUES (%1)").arg(literal(name)));
+            ExecInternal(QStringLiteral("INSERT INTO temp.orv_procedures VALUES (%1, 'P')").arg(literal(name)));
             const QStringList parameters = SqliteProcedures::Parameters(name);
             for (int p = 0; p < parameters.size(); ++p)
                 ExecInternal(QStringLiteral("INSERT INTO temp.orv_procedure_parameters "
-                                            "SELECT 2000000 + rowid, %1, %2 FROM temp.orv_procedures WHERE name = %3")
+                                            "SELECT 2000000 + rowid, %1, %2 FROM temp.orv_procedures WHERE name = %3 AND xtype = 'P'")
                                  .arg(literal(parameters[p]))
                                  .arg(p + 1)
                                  .arg(literal(name)));
         }
+        for (const auto &[name, type] : SqliteUserFunctions::Catalogue())
+            ExecInternal(QStringLiteral("INSERT INTO temp.orv_procedures VALUES ('%1', '%2')").arg(QString(name).replace(u'\'', QStringLiteral("''")), type));
     } catch (...) {
         CloseHandle();
         throw;
@@ -615,6 +676,12 @@ void SqliteConnection::RunOne(const BridgeStatement &statement, sqlite3_stmt *&p
 {
     m_runningSql = statement.sql;
     m_runningTable = statement.targetTable;
+    for (const QString &function : statement.tableFunctions) {
+        if (!m_tableFunctions.contains(function.toUpper())) {
+            SqliteUserFunctions::RegisterTableOn(m_db, &m_session, function);
+            m_tableFunctions.insert(function.toUpper());
+        }
+    }
     if (!prepared) {
         const int rc = TakeStatement(statement.sql, &prepared);
         if (rc != SQLITE_OK)

@@ -5,6 +5,7 @@
 #include "platform/sql/sqlite/SqliteFunctions.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <atomic>
 #include <functional>
@@ -67,6 +68,7 @@ private:
     friend class SqliteStatement;
     friend class SqliteProcedureStatement;
     friend struct SqliteProcedureCall;
+    friend struct SqliteFunctionCall;
 
     struct Binding {
         Variant value;
@@ -76,6 +78,9 @@ private:
 
     // Everything below runs with the call mutex held.
     void CheckUsable() const;
+    // A query of a user-defined function, run while the statement that called it runs: it
+    // reads only (error 443 otherwise), and leaves the running statement's state as it was.
+    SqlRowSet FunctionQuery(const QString &text, const QHash<QString, Variant> &values);
     void BeginCall(const QString &text, const QList<QPair<QString, Variant>> &parameters);
     void Run(const Translation &translation, std::vector<sqlite3_stmt *> &prepared, const Bindings &bindings,
              SqlRowSink *sink, int64_t *rowsAffected);
@@ -117,6 +122,8 @@ private:
     QString m_runningSql; // the SQLite text of the statement running, for syntax errors
     QString m_runningTable; // the table it writes, for a full disk
     std::set<SqliteStatement *> m_statements;
+    // The table functions made known on the handle, by upper-case name.
+    QSet<QString> m_tableFunctions;
 
     // SQLite statements not in use, reset, by their SQLite text, the most recently used
     // last: a text that comes again (the pool's liveness query, BEGIN and COMMIT, a
@@ -152,7 +159,8 @@ using SqliteProcedure = std::function<void(SqliteProcedureCall &call)>;
 
 // The process-wide registry of those procedures, by name without regard to case. They
 // appear in sysobjects with the type "P", and their parameter names (with "@") in
-// syscolumns, on connections opened after registration. A parameter is declared as
+// syscolumns, on connections opened after registration. The procedures of the suite's
+// schema (SqliteSchemaRoutines) are registered from the start. A parameter is declared as
 // T-SQL declares it: "@Name" is an input, "@Name OUTPUT" an output (which, as in T-SQL,
 // also takes a value in); Register refuses any other declaration with ESqlError.
 class SqliteProcedures

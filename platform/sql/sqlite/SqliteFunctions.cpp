@@ -6,7 +6,7 @@
 #include "platform/sql/bridge/Translation.h"
 #include "platform/sql/sqlite/SqliteDates.h"
 #include "platform/sql/sqlite/SqliteFunctionCalls.h"
-#include "platform/sql/sqlite/SqliteScalarFunctions.h"
+#include "platform/sql/sqlite/SqliteUserFunctions.h"
 #include "platform/sql/sqlite/SqliteValues.h"
 
 #include <QDate>
@@ -772,7 +772,7 @@ void Register(sqlite3 *db, SqliteSession *session)
     };
     SqliteCalls::RegisterFunctions(db, session, functions);
     RegisterText(db, session);
-    SqliteScalarFunctions::RegisterCaller(db, session);
+    SqliteUserFunctions::RegisterCaller(db, session);
 }
 
 } // namespace SqliteFunctions

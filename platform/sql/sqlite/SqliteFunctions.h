@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct sqlite3;
+class SqliteConnection;
 
 // What the session functions of one connection read: SQL Server's @@spid, @@identity,
 // @@rowcount and @@error, kept by the connection as it runs statements. A function that
@@ -18,6 +19,8 @@ struct SqliteSession {
     int lastError = 0;
     int functionError = 0;
     QString functionSqlState;
+    // The connection, for the user-defined functions that read the database.
+    SqliteConnection *connection = nullptr;
 };
 
 namespace SqliteFunctions {
@@ -32,7 +35,7 @@ namespace SqliteFunctions {
 // the session functions orv_spid, orv_trancount, orv_identity, orv_rowcount, orv_error,
 // orv_version, orv_inputbuffer.
 // Also the functions of RegisterText and the caller of the user-defined functions
-// (SqliteScalarFunctions).
+// (SqliteUserFunctions).
 void Register(sqlite3 *db, SqliteSession *session);
 
 // T-SQL's text and number functions that SQLite lacks or has with other rules:

@@ -4,7 +4,7 @@
 #include "BridgeTestTexts.h"
 #include "EmbeddedDatabaseFixture.h"
 
-#include "platform/sql/sqlite/SqliteScalarFunctions.h"
+#include "platform/sql/sqlite/SqliteUserFunctions.h"
 
 namespace {
 
@@ -283,10 +283,12 @@ TEST_F(FunctionsTest, RuntimeFailuresAreSqlServersErrors)
 TEST_F(FunctionsTest, RegisteredUserFunctionsAreCalledByTheirDboName)
 {
     // Registered after the connection opened: the connection still finds it.
-    SqliteScalarFunctions::Register(QStringLiteral("TestTwice"), 1, [](const QList<Variant> &arguments) {
+    SqliteUserFunctions::RegisterScalar(QStringLiteral("TestTwice"), 1, [](const SqliteFunctionCall &call) {
+        const QList<Variant> &arguments = call.arguments;
         return arguments[0].IsNull() ? Null() : Variant(arguments[0].ToInt64() * 2);
     });
-    SqliteScalarFunctions::Register(QStringLiteral("TestDay"), 1, [](const QList<Variant> &arguments) {
+    SqliteUserFunctions::RegisterScalar(QStringLiteral("TestDay"), 1, [](const SqliteFunctionCall &call) {
+        const QList<Variant> &arguments = call.arguments;
         if (arguments[0].VarType() != varDate)
             throw ESqlError(50000, QStringLiteral("42000"), QStringLiteral("TestDay wants a date."), true);
         return Variant(arguments[0].ToDateTime().ToQDate().day());
@@ -300,8 +302,8 @@ TEST_F(FunctionsTest, RegisteredUserFunctionsAreCalledByTheirDboName)
     EXPECT_EQ(Run("SELECT dbo.TestTwice()"),
               QStringLiteral("error 313: An insufficient number of arguments were supplied for the procedure or function dbo.TestTwice."));
     EXPECT_EQ(Run("SELECT dbo.TestTwice(1, 2)"), QStringLiteral("error 8144: Procedure or function dbo.TestTwice has too many arguments specified."));
-    SqliteScalarFunctions::Unregister(QStringLiteral("TestTwice"));
-    SqliteScalarFunctions::Unregister(QStringLiteral("TestDay"));
+    SqliteUserFunctions::Unregister(QStringLiteral("TestTwice"));
+    SqliteUserFunctions::Unregister(QStringLiteral("TestDay"));
     EXPECT_EQ(Run("SELECT dbo.TestTwice(1)"),
               QStringLiteral("error 4121: Cannot find either column \"dbo\" or the user-defined function or aggregate \"dbo.TestTwice\", or the name is ambiguous."));
 }

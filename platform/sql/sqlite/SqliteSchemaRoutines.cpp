@@ -1,0 +1,78 @@
+#include "platform/sql/sqlite/SqliteSchemaRoutines.h"
+
+#include "platform/sql/SqlError.h"
+#include "platform/sql/sqlite/SqliteConnection.h"
+
+namespace SqliteSchemaRoutines {
+
+namespace {
+
+Variant GetHotelSetupKeyValue(const SqliteFunctionCall &call)
+{
+    const Variant &searchKey = call.arguments.at(0);
+    if (searchKey.IsNull() || searchKey.IsEmpty())
+        return Null();
+    const SqlRowSet rows = call.Query(
+        QStringLiteral("/*GetHotelSetupKeyValue*/SELECT TOP 1 ISNULL((SELECT TOP 1 V.KeyValue FROM HotelSetupValueXTab X\r"
+                       "  INNER JOIN HotelSetupValue V ON V.PK_ValueNumber = X.FK_ValueNumber\r"
+                       "  WHERE X.HotelSetupNumber = HS.HotelSetUpNumber AND X.CustomerNumber = :CustomerNumber), HS.KeyValue)\r"
+                       "FROM HotelSetup HS WHERE HS.SearchKey = :SearchKey ORDER BY HS.HotelSetUpNumber"),
+        {{QStringLiteral("SearchKey"), searchKey}, {QStringLiteral("CustomerNumber"), call.arguments.at(1)}});
+    return rows.rows.empty() ? Null() : rows.rows.front().front();
+}
+
+// A parameter as the caller named it, with or without its "@".
+Variant Parameter(const SqliteProcedureCall &call, const QString &name)
+{
+    const QString declared = u'@' + name;
+    return call.parameters.contains(declared.toUpper()) ? call.Param(declared) : call.Param(name);
+}
+
+void RegisterServiceRunning(SqliteProcedureCall &call)
+{
+    const QString searchKey = Parameter(call, QStringLiteral("SearchKey")).ToString();
+    const QString id = Parameter(call, QStringLiteral("ServiceId")).ToString().trimmed();
+    const Variant value = Parameter(call, QStringLiteral("Value"));
+    if (searchKey.isEmpty() || id.isEmpty() || id.contains(u',') || value.IsNull() || value.IsEmpty())
+        throw ESqlError(50000, QStringLiteral("42000"),
+                        QStringLiteral("RegisterServiceRunning needs a value, a service id without commas and a search key."), true);
+    const bool running = value.ToBoolean();
+    SqlRowSet rows;
+    call.Execute(QStringLiteral("/*RegisterServiceRunning*/SELECT TOP 1 HotelSetUpNumber, KeyValue FROM HotelSetup WITH (UPDLOCK)\r"
+                                "WHERE SearchKey = :SearchKey ORDER BY HotelSetUpNumber"),
+                 {{QStringLiteral("SearchKey"), searchKey}}, &rows);
+    QStringList ids;
+    if (!rows.rows.empty())
+        for (const QString &item : rows.rows.front().at(1).ToString().split(u',', Qt::SkipEmptyParts))
+            if (!item.trimmed().isEmpty())
+                ids << item.trimmed();
+    const QStringList before = ids;
+    if (running && !ids.contains(id))
+        ids << id;
+    if (!running)
+        ids.removeAll(id);
+    if (rows.rows.empty()) {
+        if (running)
+            call.Execute(QStringLiteral("/*RegisterServiceRunning*/INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES (:SearchKey, :KeyValue)"),
+                         {{QStringLiteral("SearchKey"), searchKey}, {QStringLiteral("KeyValue"), ids.join(u',')}});
+    } else if (ids != before) {
+        call.Execute(QStringLiteral("/*RegisterServiceRunning*/UPDATE HotelSetup SET KeyValue = :KeyValue WHERE HotelSetUpNumber = :Number"),
+                     {{QStringLiteral("KeyValue"), ids.join(u',')}, {QStringLiteral("Number"), rows.rows.front().at(0)}});
+    }
+}
+
+} // namespace
+
+std::vector<ScalarFunction> ScalarFunctions()
+{
+    return {{QStringLiteral("GetHotelSetupKeyValue"), 2, GetHotelSetupKeyValue}};
+}
+
+std::vector<Procedure> Procedures()
+{
+    return {{QStringLiteral("RegisterServiceRunning"),
+             {QStringLiteral("@Value"), QStringLiteral("@ServiceId"), QStringLiteral("@SearchKey")},
+             RegisterServiceRunning}};
+}
+
+} // namespace SqliteSchemaRoutines

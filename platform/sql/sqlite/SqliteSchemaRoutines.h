@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/sql/sqlite/SqliteUserFunctions.h"
+
+#include <QStringList>
+
+#include <vector>
+
+struct SqliteProcedureCall;
+
+// The functions and procedures that the suite's database schema holds, written in C++ for
+// the embedded database and registered in every process (the registries start with them).
+namespace SqliteSchemaRoutines {
+
+struct ScalarFunction {
+    QString name;
+    int arguments;
+    SqliteScalarFunction function;
+};
+struct Procedure {
+    QString name;
+    QStringList parameters; // as SqliteProcedures declares them
+    std::function<void(SqliteProcedureCall &call)> procedure;
+};
+
+// dbo.GetHotelSetupKeyValue(SearchKey, CustomerNumber): the value of a hotel setting that
+// counts for a hotel: the hotel's own value (HotelSetupValue through
+// HotelSetupValueXTab), else the installation-wide KeyValue of HotelSetup, else Null. The
+// search key is compared as text columns compare (without case and trailing blanks).
+std::vector<ScalarFunction> ScalarFunctions();
+
+// RegisterServiceRunning @Value, @ServiceId, @SearchKey: keeps the ids of the running
+// services as a comma list in the KeyValue of the HotelSetup row with that search key;
+// true adds ServiceId (once), false removes it. A missing row is created on true.
+std::vector<Procedure> Procedures();
+
+} // namespace SqliteSchemaRoutines
