@@ -86,8 +86,18 @@ public:
     // and smAuto to the select mode and PerHotel to the table definition, then prepares the
     // statement.
     void SelectForHotelSetupReport(bool AOnlyPublic);
-    // The server's current date and time ("SELECT getdate()").
+    // The server's current date and time ("SELECT getdate()"); the select mode becomes
+    // smCustom (the answer is no row of the table). Read it from the query's own fields.
     void SelectSystemDateTime();
+
+    // The editor's search: AMaster (with the columns of SelectForHotelSetupReport and PageName)
+    // is emptied and gets, posted, one row per HotelSetup row whose search key, label or text
+    // contains AString (HotelSetUpNumber, SearchKey, KeyValue, LabelName, TextValue, UserGroup
+    // and the caption of its page). With ASearchKey it also gets the built-in defaults of
+    // the settings without a HotelSetup row whose search key contains AString
+    // (THotelSetup_DefaultValuesFX::SelectPrepared): HotelSetUpNumber Number + 9000, the
+    // search key, empty KeyValue, LabelName and TextValue, the page caption, UserGroup -1.
+    static void Search(TClientDataSet &AMaster, const QString &AString, bool ASearchKey);
 
     // Fills PageName (the caption of the page of each row's search key) and PerHotel of
     // every row of an open data set, and deletes the rows whose page is in ADeleteTab; the
