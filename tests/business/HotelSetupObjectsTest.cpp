@@ -484,6 +484,11 @@ TEST_F(HotelSetupObjectsTest, SearchFindsRowsAndDefaultsOfSettingsWithoutRow)
     for (const QString &row : found)
         EXPECT_TRUE(row.contains(QStringLiteral("otelName"), Qt::CaseInsensitive)) << row.toStdString();
 
+    // A default whose setting has a row (its key in other letters) is left out.
+    m_database.Execute(QStringLiteral("UPDATE HotelSetup SET SearchKey = 'noofstars' WHERE HotelSetUpNumber = 2"));
+    THotelSetupFX::Search(rows, QStringLiteral("OfStars"), true);
+    EXPECT_EQ(Rows(rows, QStringLiteral("HotelSetUpNumber")), QStringList{"2"});
+
     // The label or text of a row, and a text longer than 28 characters.
     m_database.Execute(QStringLiteral("UPDATE HotelSetup SET TextValue = 'the outgoing mail server of the whole "
                                       "house' WHERE HotelSetUpNumber = 1"));
