@@ -267,6 +267,8 @@ void THotelSetupFX::UpdatePageName(TClientDataSet *AHotelSetupDateSet, TTabPageN
     rows.DisableControls();
     try {
         if (rows.Active()) {
+            // In the order of the rows: a row whose page changes must not move ahead.
+            rows.SetIndexFieldNames(QString());
             rows.First();
             while (!rows.Eof()) {
                 const QString key = rows.FieldByName(THotelSetupDef::SearchKey())->AsString();

@@ -355,6 +355,28 @@ TEST_F(HotelSetupObjectsTest, SettingReadsTheClientWithoutRegardToCaseElseTheDef
     EXPECT_EQ(THotelSetupFX::GetSetting(TSetting::hsHotelName), "");
 }
 
+TEST_F(HotelSetupObjectsTest, SettingFindsItsRowAmongRowsEqualWithoutCase)
+{
+    m_database.Execute(QStringLiteral("INSERT INTO HotelSetup (HotelSetUpNumber, SearchKey, KeyValue) VALUES "
+                                      "(5, 'NOOFSTARS', '3')"));
+    THotelSetupFX settings;
+    settings.Client()->Open();
+    EXPECT_EQ(settings.Setting(TSetting::hsHotelName), "Hotel");
+    EXPECT_EQ(settings.Setting(TSetting::hsNoOfStars), "3");
+    EXPECT_EQ(settings.Client()->IndexName(), "bySearchKey");
+}
+
+TEST_F(HotelSetupObjectsTest, HotelsWithTheirOwnValueOne)
+{
+    m_database.Execute(QStringLiteral("INSERT INTO HotelSetupValue (PK_ValueNumber, KeyValue) VALUES (12, '1')"));
+    m_database.Execute(QStringLiteral("INSERT INTO HotelSetupValueXTab (HotelSetupNumber, CustomerNumber, "
+                                      "FK_ValueNumber) VALUES (2, 3, 12)"));
+    THotelSetupValueXTabFX hotels;
+    hotels.SelectCustomerNumbersWithSettingEnabled(QStringLiteral("noofstars"));
+    hotels.Client()->Open();
+    EXPECT_EQ(Rows(*hotels.Client(), QStringLiteral("customernumber")), QStringList{"3"});
+}
+
 TEST_F(HotelSetupObjectsTest, SetSettingWritesTheRowAndMirrorsItInTheClient)
 {
     THotelSetupFX settings;
