@@ -606,6 +606,8 @@ TEST_F(HotelSetupObjectsTest, ChangeLogMasksSecretsInBothLogs)
     TXState state = TXState::Get(QStringLiteral("Secret"));
     THotelSetupLogFX::LogChange(state, 3, QStringLiteral("new secret"), TSetting::hsPassword, 0);
     THotelSetupLogFX::LogChange(state, 3, QStringLiteral("new secret"), TSetting::hsCarResSOAPPassword, 0);
+    for (const TraceEntry &entry : state->SQLConnection()->Trace().Entries())
+        EXPECT_FALSE(entry.ToString().contains(QStringLiteral(" secret"))) << entry.ToString().toStdString();
     TXState::Drop(state, true);
     EXPECT_EQ(Column(QStringLiteral("SELECT Text FROM LogOrvanta")),
               (QStringList{"Hotel-setting \"EMail_Password\" changed value from \"********\" to \"********\"",
