@@ -73,22 +73,36 @@ void Translator::EmitSelect(int b, int e, QString &out, bool compound, bool coll
     EmitSelectList(at, clause, out, collateColumns);
     if (m_selectDepth == 1 && !compound) {
         m_statement.columnTypes.clear();
+        m_statement.trailingColumnTypes.clear();
+        // Before the first *, the types by position; after the last one, counted from the end.
+        std::vector<BridgeColumnType> *types = &m_statement.columnTypes;
         size_t index = 0;
+        bool anyTrailing = false;
         for (const SelectItem &item : SelectItems(listBegin, listEnd)) {
-            if (item.star)
-                break;
+            if (item.star) {
+                types = &m_statement.trailingColumnTypes;
+                types->clear();
+                index = 0;
+                anyTrailing = false;
+                continue;
+            }
             // A plain column keeps the declared type SQLite reports for it.
             const bool column = item.begin < item.end && IsName(item.begin) && NameEnd(item.begin, item.end) == item.end
                 && !(m_tokens[item.begin].length == 4 && Equals(Text(item.begin), u"NULL"));
-            if (!column) {
-                BridgeColumnType type = TypeOf(item.begin, item.end);
+            BridgeColumnType type = column ? BridgeColumnType() : TypeOf(item.begin, item.end);
+            if (types == &m_statement.columnTypes) {
                 if (type.IsKnown()) {
-                    m_statement.columnTypes.resize(index);
-                    m_statement.columnTypes.push_back(std::move(type));
+                    types->resize(index);
+                    types->push_back(std::move(type));
                 }
+            } else {
+                anyTrailing = anyTrailing || type.IsKnown();
+                types->push_back(std::move(type));
             }
             ++index;
         }
+        if (!anyTrailing)
+            m_statement.trailingColumnTypes.clear();
     }
     const qsizetype fromAt = out.size();
     qsizetype orderAt = -1;

@@ -706,7 +706,7 @@ void SqliteConnection::RunOne(const BridgeStatement &statement, sqlite3_stmt *&p
     try {
         const int first = Step(prepared);
         if (statement.kind != BridgeStatement::Kind::Command)
-            Fetch(prepared, first, sink, &rows, statement.columnTypes);
+            Fetch(prepared, first, sink, &rows, statement.columnTypes, statement.trailingColumnTypes);
     } catch (...) {
         sqlite3_reset(prepared);
         sqlite3_clear_bindings(prepared);
@@ -786,12 +786,12 @@ bool SqliteConnection::ConditionHolds(const BridgeStatement &statement, sqlite3_
 }
 
 void SqliteConnection::Fetch(sqlite3_stmt *statement, int firstStep, SqlRowSink *sink, int64_t *rows,
-                             const std::vector<BridgeColumnType> &types)
+                             const std::vector<BridgeColumnType> &types, const std::vector<BridgeColumnType> &trailing)
 {
     const int columnCount = sqlite3_column_count(statement);
     std::vector<SqlColumn> columns;
     if (sink) {
-        columns = Columns(statement, firstStep == SQLITE_ROW, types);
+        columns = Columns(statement, firstStep == SQLITE_ROW, types, trailing);
         sink->BeginRows(columns);
     }
     const StatementCells cells(statement, columns);
@@ -828,17 +828,24 @@ QString SqliteConnection::TypeName(const BridgeColumnType &type)
 }
 
 std::vector<SqlColumn> SqliteConnection::Columns(sqlite3_stmt *statement, bool hasRow,
-                                                 const std::vector<BridgeColumnType> &types)
+                                                 const std::vector<BridgeColumnType> &types,
+                                                 const std::vector<BridgeColumnType> &trailing)
 {
     const int count = sqlite3_column_count(statement);
     std::vector<SqlColumn> columns(static_cast<size_t>(count));
     for (int c = 0; c < count; ++c) {
         SqlColumn &column = columns[static_cast<size_t>(c)];
         column.name = QString::fromUtf8(sqlite3_column_name(statement, c));
-        // The type SQL Server gives the expression, where the bridge tells it; else the
-        // declared type of a table's column, else the first value's.
-        if (static_cast<size_t>(c) < types.size() && types[static_cast<size_t>(c)].IsKnown()) {
-            const QString name = TypeName(types[static_cast<size_t>(c)]);
+        // The type SQL Server gives the expression, where the bridge tells it (by position,
+        // or after a * counted from the end); else the declared type of a table's column,
+        // else the first value's.
+        const size_t fromEnd = static_cast<size_t>(count - c);
+        const BridgeColumnType *known = static_cast<size_t>(c) < types.size() ? &types[static_cast<size_t>(c)]
+            : fromEnd <= trailing.size() && trailing.size() <= static_cast<size_t>(count)
+            ? &trailing[trailing.size() - fromEnd]
+            : nullptr;
+        if (known && known->IsKnown()) {
+            const QString name = TypeName(*known);
             if (!name.isEmpty())
                 column.type = SqliteValues::FieldTypeOf(name, &column.size, &column.precision, &column.scale);
         }

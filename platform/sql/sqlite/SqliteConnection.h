@@ -88,9 +88,11 @@ private:
                 SqlRowSink *sink, int64_t *rowsAffected);
     void RunSavepoint(const BridgeStatement &statement);
     bool ConditionHolds(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings);
+    // types: the bridge's column types by position; trailing: those counted from the end.
     void Fetch(sqlite3_stmt *statement, int firstStep, SqlRowSink *sink, int64_t *rows,
-               const std::vector<BridgeColumnType> &types);
-    std::vector<SqlColumn> Columns(sqlite3_stmt *statement, bool hasRow, const std::vector<BridgeColumnType> &types);
+               const std::vector<BridgeColumnType> &types, const std::vector<BridgeColumnType> &trailing);
+    std::vector<SqlColumn> Columns(sqlite3_stmt *statement, bool hasRow, const std::vector<BridgeColumnType> &types,
+                                   const std::vector<BridgeColumnType> &trailing);
     QString TypeName(const BridgeColumnType &type);
     // Steps once; SQLITE_ROW or SQLITE_DONE, or raises the mapped error.
     int Step(sqlite3_stmt *statement);

@@ -187,6 +187,42 @@ TEST_F(DialectBridgeTypesTest, ValuesComeBackInTheTypeOfTheirField)
     EXPECT_EQ(star.columns[3].type, TFieldType::ftBoolean);
 }
 
+TEST_F(DialectBridgeTypesTest, ColumnsAfterAStarAreTypedFromTheEnd)
+{
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Booking (RoomNumber, Guest, MarkAsDeleted) VALUES (1, '7', 0)"));
+    const struct {
+        const char *text;
+        std::vector<TFieldType> types; // of the columns from the end, the last first
+    } cases[] = {
+        {"SELECT *, CONVERT(BIT, 0) AS PerHotel FROM Room WITH (NOLOCK) WHERE RoomNumber = 1", {TFieldType::ftBoolean}},
+        {"SELECT *, CAST(RoomNumber AS varchar(5)) AS N, CONVERT(BIT, 1) AS Flag FROM Room", {TFieldType::ftBoolean, TFieldType::ftString}},
+        {"SELECT R.*, B.*, CONVERT(varchar(3), B.RoomNumber) AS Text, CAST(0 AS money) FROM Room R JOIN Booking B ON B.RoomNumber = R.RoomNumber",
+         {TFieldType::ftCurrency, TFieldType::ftString}},
+        // A plain column and an unknown expression after the * keep the driver's rule.
+        {"SELECT *, CONVERT(BIT, 0) AS PerHotel, Name, RoomNumber + 1 FROM Room", {TFieldType::ftInteger, TFieldType::ftString, TFieldType::ftBoolean}},
+        {"SELECT CAST(1 AS bit) AS First, *, CAST(0 AS bit) AS Last FROM Room", {TFieldType::ftBoolean, TFieldType::ftBoolean}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const SqlRowSet rows = Rows(QString::fromUtf8(c.text));
+        ASSERT_GE(rows.columns.size(), c.types.size());
+        for (size_t k = 0; k < c.types.size(); ++k)
+            EXPECT_EQ(rows.columns[rows.columns.size() - 1 - k].type, c.types[k]) << k;
+        ASSERT_FALSE(rows.rows.empty());
+        EXPECT_EQ(rows.rows[0].back().VarType(), c.types[0] == TFieldType::ftBoolean ? varBoolean
+                                                  : c.types[0] == TFieldType::ftCurrency ? varCurrency
+                                                                                          : varInteger);
+    }
+    // The query data set gets a Boolean field, as the settings editor's select wants it.
+    TSQLQuery query;
+    query.SetSQLConnection(m_connection.get());
+    query.SQL().SetText(QStringLiteral("SELECT *, CONVERT(BIT, 0) AS PerHotel FROM Room WITH (NOLOCK)"));
+    query.Open();
+    EXPECT_EQ(query.FieldByName(QStringLiteral("PerHotel"))->DataType(), TFieldType::ftBoolean);
+    EXPECT_FALSE(query.FieldByName(QStringLiteral("PerHotel"))->AsBoolean());
+    EXPECT_EQ(query.FieldByName(QStringLiteral("MarkAsDeleted"))->DataType(), TFieldType::ftBoolean);
+}
+
 TEST_F(DialectBridgeTypesTest, AggregatesRefuseWhatSqlServerRefuses)
 {
     const std::pair<const char *, int> cases[] = {
