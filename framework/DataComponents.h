@@ -280,6 +280,12 @@ public:
     // Open: the field's value. Closed: the criterion value (Unassigned without a copy).
     Variant GetValues(const QString &AFieldName);
     void SetValues(const QString &AFieldName, const Variant &Value);
+    // Marks the values given for a column secret whatever the column's name (a secret
+    // setting's KeyValue): its parameter reaches the driver marked secret (TParam::Secret),
+    // and error texts and the criteria show the mask. The mark holds until cleared.
+    void SetSecretColumn(const QString &AFieldName, bool ASecret = true);
+    // Whether the column's values are secret: by its name, or marked.
+    bool IsSecretColumn(const QString &AFieldName) const;
     // How a NULL test of the column joins the criteria; refused while open.
     TNullInWhere GetAsNULL(const QString &AFieldName);
     void SetAsNULL(const QString &AFieldName, TNullInWhere Value);
@@ -477,6 +483,8 @@ private:
     bool FWriteAllRows = false;
     // The criterion parameters an Edit put into the WHERE part of its UPDATE.
     QStringList FUpdateCriteria;
+    // The columns marked secret by SetSecretColumn.
+    QStringList FSecretColumns;
     // A statement built on the own text of a query without descriptor: that text and the
     // statement made of it. A rebuild while the query still holds that statement starts
     // again from the text.

@@ -9,12 +9,6 @@
 
 namespace {
 
-// Columns whose values never appear in messages: the system's one rule of secret names.
-bool IsSecretColumn(const QString &AFieldName)
-{
-    return Secrets::IsSecretName(AFieldName);
-}
-
 const QString &SecretMask = Secrets::Mask;
 
 // A value as an error text shows it, whatever it holds: Null as empty text, an array as
@@ -79,6 +73,25 @@ void TExtQuery::DoAfterClose()
 {
     ForgetFieldPositions(this);
     TBaseQuery::DoAfterClose();
+}
+
+void TExtQuery::SetSecretColumn(const QString &AFieldName, bool ASecret)
+{
+    const bool marked = FSecretColumns.contains(AFieldName, Qt::CaseInsensitive);
+    if (ASecret && !marked)
+        FSecretColumns.append(AFieldName);
+    else if (!ASecret && marked)
+        FSecretColumns.removeIf([&](const QString &name) { return name.compare(AFieldName, Qt::CaseInsensitive) == 0; });
+    // A parameter made already takes the mark.
+    if (TParam *param = Params().FindParam(AFieldName))
+        param->SetSecret(ASecret || Secrets::IsSecretName(AFieldName));
+}
+
+// Columns whose values never appear in messages: the system's one rule of secret names,
+// and the columns marked.
+bool TExtQuery::IsSecretColumn(const QString &AFieldName) const
+{
+    return Secrets::IsSecret(AFieldName, FSecretColumns.contains(AFieldName, Qt::CaseInsensitive));
 }
 
 TAttribute *TExtQuery::Attribute(const QString &AFieldName) const

@@ -162,6 +162,7 @@ void TExtQuery::CreateParamSQL(const QString &AName, TFieldType ADataType, const
     if (AValue.IsEmpty())
         return;
     TParam &param = ParamByName(AName);
+    param.SetSecret(FSecretColumns.contains(AName, Qt::CaseInsensitive));
     if (IsString(AValue)) {
         param.SetAsString(AValue.ToString());
         return;

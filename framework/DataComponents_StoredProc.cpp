@@ -115,7 +115,7 @@ void TExtStoredProc::TraceParams(const QString &AText, bool AOutput)
         if (!traced)
             continue;
         const Variant value =
-            StatementTrace::IsSecretName(param.Name()) ? Variant(StatementTrace::Mask) : param.Value();
+            Secrets::IsSecret(param.Name(), param.Secret()) ? Variant(Secrets::Mask) : param.Value();
         log->Add(TLogEntryType::letInfo, ClassName() + QStringLiteral(".ExecProc"), AText,
                  QStringLiteral("Parameter;Value"), {param.Name(), value}, TParamPrintStyle::ppsBasic);
     }

@@ -131,12 +131,14 @@ void TExtQuery::ExecSQLBuild(TExecSQLMode AMode)
             const TParam *old = Params().FindParam(name);
             const Variant oldValue = old ? old->Value() : Variant();
             const TFieldType oldType = old ? old->DataType() : TFieldType::ftUnknown;
+            const bool oldSecret = old && old->Secret();
             for (QString &line : lines)
                 line = RenameParam(line, name, OldValueParam(name));
             SQL().Assign(TStringList(lines));
             TParam &renamed = ParamByName(OldValueParam(name));
             renamed.SetDataType(oldType);
             renamed.SetValue(oldValue);
+            renamed.SetSecret(oldSecret);
         }
         for (const TAttribute *attribute : *FTableDef) {
             if (attribute->FieldValue.IsEmpty())

@@ -106,6 +106,7 @@ void TParam::Assign(const TParam &source)
     m_paramType = source.m_paramType;
     m_size = source.m_size;
     m_bound = source.m_bound;
+    m_secret = source.m_secret;
     m_value = source.m_value;
 }
 

@@ -33,6 +33,11 @@ public:
     // A value was given (also Null through Clear).
     bool Bound() const { return m_bound; }
     void SetBound(bool bound) { m_bound = bound; }
+    // The value is secret whatever the parameter's name (a secret setting's value, for
+    // example): it reaches the driver marked secret, so the statement trace and every error
+    // text show the mask. The mark holds for the values given after it too, until cleared.
+    bool Secret() const { return m_secret; }
+    void SetSecret(bool secret) { m_secret = secret; }
 
     const Variant &Value() const { return m_value; }
     void SetValue(const Variant &value);
@@ -68,7 +73,7 @@ public:
     void SetAsSQLTimeStamp(const TSQLTimeStamp &value);
     void SetAsBlob(const QByteArray &value);
 
-    // Name, type, direction, size and value of another parameter.
+    // Name, type, direction, size, value and secret mark of another parameter.
     void Assign(const TParam &source);
 
 private:
@@ -79,6 +84,7 @@ private:
     TParamType m_paramType;
     int m_size = 0;
     bool m_bound = false;
+    bool m_secret = false;
     Variant m_value;
 };
 

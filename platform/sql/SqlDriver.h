@@ -77,11 +77,20 @@ public:
     // binds bytes). An unknown name raises ESqlError. Values stay bound until rebound.
     virtual void Bind(const QString &name, const Variant &value,
                       TFieldType type = TFieldType::ftUnknown) = 0;
+    // Marks the value of a parameter secret whatever its name (see TParam::Secret): the
+    // statement trace records it masked. The mark holds until cleared.
+    void MarkSecret(const QString &name, bool secret = true);
+    bool IsMarkedSecret(const QString &name) const { return m_markedSecret.contains(name, Qt::CaseInsensitive); }
+    // The names marked secret, for the trace.
+    const QStringList &MarkedSecret() const { return m_markedSecret; }
     virtual void Execute(SqlRowSink *sink = nullptr) = 0;
     // Rows changed by the last write statement of the last Execute (or rows read by a query).
     virtual int64_t RowsAffected() const = 0;
     // The value of an output parameter after Execute (procedure calls).
     virtual Variant OutputValue(const QString &name) const = 0;
+
+private:
+    QStringList m_markedSecret;
 };
 
 // One connection to a database: the narrow interface every driver implements. A

@@ -59,6 +59,7 @@ void BindParam(SqlStatement &statement, const TParam &param)
 {
     if (param.Value().IsEmpty() && !param.Bound())
         throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(param.Name()));
+    statement.MarkSecret(param.Name(), param.Secret());
     statement.Bind(param.Name(), param.Value(), param.DataType());
 }
 

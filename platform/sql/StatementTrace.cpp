@@ -25,12 +25,13 @@ QString TraceEntry::ToString() const
     return text + QStringLiteral("\r\nParams: ") + values.join(QStringLiteral("; "));
 }
 
-void StatementTrace::Record(const QString &text, const QList<QPair<QString, Variant>> &parameters)
+void StatementTrace::Record(const QString &text, const QList<QPair<QString, Variant>> &parameters,
+                            const QStringList &markedSecret)
 {
     TraceEntry entry{text, {}};
     entry.parameters.reserve(parameters.size());
     for (const auto &[name, value] : parameters) {
-        if (Secrets::IsSecretName(name))
+        if (Secrets::IsSecret(name, markedSecret.contains(name, Qt::CaseInsensitive)))
             entry.parameters.append({name, Variant(), true});
         else
             entry.parameters.append({name, value, false});

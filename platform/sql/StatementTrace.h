@@ -40,15 +40,18 @@ class StatementTrace
 public:
     static constexpr int Capacity = 100;
 
-    void Record(const QString &text, const QList<QPair<QString, Variant>> &parameters = {});
+    // A parameter is recorded masked when its name is secret or it is among markedSecret
+    // (the statement's per-value marks, SqlStatement::MarkSecret).
+    void Record(const QString &text, const QList<QPair<QString, Variant>> &parameters = {},
+                const QStringList &markedSecret = {});
     // The last statement that is not BEGIN, COMMIT or ROLLBACK (the transaction statements
     // a failure is followed by), or an empty entry: the statement an error text names.
     TraceEntry Last() const;
     QList<TraceEntry> Entries() const;
     void Clear();
 
-    // A parameter whose value the trace never shows: the system's one rule of secret
-    // names (Secrets::IsSecretName).
+    // A parameter whose value the trace never shows by its name: the system's one rule of
+    // secret names (Secrets::IsSecretName); a value marked secret is masked whatever its name.
     static bool IsSecretName(QStringView name) { return Secrets::IsSecretName(name); }
     static inline const QString &Mask = Secrets::Mask;
 

@@ -151,3 +151,56 @@ TEST_F(RecoveryTest, ALostConnectionInsideATransactionIsAnError)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecoveryTest, AColumnMarkedSecretIsMaskedInTheCriteriaAndTheTrace)
+{
+    m_query.SetSecretColumn(QStringLiteral("Email"));
+    EXPECT_TRUE(m_query.IsSecretColumn(QStringLiteral("EMAIL")));
+    EXPECT_TRUE(m_query.IsSecretColumn(QStringLiteral("PasswordHash")));
+    EXPECT_FALSE(m_query.IsSecretColumn(QStringLiteral("Phone")));
+    InjectOnGuest(SqliteFaultKind::SingleUser, 2);
+    m_query.SetAsString(QStringLiteral("Email"), QStringLiteral("hunter2@example.org"));
+    try {
+        m_query.Open();
+        ADD_FAILURE();
+    } catch (const EOrvantaException &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("Email=***;"))) << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(QLatin1String("hunter2"))) << e.Message().toStdString();
+    }
+    SqliteFaults::Clear(DatabaseFile());
+
+    // Writes: the value reaches the driver marked secret, also as the old value of a
+    // criterion column that takes a new one.
+    TExtQuery query(nullptr, m_state.get());
+    query.SetTableDef(&m_guest);
+    query.SetSecretColumn(QStringLiteral("Email"));
+    query.SetAsInteger(QStringLiteral("HotelNumber"), 1);
+    query.Edit();
+    query.SetAsString(QStringLiteral("Email"), QStringLiteral("hunter2@example.org"));
+    EXPECT_EQ(query.ExecSQL(false, true), 2);
+    QString traced = m_state->SQLConnection()->Trace().Last().ToString();
+    EXPECT_TRUE(traced.contains(QLatin1String("Email=***"))) << traced.toStdString();
+    EXPECT_FALSE(traced.contains(QLatin1String("hunter2"))) << traced.toStdString();
+
+    query.SetAsString(QStringLiteral("Email"), QStringLiteral("hunter2@example.org"));
+    query.Edit();
+    query.SetAsString(QStringLiteral("Email"), QStringLiteral("swordfish@example.org"));
+    EXPECT_EQ(query.ExecSQL(false, true), 2);
+    traced = m_state->SQLConnection()->Trace().Last().ToString();
+    EXPECT_FALSE(traced.contains(QLatin1String("hunter2"))) << traced.toStdString();
+    EXPECT_FALSE(traced.contains(QLatin1String("swordfish"))) << traced.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM Guest WHERE Email = 'swordfish@example.org'")).at(0).at(0).ToInteger(), 2);
+
+    // Cleared, the column's values show again.
+    query.SetSecretColumn(QStringLiteral("Email"), false);
+    query.SetAsInteger(QStringLiteral("GuestNumber"), 2);
+    query.Edit();
+    query.SetAsString(QStringLiteral("Email"), QStringLiteral("bob@example.org"));
+    EXPECT_EQ(query.ExecSQL(false, true), 1);
+    traced = m_state->SQLConnection()->Trace().Last().ToString();
+    EXPECT_TRUE(traced.contains(QLatin1String("Email='bob@example.org'"))) << traced.toStdString();
+}
+
+} // namespace

@@ -110,7 +110,7 @@ public:
                 && std::none_of(traced.begin(), traced.end(),
                                 [&](const auto &entry) { return entry.first.compare(marker.name, Qt::CaseInsensitive) == 0; }))
                 traced.append({marker.name, m_bindings.value(marker.name.toUpper()).value});
-        m_connection->Trace().Record(m_tracedText, traced);
+        m_connection->Trace().Record(m_tracedText, traced, MarkedSecret());
 
         OdbcConnection::Parameters parameters;
         parameters.reserve(m_markers.size());

@@ -87,7 +87,7 @@ public:
     void Execute(SqlRowSink *sink) override
     {
         std::lock_guard lock(m_connection.CallMutex());
-        m_rowsAffected = m_connection.Answer(m_text, Values(), sink, &m_outputs);
+        m_rowsAffected = m_connection.Answer(m_text, Values(), sink, &m_outputs, MarkedSecret());
     }
 
 private:
@@ -125,12 +125,12 @@ void RecordingConnection::Disconnect()
 }
 
 int64_t RecordingConnection::Answer(const QString &text, const QList<QPair<QString, Variant>> &parameters,
-                                    SqlRowSink *sink, QHash<QString, Variant> *outputs)
+                                    SqlRowSink *sink, QHash<QString, Variant> *outputs, const QStringList &markedSecret)
 {
     if (!m_connected)
         throw ESqlError(SqlErrors::NetworkError, QStringLiteral("08S01"), SqlErrors::NetworkErrorText, false);
     m_statements.append({text, parameters});
-    Trace().Record(text, parameters);
+    Trace().Record(text, parameters, markedSecret);
     for (const auto &answer : m_answers) {
         if (answer->m_times == 0 || !text.contains(answer->m_pattern, Qt::CaseInsensitive))
             continue;

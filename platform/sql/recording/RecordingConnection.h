@@ -77,9 +77,10 @@ public:
 private:
     friend class RecordingStatement;
 
-    // Records and answers one statement; the answer's outputs go to `outputs`.
+    // Records and answers one statement; the answer's outputs go to `outputs`. The trace
+    // masks the parameters named in markedSecret.
     int64_t Answer(const QString &text, const QList<QPair<QString, Variant>> &parameters, SqlRowSink *sink,
-                   QHash<QString, Variant> *outputs);
+                   QHash<QString, Variant> *outputs, const QStringList &markedSecret = {});
 
     int m_spid;
     bool m_connected = false;

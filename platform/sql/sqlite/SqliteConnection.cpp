@@ -225,7 +225,7 @@ public:
         QList<QPair<QString, Variant>> traced;
         for (const QString &name : m_names)
             traced.append({name, m_bindings.value(name.toUpper()).value});
-        m_connection->BeginCall(m_text, traced);
+        m_connection->BeginCall(m_text, traced, MarkedSecret());
         m_rowsAffected = 0;
         m_connection->Run(*m_translation, m_prepared, m_bindings, sink, &m_rowsAffected);
     }
@@ -276,7 +276,7 @@ public:
         for (const auto &[name, direction] : m_parameters)
             if (direction != SqlParamDirection::Output)
                 traced.append({name, m_values.value(name.toUpper())});
-        m_connection.BeginCall(QStringLiteral("EXEC ") + m_name, traced);
+        m_connection.BeginCall(QStringLiteral("EXEC ") + m_name, traced, MarkedSecret());
         SqliteProcedureCall call{m_connection, m_values, sink};
         try {
             m_procedure(call);
@@ -538,11 +538,12 @@ void SqliteConnection::CheckUsable() const
 
 // Every call that sends a statement: the trace first (so the failed statement is the
 // last one), then the injected faults.
-void SqliteConnection::BeginCall(const QString &text, const QList<QPair<QString, Variant>> &parameters)
+void SqliteConnection::BeginCall(const QString &text, const QList<QPair<QString, Variant>> &parameters,
+                                 const QStringList &markedSecret)
 {
     CheckUsable();
     m_cancelled = false;
-    Trace().Record(text, parameters);
+    Trace().Record(text, parameters, markedSecret);
     const auto fault = SqliteFaults::Take(m_databaseFile, false, text);
     if (!fault)
         return;

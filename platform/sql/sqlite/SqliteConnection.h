@@ -81,7 +81,8 @@ private:
     // A query of a user-defined function, run while the statement that called it runs: it
     // reads only (error 443 otherwise), and leaves the running statement's state as it was.
     SqlRowSet FunctionQuery(const QString &text, const QHash<QString, Variant> &values);
-    void BeginCall(const QString &text, const QList<QPair<QString, Variant>> &parameters);
+    void BeginCall(const QString &text, const QList<QPair<QString, Variant>> &parameters,
+                   const QStringList &markedSecret = {});
     void Run(const Translation &translation, std::vector<sqlite3_stmt *> &prepared, const Bindings &bindings,
              SqlRowSink *sink, int64_t *rowsAffected);
     void RunOne(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings,

@@ -89,3 +89,32 @@ TEST(ParamsTest, TypedSettersSetTheDataTypeAndValueTakesItFromTheVariant)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ParamsTest, TheSecretMarkGoesWithTheParameter)
+{
+    TParams params;
+    params.UpdateFromSQL(QStringLiteral("UPDATE HotelSetup SET KeyValue = :KeyValue WHERE SearchKey = :SearchKey"));
+    TParam &value = params.ParamByName(QStringLiteral("KeyValue"));
+    EXPECT_FALSE(value.Secret());
+    value.SetSecret(true);
+    value.SetAsString(QStringLiteral("s3cret"));
+    // A new value keeps the mark; so do a text change that keeps the name and a copy.
+    value.SetAsString(QStringLiteral("other"));
+    EXPECT_TRUE(params.ParamByName(QStringLiteral("KeyValue")).Secret());
+    params.UpdateFromSQL(QStringLiteral("UPDATE HotelSetup SET KeyValue = :KeyValue WHERE HotelSetUpNumber = :Number"));
+    EXPECT_TRUE(params.ParamByName(QStringLiteral("KeyValue")).Secret());
+    EXPECT_FALSE(params.ParamByName(QStringLiteral("Number")).Secret());
+    TParams copy;
+    copy.UpdateFromSQL(QStringLiteral("INSERT INTO HotelSetup (KeyValue) VALUES (:KEYVALUE)"));
+    copy.AssignValues(params);
+    EXPECT_TRUE(copy.ParamByName(QStringLiteral("KeyValue")).Secret());
+    TParam single;
+    single.Assign(params.ParamByName(QStringLiteral("KeyValue")));
+    EXPECT_TRUE(single.Secret());
+    single.SetSecret(false);
+    EXPECT_FALSE(single.Secret());
+}
+
+} // namespace

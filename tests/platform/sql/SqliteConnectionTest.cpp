@@ -2,6 +2,9 @@
 // trace and the last statement of another connection.
 #include "EmbeddedDatabaseFixture.h"
 
+#include "platform/sql/SqlQuery.h"
+#include "platform/sql/recording/RecordingConnection.h"
+
 #include <QFile>
 
 #include <sys/mount.h>
@@ -91,6 +94,49 @@ TEST_F(SqliteConnectionTest, TraceMasksSecretsAndAnswersTheInputBuffer)
     };
     for (const auto &[text, transaction] : texts)
         EXPECT_EQ(StatementTrace::IsTransactionStatement(QString::fromLatin1(text)), transaction) << text;
+}
+
+TEST_F(SqliteConnectionTest, AValueMarkedSecretIsMaskedWhateverItsName)
+{
+    m_connection->ExecuteDirect(QStringLiteral("CREATE TABLE HotelSetup (SearchKey varchar(60), KeyValue varchar(2000))"));
+    const QString update = QStringLiteral("UPDATE HotelSetup SET KeyValue = :KeyValue WHERE SearchKey = :SearchKey");
+    // Through the query data set: the parameter's mark reaches the driver; a failure's
+    // statement is the trace's last one.
+    TSQLQuery query;
+    query.SetSQLConnection(m_connection.get());
+    query.SQL().SetText(update);
+    query.ParamByName(QStringLiteral("KeyValue")).SetAsString(QStringLiteral("hunter2"));
+    query.ParamByName(QStringLiteral("KeyValue")).SetSecret(true);
+    query.ParamByName(QStringLiteral("SearchKey")).SetAsString(QStringLiteral("Password"));
+    query.ExecSQL();
+    const QString shown = m_connection->Trace().Last().ToString();
+    EXPECT_TRUE(shown.startsWith(update)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QLatin1String("\r\nParams: KeyValue=***; SearchKey='Password'"))) << shown.toStdString();
+    SqlRowSet rows;
+    Open()->Prepare(QStringLiteral("DBCC INPUTBUFFER (%1)").arg(m_connection->ServerProcessId()))->Execute(&rows);
+    EXPECT_EQ(VarToStr(rows.rows.at(0)[2]), shown);
+    // Unmarked, the same value shows: the mark, not the value, decides.
+    query.ParamByName(QStringLiteral("KeyValue")).SetSecret(false);
+    query.ExecSQL();
+    EXPECT_TRUE(m_connection->Trace().Last().ToString().contains(QLatin1String("KeyValue='hunter2'")));
+
+    // A procedure call's parameters and the recording driver honour the mark the same way.
+    SqliteProcedures::Register(QStringLiteral("TestKeep"), [](SqliteProcedureCall &) {}, {QStringLiteral("@Value")});
+    TSQLStoredProc procedure;
+    procedure.SetSQLConnection(m_connection.get());
+    procedure.SetStoredProcName(QStringLiteral("TestKeep"));
+    procedure.ParamByName(QStringLiteral("@Value")).SetAsString(QStringLiteral("hunter2"));
+    procedure.ParamByName(QStringLiteral("@Value")).SetSecret(true);
+    procedure.ExecProc();
+    EXPECT_EQ(m_connection->Trace().Last().ToString(), QStringLiteral("EXEC TestKeep\r\nParams: @Value=***"));
+    RecordingConnection recording;
+    recording.Connect();
+    const auto statement = recording.Prepare(update);
+    statement->MarkSecret(QStringLiteral("keyvalue"));
+    statement->Bind(QStringLiteral("KeyValue"), Variant(QStringLiteral("hunter2")));
+    statement->Bind(QStringLiteral("SearchKey"), Variant(QStringLiteral("x")));
+    statement->Execute();
+    EXPECT_EQ(recording.Trace().Last().ToString(), QStringLiteral("%1\r\nParams: KeyValue=***; SearchKey='x'").arg(update));
 }
 
 TEST_F(SqliteConnectionTest, ErrorsCarrySqlServerNumbers)

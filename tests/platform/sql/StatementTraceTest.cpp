@@ -33,4 +33,20 @@ TEST(StatementTraceTest, KeepsNoSecretValueAndShowsTheOthersWhenRead)
                                 "\r\nParams: Pwd=***; Name='Anna'; Note=NULL; Visits=3; Left=(unassigned)");
 }
 
+TEST(StatementTraceTest, MasksTheValuesMarkedSecret)
+{
+    StatementTrace trace;
+    trace.Record("UPDATE HotelSetup SET KeyValue = :KeyValue, TextValue = :TextValue WHERE SearchKey = :SearchKey",
+                 {{"KeyValue", Variant(QStringLiteral("hunter2"))}, {"TextValue", Variant(QStringLiteral("note"))},
+                  {"SearchKey", Variant(QStringLiteral("Pwd"))}},
+                 {QStringLiteral("KEYVALUE")});
+    const TraceEntry entry = trace.Last();
+    ASSERT_EQ(entry.parameters.size(), 3);
+    EXPECT_TRUE(entry.parameters[0].masked);
+    EXPECT_TRUE(entry.parameters[0].value.IsEmpty());
+    EXPECT_FALSE(entry.parameters[1].masked);
+    EXPECT_FALSE(entry.ToString().contains(QLatin1String("hunter2")));
+    EXPECT_TRUE(entry.ToString().endsWith(QLatin1String("Params: KeyValue=***; TextValue='note'; SearchKey='Pwd'")));
+}
+
 } // namespace

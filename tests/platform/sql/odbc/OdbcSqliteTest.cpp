@@ -66,6 +66,17 @@ TEST_F(OdbcSqliteTest, BindsParametersByNameAndARepeatedNameToEveryMarker)
               "INSERT INTO Guests (Id, Name, Nights) VALUES (:Id, :Name, :ID * 10)\r\nParams: Id=2; Name='Guest 2'");
 }
 
+TEST_F(OdbcSqliteTest, TheTraceMasksAValueMarkedSecret)
+{
+    const auto insert = connection.Prepare("INSERT INTO Guests (Id, Name) VALUES (:Id, :Name)");
+    insert->MarkSecret("name");
+    insert->Bind("Id", 1);
+    insert->Bind("Name", QStringLiteral("hunter2"));
+    insert->Execute();
+    EXPECT_EQ(connection.Trace().Last().ToString(), "INSERT INTO Guests (Id, Name) VALUES (:Id, :Name)\r\nParams: Id=1; Name=***");
+    EXPECT_EQ(Query("SELECT Name FROM Guests").rows.at(0).at(0).ToString(), "hunter2");
+}
+
 TEST_F(OdbcSqliteTest, ValuesRoundTripWithTheirTypes)
 {
     connection.ExecuteDirect("CREATE TABLE Typed (I integer, L bigint, F double, M numeric(19,4), D timestamp, "
