@@ -125,6 +125,7 @@ void THotelSetupFX::SetSetting(TSetting ASetting, const QString &AKeyValue, cons
                         + QStringLiteral("'\rHotelSetup-component is not active!"));
     if (LocateKey(*client, key)) {
         TTemporaryInstance<THotelSetupFX> update(AState);
+        update->SetSecretColumn(THotelSetupDef::KeyValue(), IsSecretSetting(ASetting));
         update->Properties()->SetSearchKey(key);
         update->Edit();
         update->Properties()->SetKeyValue(AKeyValue);
@@ -139,6 +140,7 @@ void THotelSetupFX::SetSetting(TSetting ASetting, const QString &AKeyValue, cons
             client->Edit();
         } else {
             TTemporaryInstance<THotelSetupFX> insert(AState);
+            insert->SetSecretColumn(THotelSetupDef::KeyValue(), IsSecretSetting(ASetting));
             insert->Insert();
             insert->Properties()->SetSearchKey(key);
             insert->Properties()->SetKeyValue(AKeyValue);

@@ -56,8 +56,10 @@ public:
     // TextValue); when the client has no such row it is read again, and when the database
     // has none either a row is inserted (its new HotelSetUpNumber fetched) and appended to
     // the client. The client row then carries the values written (posted, not applied).
-    // Raises Exception "<class>.SetSetting: Error writing setting '<key>'\rHotelSetup-
-    // component is not active!" while the client is closed. Committing is the caller's task.
+    // The value of a secret setting reaches the driver as a secret parameter (the statement
+    // trace and error texts show the mask). Raises Exception "<class>.SetSetting: Error
+    // writing setting '<key>'\rHotelSetup-component is not active!" while the client is
+    // closed. Committing is the caller's task.
     void SetSetting(TSetting ASetting, const QString &AKeyValue, const QString &LabelName,
                     const QString &TextValue, TXState AState);
 

@@ -2,6 +2,8 @@
 
 #include "framework/Poolable.h"
 
+#include "schema/tables/HotelSetupValueDef.h"
+
 namespace {
 
 // The prepared query of GetValueDom on the pool's default state; owned by the pool.
@@ -96,9 +98,10 @@ bool THotelSetupValueFX::GetValueNumber(TXState AState, int32_t AHotelSetupNumbe
     return true;
 }
 
-int32_t THotelSetupValueFX::AppendValue(TXState AState, const QString &AKeyValue)
+int32_t THotelSetupValueFX::AppendValue(TXState AState, const QString &AKeyValue, bool ASecret)
 {
     TTemporaryInstance<THotelSetupValueFX> insert(AState);
+    insert->SetSecretColumn(THotelSetupValueDef::KeyValue(), ASecret);
     insert->Insert();
     insert->Properties()->SetKeyValue(AKeyValue);
     insert->ExecSQL(false, true);
@@ -107,9 +110,10 @@ int32_t THotelSetupValueFX::AppendValue(TXState AState, const QString &AKeyValue
     return number;
 }
 
-bool THotelSetupValueFX::EditValue(TXState AState, int32_t AValueNumber, const QString &AKeyValue)
+bool THotelSetupValueFX::EditValue(TXState AState, int32_t AValueNumber, const QString &AKeyValue, bool ASecret)
 {
     TTemporaryInstance<THotelSetupValueFX> update(AState);
+    update->SetSecretColumn(THotelSetupValueDef::KeyValue(), ASecret);
     update->Properties()->SetPK_ValueNumber(AValueNumber);
     update->Edit();
     update->Properties()->SetKeyValue(AKeyValue);

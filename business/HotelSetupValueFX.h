@@ -32,10 +32,13 @@ public:
     // AState without locks; false when the hotel has no value of its own.
     static bool GetValueNumber(TXState AState, int32_t AHotelSetupNumber, int32_t ACustomerNumber,
                                int32_t &ValueNumber);
-    // Inserts a HotelSetupValue row with AKeyValue in AState; its new PK_ValueNumber.
-    static int32_t AppendValue(TXState AState, const QString &AKeyValue);
-    // Sets KeyValue of the row AValueNumber in AState; true when a row was changed.
-    static bool EditValue(TXState AState, int32_t AValueNumber, const QString &AKeyValue);
+    // Inserts a HotelSetupValue row with AKeyValue in AState; its new PK_ValueNumber. With
+    // ASecret (the value of a secret setting) the value reaches the driver as a secret
+    // parameter: the statement trace and error texts show the mask.
+    static int32_t AppendValue(TXState AState, const QString &AKeyValue, bool ASecret = false);
+    // Sets KeyValue of the row AValueNumber in AState; true when a row was changed. ASecret as
+    // for AppendValue.
+    static bool EditValue(TXState AState, int32_t AValueNumber, const QString &AKeyValue, bool ASecret = false);
 
     // The texts GetValue and GetValueNumber send.
     static QString GetValueSQL(int32_t AHotelSetupNumber, int32_t ACustomerNumber);

@@ -402,6 +402,31 @@ TEST_F(HotelSetupObjectsTest, SetSettingWritesTheRowAndMirrorsItInTheClient)
     EXPECT_EQ(settings.Client()->RecordCount(), 5);
 }
 
+TEST_F(HotelSetupObjectsTest, SecretValuesReachTheDriverMasked)
+{
+    THotelSetupFX settings;
+    settings.Client()->Open();
+    TXState state = TXState::Get(QStringLiteral("Secrets"));
+    // An insert of a row, an update of one, and a hotel's own value appended and changed.
+    settings.SetSetting(TSetting::hsCarResSOAPPassword, QStringLiteral("pw two"), QString(), QString(), state);
+    settings.SetSetting(TSetting::hsPassword, QStringLiteral("pw one"), QString(), QString(), state);
+    const int32_t number = THotelSetupValueFX::AppendValue(state, QStringLiteral("pw three"), true);
+    EXPECT_TRUE(THotelSetupValueFX::EditValue(state, number, QStringLiteral("pw four"), true));
+    // Not secret: as it is.
+    THotelSetupValueFX::AppendValue(state, QStringLiteral("plain"));
+    QStringList sent;
+    for (const TraceEntry &entry : state->SQLConnection()->Trace().Entries())
+        sent << entry.ToString();
+    TXState::Drop(state, true);
+    EXPECT_FALSE(sent.join(u'\n').contains(QStringLiteral("pw "))) << sent.join(u'\n').toStdString();
+    EXPECT_TRUE(sent.join(u'\n').contains(QStringLiteral("'plain'")));
+    // Stored in clear, as the suite's other programs read them.
+    EXPECT_EQ(Column(QStringLiteral("SELECT KeyValue FROM HotelSetup WHERE SearchKey IN ('EMail_Password', "
+                                    "'CarResSOAPPassword') ORDER BY HotelSetUpNumber")),
+              (QStringList{"pw one", "pw two"}));
+    EXPECT_EQ(settings.Setting(TSetting::hsPassword), "pw one");
+}
+
 TEST_F(HotelSetupObjectsTest, PageNamesLookOnlyForTheValueNamedAfterTheKey)
 {
     const struct
