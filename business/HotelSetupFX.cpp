@@ -214,7 +214,8 @@ void THotelSetupFX::RegisterServiceRunning(TXState AState, bool AValue, TSetting
     try {
         proc->ParamByName(QStringLiteral("@Value")).SetAsBoolean(AValue);
         proc->ParamByName(QStringLiteral("@ServiceId")).SetAsString(QString::number(static_cast<int>(ASetting)));
-        proc->ParamByName(QStringLiteral("@SearchKey")).SetAsString(SearchKeyOf(TSetting::hsWebupdateServiceSubscriber));
+        proc->ParamByName(QStringLiteral("@SearchKey"))
+            .SetAsString(SearchKeyOf(TSetting::hsWebupdateServiceSubscriber));
         proc->ExecProc();
         proc->SetState(TXState());
     } catch (...) {

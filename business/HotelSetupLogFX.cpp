@@ -66,7 +66,8 @@ void THotelSetupLogFX::SelectForHotelSearchLog()
     SelectSQL().BeginUpdate();
     SelectSQL().Clear();
     SelectSQL().Add(QStringLiteral("/*THotelSetupLogFX.SelectForHotelSearchLog*/SELECT LogOrvanta.DateStamp, "
-                                   "Personel.UserIdCode, LogOrvanta.Text, Customer.LastName, HotelSetup.HotelSetupNumber"));
+                                   "Personel.UserIdCode, LogOrvanta.Text, Customer.LastName, "
+                                   "HotelSetup.HotelSetupNumber"));
     SelectSQL().Add(QStringLiteral("FROM LogOrvanta  WITH (NOLOCK)"));
     SelectSQL().Add(QStringLiteral("INNER JOIN HotelSetupLog  WITH (NOLOCK) ON HotelSetupLog.LogNumber = "
                                    "LogOrvanta.LogNumber"));

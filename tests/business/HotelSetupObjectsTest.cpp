@@ -115,7 +115,8 @@ TEST_F(HotelSetupObjectsTest, SelectionsSendTheirTextsAndRunOnTheEmbeddedDatabas
     const QString search = QStringLiteral(
         "AND ( ISNULL(@SearchKey, '') = '' OR SearchKey LIKE @SearchKey OR LabelName LIKE @SearchKey OR TextValue "
         "LIKE @SearchKey)");
-    const QString report = QStringLiteral("/*THotelSetupFX.SelectForHotelSetupReport*/DECLARE @SearchKey NVARCHAR(4000)");
+    const QString report =
+        QStringLiteral("/*THotelSetupFX.SelectForHotelSetupReport*/DECLARE @SearchKey NVARCHAR(4000)");
     const QString setVariable = QStringLiteral("SET @SearchKey = '%'+ :SearchKey +'%'");
     const QString selectAll = QStringLiteral("SELECT *, CONVERT(BIT, 0) AS PerHotel FROM HotelSetup WITH (NOLOCK)");
     const struct
@@ -230,7 +231,8 @@ TEST_F(HotelSetupObjectsTest, SystemDateTimeIsReadFromTheQuery)
 TEST_F(HotelSetupObjectsTest, ValueReadsSendTheirTexts)
 {
     EXPECT_EQ(THotelSetupValueFX::GetValueSQL(5, 0),
-              "/*THotelSetupValueFX.GetValue*/SELECT KeyValue FROM HotelSetup WITH (NOLOCK) WHERE HotelSetUpNumber = 5");
+              "/*THotelSetupValueFX.GetValue*/SELECT KeyValue FROM HotelSetup WITH (NOLOCK) WHERE "
+              "HotelSetUpNumber = 5");
     EXPECT_EQ(THotelSetupValueFX::GetValueSQL(5, -1), THotelSetupValueFX::GetValueSQL(5, 0));
     EXPECT_EQ(THotelSetupValueFX::GetValueSQL(5, 2),
               "/*THotelSetupValueFX.GetValue*/SELECT HotelSetupValue.KeyValue FROM HotelSetupValue WITH (NOLOCK) "
@@ -602,7 +604,8 @@ TEST_F(HotelSetupObjectsTest, ChangeLogWritesTheLineAndTheOldValue)
     TXState state = TXState::Get(QStringLiteral("Log"));
     // EMail_Host of the installation from its value to a host, and a hotel value without a
     // value before.
-    const int32_t first = THotelSetupLogFX::LogChange(state, 1, QStringLiteral("smtp.example.org"), TSetting::hsHost, 0);
+    const int32_t first =
+        THotelSetupLogFX::LogChange(state, 1, QStringLiteral("smtp.example.org"), TSetting::hsHost, 0);
     const int32_t second = THotelSetupLogFX::LogChange(state, 2, QStringLiteral("2"), TSetting::hsNoOfStars, 3);
     TXState::Drop(state, true);
     EXPECT_GT(first, 0);
