@@ -56,7 +56,7 @@ constexpr BuiltIn BuiltIns[] = {
     {"DATEFROMPARTS", nullptr, 0, 0},
     {"DATETIMEFROMPARTS", nullptr, 0, 0},
     {"DAY", u"day", 1, 1},
-    {"DB_ID", nullptr, 0, 0},
+    {"DB_ID", u"orv_db_id", 0, 0},
     {"DB_NAME", u"orv_db_name", 0, 0},
     {"DEGREES", nullptr, 0, 0},
     {"DENSE_RANK", nullptr, 0, 0},

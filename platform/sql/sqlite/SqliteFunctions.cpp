@@ -9,7 +9,9 @@
 #include "platform/sql/sqlite/SqliteUserFunctions.h"
 #include "platform/sql/sqlite/SqliteValues.h"
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QFileInfo>
 #include <QTime>
 
 #include <sqlite3.h>
@@ -590,6 +592,28 @@ void Version(sqlite3_context *context, int, sqlite3_value **)
     ResultText(context, QStringLiteral("Orvanta embedded database (SQLite %1)").arg(QLatin1String(sqlite3_libversion())));
 }
 
+// DB_ID(): the database's id, the same for every connection to one database file and
+// different between files: a number from 1 to 2^31 - 1 made from the SHA-256 digest of the
+// canonical path of the main file (symbolic links resolved). A database without a file (in
+// memory) answers 0.
+void DbId(sqlite3_context *context, int, sqlite3_value **)
+{
+    const char *file = sqlite3_db_filename(sqlite3_context_db_handle(context), "main");
+    if (!file || !*file) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const QString name = QString::fromUtf8(file);
+    const QString canonical = QFileInfo(name).canonicalFilePath();
+    const QByteArray digest =
+        QCryptographicHash::hash((canonical.isEmpty() ? name : canonical).toUtf8(), QCryptographicHash::Sha256);
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits = (bits << 8) | static_cast<uint8_t>(digest[i]);
+    constexpr uint32_t largest = std::numeric_limits<int32_t>::max();
+    sqlite3_result_int64(context, static_cast<int64_t>(bits % largest) + 1);
+}
+
 // The table name object_id looks up: the name of a literal such as '[T]' or 'dbo.T'
 // without its brackets and dbo. prefix; Null for a name qualified otherwise.
 void ObjectName(sqlite3_context *context, int, sqlite3_value **argv)
@@ -767,6 +791,7 @@ void Register(sqlite3 *db, SqliteSession *session)
         {"orv_rowcount", 0, RowCount, false},
         {"orv_error", 0, Error, false},
         {"orv_version", 0, Version, true},
+        {"orv_db_id", 0, DbId, true},
         {"orv_inputbuffer", 1, InputBuffer, false},
         {"orv_object_name", 1, ObjectName, true},
     };

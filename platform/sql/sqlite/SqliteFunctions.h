@@ -33,7 +33,7 @@ namespace SqliteFunctions {
 // datepart, datename, year, month, day, upper and lower over Unicode, space, orv_left, orv_right,
 // a case-insensitive replace, orv_object_name (the table name object_id looks up); and
 // the session functions orv_spid, orv_trancount, orv_identity, orv_rowcount, orv_error,
-// orv_version, orv_inputbuffer.
+// orv_version, orv_inputbuffer, orv_db_id (DB_ID, the id of the database file).
 // Also the functions of RegisterText and the caller of the user-defined functions
 // (SqliteUserFunctions).
 void Register(sqlite3 *db, SqliteSession *session);

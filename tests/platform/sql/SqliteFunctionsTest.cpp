@@ -5,6 +5,10 @@
 #include "platform/sql/sqlite/SqliteFunctions.h"
 #include "platform/sql/sqlite/SqliteValues.h"
 
+#include <QFile>
+
+#include <limits>
+
 namespace {
 
 TEST(SqliteFunctionsTest, LikeFollowsTsqlPatterns)
@@ -54,6 +58,32 @@ TEST_F(DateFunctionsTest, DateAddAndDateDiffCountAsSqlServerDoes)
         const QString shown = value.VarType() == varDate ? SqliteValues::DateText(value.ToDateTime()) : VarToStr(value);
         EXPECT_EQ(shown, QString::fromUtf8(expected));
     }
+}
+
+class DbIdTest : public EmbeddedDatabaseFixture
+{
+};
+
+// The id of a database file: one number for every connection to the file, also reached
+// through a symbolic link, and another for another file.
+TEST_F(DbIdTest, OneIdPerDatabaseFile)
+{
+    const auto first = Open();
+    const auto second = Open();
+    const Variant id = Scalar(*first, QStringLiteral("select db_id()"));
+    EXPECT_GT(id.ToInt64(), 0);
+    EXPECT_LE(id.ToInt64(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(Scalar(*second, QStringLiteral("SELECT DB_ID()")).ToInt64(), id.ToInt64());
+
+    const QString link = m_dir.filePath(QStringLiteral("link.db"));
+    ASSERT_TRUE(QFile::link(DatabaseFile(), link));
+    SqliteConnection linked(link);
+    linked.Connect();
+    EXPECT_EQ(Scalar(linked, QStringLiteral("select db_id()")).ToInt64(), id.ToInt64());
+
+    SqliteConnection other(m_dir.filePath(QStringLiteral("other.db")));
+    other.Connect();
+    EXPECT_NE(Scalar(other, QStringLiteral("select db_id()")).ToInt64(), id.ToInt64());
 }
 
 } // namespace
