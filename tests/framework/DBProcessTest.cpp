@@ -7,6 +7,9 @@
 #include "platform/sql/recording/RecordingConnection.h"
 
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -168,15 +171,35 @@ TEST_F(DBProcessTest, ConnectionsOfTheSuiteAndOfEverybodyElse)
     EXPECT_EQ(sent[1].parameters.value(1).second.ToInteger(), 52) << "the query's own connection is left out";
 }
 
+// The names are also program file names, registry keys, layout sections and the program names
+// the suite's connections carry, which SelectOrvantaConnections matches with LIKE (without
+// regard to case): one word of letters and digits each, distinct without regard to case, and
+// no name contains one of the six filtered names unless it is that name.
 TEST(ProgramPartNames, OneDistinctWordPerProgramPart)
 {
-    QSet<QString> names;
+    const QStringList filtered = {"Reception", "Cashier", "HotelSetup", "Management", "Marketing", "Reports"};
+    const TProgramPart filteredParts[] = {TProgramPart::ppReception,  TProgramPart::ppCashier,
+                                          TProgramPart::ppHotelSetup, TProgramPart::ppManagement,
+                                          TProgramPart::ppMarketing,  TProgramPart::ppReports};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ProgramPartName(filteredParts[i]), filtered[i]);
+
+    ASSERT_EQ(ProgramPartNames.size(), 20u);
+    QSet<QString> folded;
     for (const QString &name : ProgramPartNames) {
+        SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(name.isEmpty());
-        EXPECT_FALSE(name.contains(u' ') || name.contains(u'/') || name.contains(u'\\')) << name.toStdString();
-        names.insert(name);
+        EXPECT_TRUE(std::all_of(name.begin(), name.end(),
+                                [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }))
+            << "no blank, folder, wildcard or other sign";
+        folded.insert(name.toLower());
+        for (const QString &program : filtered) {
+            if (name.compare(program, Qt::CaseInsensitive) != 0) {
+                EXPECT_FALSE(name.contains(program, Qt::CaseInsensitive)) << "would count as " << program.toStdString();
+            }
+        }
     }
-    EXPECT_EQ(names.size(), ProgramPartCount);
+    EXPECT_EQ(folded.size(), ProgramPartCount);
     EXPECT_EQ(ProgramPartName(TProgramPart::ppKestrane), "Kestrane");
     EXPECT_EQ(static_cast<int>(TProgramPart::ppKestrane), 10);
 }
