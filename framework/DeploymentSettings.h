@@ -41,3 +41,8 @@ public:
 inline constexpr char16_t DefaultDbPasswordSetting[] = u"DefaultDbPassword";
 // The password that goes with a login user named explicitly by the caller.
 inline constexpr char16_t ExplicitUserPasswordSetting[] = u"ExplicitUserPassword";
+// The file shares that the database servers of a hosted installation write their backups to,
+// beside the lists of hosting servers (TXState::HostingServersSetting and
+// HostingServersNOSetting): the first site's share and the second site's.
+inline constexpr char16_t HostingBackupShareSetting[] = u"HostingBackupShare";
+inline constexpr char16_t HostingBackupShareNOSetting[] = u"HostingBackupShareNO";

@@ -101,7 +101,15 @@ TEST(LoginState, CriticalReadOffersTheSignInAndRefusesWhileStillNobodyIsSignedIn
 class TTestSettings : public IHotelSetupService
 {
 public:
+    QString GetSetting(TSetting, int32_t, TSettingOptionSet) override { return QString(); }
+    bool SetSetting(TXState, TSetting, const QString &, int32_t, const QString &, const QString &) override
+    {
+        return false;
+    }
+    void CacheClear(bool) override {}
     TDateTime SystemDate() override { return TDateTime(46000); }
+    TDateTime SystemDateTime() override { return TDateTime(46000); }
+    void SystemDateReload() override {}
 };
 
 TEST(HotelSetupTX, ReadsRaiseUntilTheSettingsServiceIsInstalled)
