@@ -114,6 +114,18 @@ TMailServerAuth TMailServer::NoGui()
     return FHostNoGuiExist ? FNoGui : Gui();
 }
 
+// After a rollback the service's caches may hold what was written before it (the value cached
+// for a hotel, a row added to the in-memory copy of the installation-wide values): they are
+// dropped and read again. A failure of that leaves the copy closed, whose reads then raise.
+static void ForgetRolledBack(IHotelSetupService &AService)
+{
+    try {
+        AService.CacheClear(true);
+    } catch (...) {
+        // The write's own result or error is the one the caller hears of.
+    }
+}
+
 // --- reads ------------------------------------------------------------------------------------
 
 bool THotelSetupTX::TextToBool(const QString &AText, const QString &ADefault)
@@ -209,9 +221,12 @@ bool THotelSetupTX::SetSetting(TSetting ASetting, const QString &AKeyValue, int3
         } catch (...) {
             // The write's own error is the one the caller hears of.
         }
+        ForgetRolledBack(service);
         throw;
     }
     TXState::Drop(state, result);
+    if (!result)
+        ForgetRolledBack(service);
     return result;
 }
 

@@ -117,6 +117,8 @@ public:
     // (installation-wide hsTravelAgentMasterHotel) has the value written for every hotel of
     // the hotel list (IHotelList), stopping at the first write that fails; the list is left
     // on the row it stood on. ALabelName and ATextValue go with the installation-wide value.
+    // After a rollback the service's cached values are dropped and the installation-wide
+    // values read again (CacheClear with reload), so no cache answers a value rolled back.
     static bool SetSetting(TSetting ASetting, const QString &AKeyValue, int32_t ACustomerNumber = 0,
                            const QString &ALabelName = {}, const QString &ATextValue = {});
     // "1" for true, "0" for false.

@@ -218,6 +218,8 @@ TEST_F(HotelSetupTXTest, AWriteIsCommittedOnlyWhenItSucceeds)
     m_service.RaiseFor = 4;
     EXPECT_EQ(MessageOf([] { THotelSetupTX::SetSetting(TSetting::hsHost, "raised", 4); }), "write refused");
     EXPECT_EQ(Logged(), QStringList({"kept/0"}));
+    // Each rollback makes the service forget what it cached of the writes.
+    EXPECT_EQ(m_service.Calls, QStringList({"CacheClear(true)", "CacheClear(true)"}));
 }
 
 TEST_F(HotelSetupTXTest, TheTravelAgentMasterWritesEveryHotelAndKeepsTheListPosition)
