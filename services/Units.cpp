@@ -1,5 +1,6 @@
 #include "services/Units.h"
 
+#include "services/HotelSetupMX.h"
 #include "services/NotificationSMX.h"
 
 #include "business/Units.h"
@@ -8,6 +9,8 @@ void RegisterServicesUnits(TUnitList &units)
 {
     RegisterBusinessUnits(units);
 
+    // The hotel settings service, installed behind the settings facade.
+    units.Add<HotelSetupMX::TUnitController>(QStringLiteral("HotelSetupMX"));
     // The notification list.
     units.Add<NotificationSMX::TUnitController>(QStringLiteral("NotificationSMX"));
 }

@@ -48,6 +48,15 @@ class TSystemDateDouble final : public IHotelSetupService
 {
 public:
     TDateTime SystemDate() override { return Date; }
+    // The rest of the service is not asked.
+    QString GetSetting(TSetting, int32_t, TSettingOptionSet) override { throw Exception("not asked"); }
+    bool SetSetting(TXState, TSetting, const QString &, int32_t, const QString &, const QString &) override
+    {
+        throw Exception("not asked");
+    }
+    void CacheClear(bool) override { throw Exception("not asked"); }
+    TDateTime SystemDateTime() override { throw Exception("not asked"); }
+    void SystemDateReload() override { throw Exception("not asked"); }
 
     TDateTime Date = EncodeDate(2026, 3, 4);
 };

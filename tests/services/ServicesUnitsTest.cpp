@@ -16,6 +16,9 @@ TEST(ServicesUnits, StartAfterTheBusinessUnits)
     RegisterServicesUnits(units);
     const QStringList names = units.Names();
     EXPECT_TRUE(names.contains("RDBFX"));
+    // The settings service starts after the settings table it caches in.
+    EXPECT_GT(names.indexOf("HotelSetupMX"), names.indexOf("HotelSetupKL"));
+    EXPECT_GE(names.indexOf("HotelSetupKL"), 0);
 }
 
 } // namespace
