@@ -21,6 +21,6 @@ public:
 };
 
 // The executable of a program of the suite: the file named as the program part in the program
-// folder (TFileCL::AppPath()), "<folder>/Kestrane" for ppKestrane. Programs of the suite are
-// started from this path only.
+// folder (TFileCL::AppPath()), "<folder>/Kestrane" for ppKestrane. This is the one mapping from
+// a program part to its program file.
 QString ProgramPartFile(TProgramPart APart);
