@@ -463,6 +463,12 @@ void SqliteConnection::Connect()
         m_db = db;
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // SQLite's Bloom filters (used with automatic indexes in joins) hash a text without its
+    // collation: two texts the collation holds equal but of different lengths (trailing
+    // blanks) would never meet in a join. They are switched off (the optimization bits are
+    // SQLite's SQLITE_BloomFilter and SQLITE_BloomPulldown).
+    constexpr int BloomFilterOptimizations = 0x00080000 | 0x00100000;
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_db, BloomFilterOptimizations);
     sqlite3_busy_handler(m_db, &SqliteConnection::BusyHandler, this);
     m_session = SqliteSession();
     m_session.spid = NextSpid++;

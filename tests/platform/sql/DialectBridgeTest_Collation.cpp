@@ -164,6 +164,26 @@ TEST_F(CollationBridgeTest, TextComparesUnderTheCollationWhateverTheOperands)
     }
 }
 
+TEST_F(CollationBridgeTest, JoinsMatchTextsThatDifferInLengthOnly)
+{
+    // Neither table has an index, so SQLite builds an automatic one for the join: texts
+    // equal under the collation but of different lengths (trailing blanks) must still meet,
+    // whichever side is scanned.
+    const struct {
+        const char *text;
+        const char *rows;
+    } cases[] = {
+        {"SELECT G.Id, C.Name FROM Guest G INNER JOIN Color C ON C.Name = G.Code ORDER BY G.Id", "1,green|4,BLUE "},
+        {"SELECT G.Id, C.Name FROM Color C INNER JOIN Guest G ON G.Code = C.Name ORDER BY G.Id", "1,green|4,BLUE "},
+        {"SELECT G.Id FROM Guest G LEFT JOIN Color C ON G.Note = C.Name WHERE C.Name IS NULL ORDER BY G.Id", "1|4"},
+        {"SELECT C.Name FROM Color C WHERE NOT EXISTS (SELECT * FROM Guest G WHERE G.Note = C.Name)", "BLUE "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Rows(QString::fromUtf8(c.text)), QString::fromUtf8(c.rows));
+    }
+}
+
 TEST_F(CollationBridgeTest, ColumnNamesStayAsBefore)
 {
     const auto statement = m_connection->Prepare(QStringLiteral(
