@@ -5,6 +5,7 @@
 #include "platform/sql/odbc/OdbcError.h"
 #include "platform/sql/SqlQuery.h"
 
+#include "OdbcLiveDatabase.h"
 #include "OdbcTestDrivers.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,10 @@ namespace {
 
 std::unique_ptr<OdbcConnection> LiveConnection()
 {
-    const QString dsn = qEnvironmentVariable("ORVANTA_TEST_MSSQL_DSN");
-    if (dsn.isEmpty())
+    if (OdbcLive::ConnectionString().isEmpty())
         return nullptr;
     UseTestOdbcDrivers(); // keeps the system's drivers and data sources
-    auto connection = std::make_unique<OdbcConnection>(dsn.contains(u'=') ? dsn : QStringLiteral("DSN=") + OdbcQuote(dsn));
-    connection->Connect();
-    return connection;
+    return OdbcLive::Connect();
 }
 
 class OdbcLiveTest : public ::testing::Test
