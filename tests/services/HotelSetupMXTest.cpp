@@ -156,9 +156,29 @@ TEST_F(HotelSetupMXTest, HotelReadsAreCachedOneCustomerAtATime)
     EXPECT_TRUE(Trace().Entries().isEmpty());
 }
 
+TEST_F(HotelSetupMXTest, TheInMemoryCopyIsReadAgainOnlyByCacheClearWithReload)
+{
+    Row("HotelName", "Seaside");
+    EXPECT_EQ(THotelSetupTX::Setting(TSetting::hsHotelName), "Seaside");
+    THotelSetupFX *shared = THotelSetupMX::Shared();
+    EXPECT_EQ(GetNexus()->FindComponent("THotelSetupMX_FX"), shared);
+    EXPECT_EQ(THotelSetupMX::Shared(), shared);
+
+    m_database.Execute("UPDATE HotelSetup SET KeyValue = 'Harbour'");
+    EXPECT_EQ(THotelSetupTX::Setting(TSetting::hsHotelName), "Seaside") << "cached";
+    THotelSetupTX::CacheClear(false);
+    EXPECT_EQ(THotelSetupTX::Setting(TSetting::hsHotelName), "Seaside") << "from the in-memory copy";
+    THotelSetupTX::CacheClear(true);
+    EXPECT_EQ(THotelSetupTX::Setting(TSetting::hsHotelName), "Harbour");
+}
+
 TEST_F(HotelSetupMXTest, BreakOnFirstDiffDefaultAnswersTheFirstHotelThatDiffers)
 {
     const TSetting setting = TSetting::hsNoOfStars;
+    struct RestoreDefault
+    {
+        ~RestoreDefault() { HotelSetupSettings[TSetting::hsNoOfStars].Default = "1"; }
+    } restore;
     HotelSetupSettings[setting].Default = "0";
     Row("NoOfStars", "0");
     THotelSetupTX::SetSetting(setting, "1", 102);
@@ -170,7 +190,6 @@ TEST_F(HotelSetupMXTest, BreakOnFirstDiffDefaultAnswersTheFirstHotelThatDiffers)
     EXPECT_EQ(THotelSetupTX::Setting(setting, 0), "0");
     // Now the installation-wide value is cached, and answers.
     EXPECT_EQ(THotelSetupTX::Setting(setting, 0, differs), "0");
-    HotelSetupSettings[setting].Default = "1";
 }
 
 TEST_F(HotelSetupMXTest, TheTravelAgentMasterWritesEveryHotelInOneTransaction)
@@ -285,6 +304,9 @@ TEST_F(HotelSetupMXTest, ASearchKeyStoredInAnotherCaseIsTheSetting)
     QString value;
     EXPECT_TRUE(THotelSetupValueFX::GetValueDom("EMail_Host", 101, value));
     EXPECT_EQ(value, "upper.example.org");
+    const TXState state = TXState::Get("Lock");
+    EXPECT_TRUE(THotelSetupFX::Lock(state, true, TSetting::hsHost));
+    TXState::Drop(state, false);
 }
 
 TEST_F(HotelSetupMXTest, TheSystemDate)
