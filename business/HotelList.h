@@ -30,9 +30,10 @@ protected:
     ~IHotelList() = default;
 };
 
-// The installed hotel list; raises EOrvantaException "IHotelList.<AMethod>: The hotel list
-// (TCustomerFX.SharedHotels) is not installed." until the customer records install theirs.
-IHotelList &GetHotelList(const QString &AMethod);
+// The installed hotel list; until the customer records install theirs, raises
+// EOrvantaException "<AClassName>.<AMethod>: The hotel list (TCustomerFX.SharedHotels) is not
+// installed." naming the caller.
+IHotelList &GetHotelList(const QString &AClassName, const QString &AMethod);
 // Installs the hotel list, which stays its caller's; null uninstalls it. The list uninstalls
 // itself before it is freed.
 void SetHotelList(IHotelList *AHotelList);

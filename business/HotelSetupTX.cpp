@@ -32,11 +32,11 @@ int32_t ReadCustomer(int32_t ACustomerNumber)
 
 // --- the hotel list ---------------------------------------------------------------------------
 
-IHotelList &GetHotelList(const QString &AMethod)
+IHotelList &GetHotelList(const QString &AClassName, const QString &AMethod)
 {
     IHotelList *list = InstalledHotelList.load();
     if (!list)
-        throw EOrvantaException(QStringLiteral("IHotelList"), AMethod,
+        throw EOrvantaException(AClassName, AMethod,
                                 QStringLiteral("The hotel list (TCustomerFX.SharedHotels) is not installed."));
     return *list;
 }
@@ -204,7 +204,7 @@ bool THotelSetupTX::SetSetting(TSetting ASetting, const QString &AKeyValue, int3
     try {
         if (ACustomerNumber > 0 && ACustomerNumber == SettingInt(TSetting::hsTravelAgentMasterHotel, 0)) {
             // The travel-agent master's value holds for every hotel.
-            THotelListWalk walk(GetHotelList(QStringLiteral("SetSetting")));
+            THotelListWalk walk(GetHotelList(StaticClassName(), QStringLiteral("SetSetting")));
             IHotelList &hotels = walk.List();
             while (!hotels.Eof()) {
                 result = service.SetSetting(state, ASetting, AKeyValue, hotels.CustomerNumber(), ALabelName, ATextValue);

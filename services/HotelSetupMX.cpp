@@ -133,7 +133,7 @@ QString THotelSetupMX::GetSetting(TSetting ASetting, int32_t ACustomerNumber, TS
     if (ACustomerNumber > 0) {
         result = HotelValue(ASetting, ACustomerNumber);
     } else if (ASettingOptionSet.Contains(TSettingOption::shoBreakOnFirstDiffDefault)) {
-        THotelListWalk walk(GetHotelList(StaticClassName() + QStringLiteral(".GetSetting")));
+        THotelListWalk walk(GetHotelList(StaticClassName(), QStringLiteral("GetSetting")));
         IHotelList &hotels = walk.List();
         while (!hotels.Eof()) {
             result = HotelValue(ASetting, hotels.CustomerNumber());

@@ -279,7 +279,7 @@ TEST_F(HotelSetupTXTest, TheMasterRoadRaisesUntilTheHotelListIsInstalled)
 {
     m_service.Values[{TSetting::hsTravelAgentMasterHotel, 0}] = "5";
     EXPECT_EQ(MessageOf([] { THotelSetupTX::SetSetting(TSetting::hsNoOfStars, "3", 5); }),
-              "IHotelList.SetSetting: The hotel list (TCustomerFX.SharedHotels) is not installed.");
+              "THotelSetupTX.SetSetting: The hotel list (TCustomerFX.SharedHotels) is not installed.");
     // The state was given back: the next write gets one.
     EXPECT_TRUE(THotelSetupTX::SetSetting(TSetting::hsNoOfStars, "3", 6));
 }

@@ -190,6 +190,12 @@ TEST_F(HotelSetupMXTest, BreakOnFirstDiffDefaultAnswersTheFirstHotelThatDiffers)
     EXPECT_EQ(THotelSetupTX::Setting(setting, 0), "0");
     // Now the installation-wide value is cached, and answers.
     EXPECT_EQ(THotelSetupTX::Setting(setting, 0, differs), "0");
+
+    // Without a hotel list the walk names what is missing.
+    THotelSetupTX::CacheClear(false);
+    SetHotelList(nullptr);
+    EXPECT_EQ(MessageOf([&] { THotelSetupTX::Setting(setting, 0, differs); }),
+              "THotelSetupMX.GetSetting: The hotel list (TCustomerFX.SharedHotels) is not installed.");
 }
 
 TEST_F(HotelSetupMXTest, TheTravelAgentMasterWritesEveryHotelInOneTransaction)
