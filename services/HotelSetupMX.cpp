@@ -7,7 +7,6 @@
 #include "business/HotelSetupLogFX.h"
 #include "business/HotelSetupValueFX.h"
 #include "business/HotelSetupValueXTabFX.h"
-#include "business/HotelSetup_DefaultValuesFX.h"
 #include "business/base/BaseSystemFX.h"
 
 #include "framework/Context.h"
@@ -29,9 +28,6 @@ THotelSetupService InstalledService;
 const QString HotelSetUpNumberField = QStringLiteral("HotelSetUpNumber");
 const QString SearchKeyField = QStringLiteral("SearchKey");
 const QString KeyValueField = QStringLiteral("KeyValue");
-const QString LabelNameField = QStringLiteral("LabelName");
-const QString TextValueField = QStringLiteral("TextValue");
-const QString UserGroupField = QStringLiteral("UserGroup");
 
 // Moves the shared copy to the row of the setting; false when it is closed or has none.
 bool LocateSetting(THotelSetupFX &AShared, TSetting ASetting)
@@ -240,7 +236,7 @@ TDateTime THotelSetupMX::SystemDateTime()
     TTemporaryInstance<THotelSetupFX> query;
     query->SelectSystemDateTime();
     query->Open();
-    const TDateTime now = query->ActiveDataset()->Fields(0)->AsDateTime();
+    const TDateTime now = query->Fields(0)->AsDateTime();
     return SystemDate() + TimeOf(now).Value();
 }
 
@@ -308,45 +304,7 @@ void THotelSetupMX::MasterScrolled()
 
 void THotelSetupMX::Search(const QString &AString, bool ASearchKey, bool, bool)
 {
-    TClientDataSet *master = GetMasterDataset();
-    master->EmptyDataSet();
-    auto append = [master](int32_t ANumber, const QString &AKey, const QString &AValue, const QString &ALabel,
-                           const QString &AText, int32_t AUserGroup) {
-        master->Append();
-        master->FieldByName(HotelSetUpNumberField)->SetAsInteger(ANumber);
-        master->FieldByName(SearchKeyField)->SetAsString(AKey);
-        master->FieldByName(KeyValueField)->SetAsString(AValue);
-        master->FieldByName(LabelNameField)->SetAsString(ALabel);
-        master->FieldByName(TextValueField)->SetAsString(AText);
-        master->FieldByName(THotelSetupFX::PageNameField)
-            ->SetAsString(TabPageCaptions[THotelSetupFX::GetPageName(AKey)].toString());
-        master->FieldByName(UserGroupField)->SetAsInteger(AUserGroup);
-        master->Post();
-    };
-
-    {
-        TTemporaryInstance<THotelSetupFX> found;
-        found->SelectForHotelSetupReport(false);
-        found->CreateParamSQL(QStringLiteral("SearchKey"), TFieldType::ftString, Variant(AString));
-        found->Open();
-        TDataSet *rows = found->ActiveDataset();
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            append(rows->FieldByName(HotelSetUpNumberField)->AsInteger(), rows->FieldByName(SearchKeyField)->AsString(),
-                   rows->FieldByName(KeyValueField)->AsString(), rows->FieldByName(LabelNameField)->AsString(),
-                   rows->FieldByName(TextValueField)->AsString(), rows->FieldByName(UserGroupField)->AsInteger());
-        }
-    }
-    if (ASearchKey) {
-        TTemporaryInstance<THotelSetup_DefaultValuesFX> defaults;
-        defaults->SelectPrepared();
-        defaults->CreateParamSQL(QStringLiteral("SearchKey"), TFieldType::ftString, Variant(AString));
-        defaults->Open();
-        TDataSet *rows = defaults->ActiveDataset();
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            append(rows->FieldByName(QStringLiteral("Number"))->AsInteger() + 9000,
-                   rows->FieldByName(SearchKeyField)->AsString(), QString(), QString(), QString(), -1);
-        }
-    }
+    THotelSetupFX::Search(*GetMasterDataset(), AString, ASearchKey);
 }
 
 namespace HotelSetupMX {

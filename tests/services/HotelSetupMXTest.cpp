@@ -5,6 +5,7 @@
 #include "business/HotelSetupKL.h"
 #include "business/HotelSetupTX.h"
 #include "business/HotelSetupValueFX.h"
+#include "business/HotelSetup_DefaultValuesFX.h"
 #include "business/LoginState.h"
 
 #include "framework/Context.h"
@@ -353,6 +354,31 @@ TEST_F(HotelSetupMXTest, SearchFillsTheMasterWithTheSettingsFound)
     ASSERT_EQ(master->RecordCount(), 1);
     EXPECT_EQ(master->FieldByName("SearchKey")->AsString(), "EMail_Host");
     EXPECT_EQ(master->FieldByName("PageName")->AsString(), "NotShown");
+}
+
+TEST_F(HotelSetupMXTest, SearchWithSearchKeysAddsTheDefaultsOfSettingsWithoutARow)
+{
+    THotelSetup_DefaultValuesFX::StoreDefaultValues();
+    Row("EMail_Host", "smtp.example.org");
+    THotelSetupMX service;
+    TClientDataSet *master = service.MasterDataset();
+    service.Search("NoOfStar", true, false, false);
+    ASSERT_EQ(master->RecordCount(), 1);
+    EXPECT_EQ(master->FieldByName("SearchKey")->AsString(), "NoOfStars");
+    EXPECT_EQ(master->FieldByName("HotelSetUpNumber")->AsInteger(), static_cast<int>(TSetting::hsNoOfStars) + 9000);
+    EXPECT_EQ(master->FieldByName("KeyValue")->AsString(), "");
+    EXPECT_EQ(master->FieldByName("UserGroup")->AsInteger(), -1);
+    EXPECT_EQ(master->FieldByName("PageName")->AsString(), "Statistic");
+
+    // A setting with a row is found as that row, not as its default.
+    service.Search("HotelName", true, false, false);
+    QStringList found;
+    for (master->First(); !master->Eof(); master->Next())
+        found << master->FieldByName("SearchKey")->AsString();
+    EXPECT_TRUE(found.contains("HotelName"));
+    service.Search("EMail_Host", true, false, false);
+    ASSERT_EQ(master->RecordCount(), 1);
+    EXPECT_EQ(master->FieldByName("KeyValue")->AsString(), "smtp.example.org");
 }
 
 TEST_F(HotelSetupMXTest, MovingInTheMasterFiltersDetailAndLog)
