@@ -183,11 +183,13 @@ bool THotelSetupMX::SetSetting(TXState AState, TSetting ASetting, const QString 
             shared->SetSetting(ASetting, entry.Default, QString(), QString(), AState);
         const int32_t number = CurrentNumber(*shared);
         LogChange(AState, number, AKeyValue, ASetting, ACustomerNumber);
+        // A secret setting's value reaches the driver marked secret.
+        const bool secret = IsSecretSetting(ASetting);
         int32_t valueNumber = 0;
         if (THotelSetupValueFX::GetValueNumber(AState, number, ACustomerNumber, valueNumber)) {
-            THotelSetupValueFX::EditValue(AState, valueNumber, AKeyValue);
+            THotelSetupValueFX::EditValue(AState, valueNumber, AKeyValue, secret);
         } else {
-            valueNumber = THotelSetupValueFX::AppendValue(AState, AKeyValue);
+            valueNumber = THotelSetupValueFX::AppendValue(AState, AKeyValue, secret);
             THotelSetupValueXTabFX::AppendValue(AState, number, ACustomerNumber, valueNumber);
         }
     }

@@ -245,24 +245,25 @@ TEST_F(HotelSetupMXTest, SecretsAreMaskedInBothLogsAndTheTrace)
         EXPECT_TRUE(THotelSetupMX::SetSetting(state, setting, "new-secret", 0, "", ""));
         EXPECT_TRUE(THotelSetupMX::SetSetting(state, setting, "newer-secret", 101, "", ""));
     }
+    EXPECT_TRUE(THotelSetupMX::SetSetting(state, TSetting::hsPassword, "newest-secret", 101, "", ""));
     const QList<TraceEntry> entries = state->SQLConnection()->Trace().Entries();
     TXState::Drop(state, true);
 
     EXPECT_EQ(Logged().first(), "Hotel-setting \"EMail_Password\" changed value from \"********\" to \"********\"");
-    EXPECT_EQ(Logged().size(), 4);
+    EXPECT_EQ(Logged().size(), 5);
     for (const QString &line : Logged() + OldValues())
         EXPECT_FALSE(line.contains("secret")) << line.toStdString();
-    // The change log's statements carry no secret.
+    // No statement that reached the driver shows a secret: not the values written, nor the
+    // change log's.
     EXPECT_FALSE(entries.isEmpty());
-    for (const TraceEntry &entry : entries) {
-        if (entry.text.contains("LogOrvanta") || entry.text.contains("HotelSetupLog")) {
-            EXPECT_FALSE(entry.ToString().contains("secret")) << entry.ToString().toStdString();
-        }
-    }
+    for (const TraceEntry &entry : entries)
+        EXPECT_FALSE(entry.ToString().contains("secret")) << entry.ToString().toStdString();
     // Stored in clear, for the suite's other programs.
     EXPECT_EQ(m_database.Column("SELECT KeyValue FROM HotelSetup WHERE SearchKey = 'EMail_Password'"),
               QStringList({"new-secret"}));
-    EXPECT_EQ(HotelValues(), QStringList({"101=newer-secret", "101=newer-secret"}));
+    QStringList hotelValues = HotelValues();
+    hotelValues.sort();
+    EXPECT_EQ(hotelValues, QStringList({"101=newer-secret", "101=newest-secret"}));
 }
 
 TEST_F(HotelSetupMXTest, NothingIsLoggedWhileSuppressedOrWithNobodyLoggedIn)
