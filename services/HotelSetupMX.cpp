@@ -101,6 +101,8 @@ THotelSetupMX::~THotelSetupMX()
 
 THotelSetupFX *THotelSetupMX::Shared()
 {
+    if (auto *shared = dynamic_cast<THotelSetupFX *>(GetNexus()->FindComponent(SharedName)))
+        return shared;
     TXState::GetDefaultState();
     return NexusShared<THotelSetupFX>(SharedName);
 }
@@ -208,8 +210,11 @@ void THotelSetupMX::CacheClear(bool Reload)
 {
     for (TSettingRecord &entry : HotelSetupSettings)
         entry.Loaded = -1;
-    if (Reload)
-        Shared()->ReloadDataset(0);
+    // A copy not made yet is read when it is first used.
+    if (!Reload)
+        return;
+    if (auto *shared = dynamic_cast<THotelSetupFX *>(GetNexus()->FindComponent(SharedName)))
+        shared->ReloadDataset(0);
 }
 
 // --- the hotel system date --------------------------------------------------------------------

@@ -71,7 +71,7 @@ public:
     static bool SetSetting(TXState AState, TSetting ASetting, const QString &AKeyValue, int32_t ACustomerNumber,
                            const QString &ALabelName, const QString &ATextValue);
     // Every entry of the settings table forgets its cached value; with Reload the shared copy
-    // is read again from the database.
+    // is read again from the database (a copy not made yet is read at its first use).
     static void CacheClear(bool Reload);
 
     // The hotel system date (date part only): cached; otherwise read from the single row of
