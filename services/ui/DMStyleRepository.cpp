@@ -2,6 +2,7 @@
 
 #include "services/SystemCL.h"
 
+#include "business/HotelSetupTX.h"
 #include "business/ReservationKL.h"
 #include "framework/SystemKL.h"
 
@@ -242,6 +243,11 @@ TDMStyleRepository::TDecimalsInPricesSource
 TDMStyleRepository::SetDecimalsInPricesSource(TDecimalsInPricesSource ASource)
 {
     return std::exchange(DecimalsInPricesSource(), std::move(ASource));
+}
+
+void TDMStyleRepository::UseHotelSettingForDecimalsInPrices()
+{
+    SetDecimalsInPricesSource([] { return THotelSetupTX::SettingInt(TSetting::hsNumberOfDecimalsInPrices); });
 }
 
 // The styles' design values. Default: the window's white with the window text colour in the

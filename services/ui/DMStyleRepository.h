@@ -130,6 +130,10 @@ public:
     // start-up; answers the previous source.
     using TDecimalsInPricesSource = std::function<int()>;
     static TDecimalsInPricesSource SetDecimalsInPricesSource(TDecimalsInPricesSource ASource);
+    // Installs the hotel setting hsNumberOfDecimalsInPrices (installation-wide, read through
+    // the settings facade) as that source: the program's start-up calls it before it creates
+    // the repository.
+    static void UseHotelSettingForDecimalsInPrices();
 
     // --- Styles (in the order of the repository) ---
 #define ORVANTA_STYLE_REPOSITORY_STYLES(X)                                                                  \
