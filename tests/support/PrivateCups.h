@@ -13,11 +13,13 @@
 #include <QStringList>
 
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 // A CUPS scheduler of the test's own: its configuration, spool, cache, state and logs in a
@@ -146,6 +148,8 @@ private:
         m_dir.writeFile(QStringLiteral("cups/client.conf"), QByteArray());
 
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The scheduler ends with the test program, even one that crashes.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start(m_cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), m_root + QStringLiteral("/cupsd.conf"),
                                   QStringLiteral("-s"), m_root + QStringLiteral("/cups-files.conf")});
