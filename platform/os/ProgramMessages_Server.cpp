@@ -43,6 +43,8 @@ public:
         : QObject(AParent), m_socket(ASocket)
     {
         m_socket->setParent(this);
+        // One request at a time: what a peer writes ahead waits in its own socket.
+        m_socket->setReadBufferSize(HeaderSize + MaxPayload);
         connect(m_socket, &QLocalSocket::readyRead, this, &TMessageConnection::Pump);
         connect(m_socket, &QLocalSocket::disconnected, this, [this] {
             m_disconnected = true;
