@@ -17,7 +17,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <csignal>
 #include <cstring>
@@ -473,6 +477,27 @@ TEST_F(ProgramMessages, APostReturnsBeforeTheReceiversHandlerHasRun)
 
     EXPECT_TRUE(MessageOf([] { TProgramMessageServer::Start(QStringLiteral("Again")); })
                     .startsWith(QStringLiteral("The program message server already serves")));
+}
+
+TEST_F(ProgramMessages, AWorkerThreadsSendBlocksUntilTheMainThreadHasAnswered)
+{
+    std::atomic<bool> onMainThread = false;
+    TProgramMessageServer::SetHandler(K::pmkQueryState, [&](const QByteArray &) -> int64_t {
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        return 3;
+    });
+    TProgramMessageServer::Start(QStringLiteral("Self"));
+    std::atomic<bool> done = false;
+    TProgramMessageResult result;
+    std::thread worker([&] {
+        result = SendProgramMessage(QCoreApplication::applicationPid(), K::pmkQueryState);
+        done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(result.Failure, F::pmfNone);
+    EXPECT_EQ(result.Value, 3);
+    EXPECT_TRUE(onMainThread);
 }
 
 TEST_F(ProgramMessages, TwoProgramsSendingToEachOtherAtOnceBothGetTheirAnswers)
