@@ -1,11 +1,14 @@
 // The main of every test program: a Qt application object (a QApplication on the
-// offscreen 1280 x 1024 screen for widget tests), the units of the libraries under test
-// started, then GoogleTest, then the units shut down in reverse order.
+// offscreen 1280 x 1024 screen with the font table installed for widget tests), the units
+// of the libraries under test started, then GoogleTest, then the units shut down in
+// reverse order.
 #include "platform/core/Units.h"
 
 #include <gtest/gtest.h>
 
 #ifdef ORVANTA_TEST_WIDGETS
+#include "platform/ui/FontTable.h"
+
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -28,6 +31,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORVANTA_OFFSCREEN_CONFIG);
 #endif
     TestApplication app(argc, argv);
+#ifdef ORVANTA_TEST_WIDGETS
+    // The forms' font families drawn in the installed ones, as in every program.
+    TFontTable::Install();
+#endif
     TUnitList units;
     RegisterTestUnits(units);
     TUnitScope running(units);
