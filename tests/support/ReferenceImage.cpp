@@ -13,9 +13,16 @@ namespace {
 
 QString ReferencePath(const QString &AName, const char *ASourceFile)
 {
-    QFileInfo source(QString::fromLocal8Bit(ASourceFile));
-    if (source.isRelative())
-        source = QFileInfo(QDir(QStringLiteral(ORVANTA_TEST_SOURCE_DIR)), source.filePath());
+    // The compiler names a source of the tree relative to the build folder when the build
+    // folder lies inside the tree ("../../tests/..."): such a path is taken from the tree's root.
+    QString path = QDir::fromNativeSeparators(QString::fromLocal8Bit(ASourceFile));
+    if (QDir::isRelativePath(path))
+    {
+        while (path.startsWith(QLatin1String("../")) || path.startsWith(QLatin1String("./")))
+            path = path.mid(path.indexOf(u'/') + 1);
+        path = QDir(QStringLiteral(ORVANTA_TEST_SOURCE_DIR)).filePath(path);
+    }
+    const QFileInfo source(path);
     return source.absoluteDir().filePath(QStringLiteral("references/") + AName + QStringLiteral(".png"));
 }
 
