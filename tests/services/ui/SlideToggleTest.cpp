@@ -562,6 +562,39 @@ TEST(SlideToggleTest, AWrappedCaptionIsCentredVerticallyWithItsIndent)
     }
 }
 
+// N is one less than the length of the shortest run of "X" that with 8 pixels reaches the
+// room; lines hold at most N characters, a longer word keeps a line of its own.
+TEST(SlideToggleTest, WrappedLinesHoldAtMostNCharacters)
+{
+    TSlideToggle toggle;
+    toggle.resize(200, 80);
+    const QFontMetrics metrics(toggle.CaptionFont().ToQFont());
+    QString run = "X";
+    while (metrics.horizontalAdvance(run) + 8 < 100)
+        run += 'X';
+    const int n = int(run.size()) - 1;
+
+    toggle.SetCaption("Rooms out of order need cleaning-staff today");
+    QStringList texts;
+    for (const auto &line : toggle.CaptionLayout())
+    {
+        EXPECT_LE(line.Text.size(), n) << line.Text.toStdString();
+        EXPECT_FALSE(line.Text.startsWith(' ') || line.Text.endsWith(' ')) << line.Text.toStdString();
+        texts << line.Text;
+    }
+    EXPECT_GE(texts.size(), 3);
+    EXPECT_EQ(texts.join(' ').replace("- ", "-"), "Rooms out of order need cleaning-staff today");
+
+    toggle.SetCaption("Yes\nNo");
+    ASSERT_EQ(toggle.CaptionLayout().size(), 1U) << "short neighbouring lines are joined again";
+    EXPECT_EQ(toggle.CaptionLayout()[0].Text, "Yes No");
+
+    toggle.SetCaption("Supercalifragilisticexpialidocious");
+    const auto layout = toggle.CaptionLayout();
+    ASSERT_EQ(layout.size(), 1U);
+    EXPECT_TRUE(layout[0].Text.startsWith("Supercal") && layout[0].Text.endsWith("... ")) << layout[0].Text.toStdString();
+}
+
 // With a caption room of 8 pixels or less the caption is "... " and painting ends.
 TEST(SlideToggleTest, ATinyCaptionRoomPaintsAndReturns)
 {
