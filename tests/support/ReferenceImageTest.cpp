@@ -37,9 +37,13 @@ protected:
     void SetUp() override
     {
         QDir(Dir.path()).mkpath(QStringLiteral("references"));
-        for (const char *name : {"Case.actual.png", "Case.diff.png"})
-            QFile::remove(OutputFile(QString::fromLatin1(name)));
+        for (const char *suffix : {".actual.png", ".diff.png"})
+            QFile::remove(OutputFile(Case + QString::fromLatin1(suffix)));
     }
+
+    // Each test's pictures are named after it: the output folder is shared by tests that run
+    // at the same time.
+    const QString Case = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     ScopedEnv NoUpdate{"ORVANTA_UPDATE_REFERENCES", std::nullopt};
     TempDir Dir;
@@ -47,39 +51,39 @@ protected:
 
 TEST_F(ReferenceImageTest, MatchesWithinTheTolerancePerChannel)
 {
-    ASSERT_TRUE(Picture(qRgb(100, 100, 100), qRgb(200, 0, 0)).save(ReferenceFile("Case")));
+    ASSERT_TRUE(Picture(qRgb(100, 100, 100), qRgb(200, 0, 0)).save(ReferenceFile(Case)));
     const int t = ReferenceTolerance;
-    EXPECT_TRUE(MatchesReferenceImage(Picture(qRgb(100 + t, 100 - t, 100), qRgb(200, t, 0)), "Case", SourceFile()));
-    EXPECT_FALSE(QFile::exists(OutputFile("Case.actual.png")));
-    EXPECT_FALSE(MatchesReferenceImage(Picture(qRgb(100, 100, 101 + t), qRgb(200, 0, 0)), "Case", SourceFile()));
+    EXPECT_TRUE(MatchesReferenceImage(Picture(qRgb(100 + t, 100 - t, 100), qRgb(200, t, 0)), Case, SourceFile()));
+    EXPECT_FALSE(QFile::exists(OutputFile(Case + ".actual.png")));
+    EXPECT_FALSE(MatchesReferenceImage(Picture(qRgb(100, 100, 101 + t), qRgb(200, 0, 0)), Case, SourceFile()));
 }
 
 TEST_F(ReferenceImageTest, AMismatchWritesThePictureAndTheDifference)
 {
-    ASSERT_TRUE(Picture(qRgb(0, 0, 0), qRgb(0, 0, 0)).save(ReferenceFile("Case")));
-    const auto result = MatchesReferenceImage(Picture(qRgb(0, 0, 0), qRgb(255, 255, 255)), "Case", SourceFile());
+    ASSERT_TRUE(Picture(qRgb(0, 0, 0), qRgb(0, 0, 0)).save(ReferenceFile(Case)));
+    const auto result = MatchesReferenceImage(Picture(qRgb(0, 0, 0), qRgb(255, 255, 255)), Case, SourceFile());
     EXPECT_FALSE(result);
     EXPECT_NE(std::string(result.message()).find("100 pixels"), std::string::npos) << result.message();
-    QImage diff(OutputFile("Case.diff.png"));
+    QImage diff(OutputFile(Case + ".diff.png"));
     ASSERT_EQ(diff.size(), QSize(20, 10));
     EXPECT_EQ(diff.pixel(15, 5), qRgb(255, 0, 0));
     EXPECT_NE(diff.pixel(5, 5), qRgb(255, 0, 0));
-    EXPECT_EQ(QImage(OutputFile("Case.actual.png")).pixel(15, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(QImage(OutputFile(Case + ".actual.png")).pixel(15, 5), qRgb(255, 255, 255));
 }
 
 TEST_F(ReferenceImageTest, AMissingReferenceOrAnotherSizeFails)
 {
-    EXPECT_FALSE(MatchesReferenceImage(Picture(qRgb(1, 2, 3), qRgb(1, 2, 3)), "Case", SourceFile()));
-    EXPECT_TRUE(QFile::exists(OutputFile("Case.actual.png")));
-    ASSERT_TRUE(QImage(21, 10, QImage::Format_RGB32).save(ReferenceFile("Case")));
-    EXPECT_FALSE(MatchesReferenceImage(Picture(qRgb(1, 2, 3), qRgb(1, 2, 3)), "Case", SourceFile()));
+    EXPECT_FALSE(MatchesReferenceImage(Picture(qRgb(1, 2, 3), qRgb(1, 2, 3)), Case, SourceFile()));
+    EXPECT_TRUE(QFile::exists(OutputFile(Case + ".actual.png")));
+    ASSERT_TRUE(QImage(21, 10, QImage::Format_RGB32).save(ReferenceFile(Case)));
+    EXPECT_FALSE(MatchesReferenceImage(Picture(qRgb(1, 2, 3), qRgb(1, 2, 3)), Case, SourceFile()));
 }
 
 TEST_F(ReferenceImageTest, UpdateRewritesTheReference)
 {
     ScopedEnv update("ORVANTA_UPDATE_REFERENCES", "1");
-    EXPECT_TRUE(MatchesReferenceImage(Picture(qRgb(9, 9, 9), qRgb(7, 7, 7)), "Case", SourceFile()));
-    EXPECT_EQ(QImage(ReferenceFile("Case")).pixel(15, 5), qRgb(7, 7, 7));
+    EXPECT_TRUE(MatchesReferenceImage(Picture(qRgb(9, 9, 9), qRgb(7, 7, 7)), Case, SourceFile()));
+    EXPECT_EQ(QImage(ReferenceFile(Case)).pixel(15, 5), qRgb(7, 7, 7));
 }
 
 TEST(ReferenceImageGrab, GrabsTheWidgetAtItsSize)
