@@ -194,7 +194,22 @@ QString TRegistry::CheckedIdent(const QString &name) const
 
 bool TRegistry::SectionExists(const QString &section) const
 {
-    return SectionExistsIn(TMemIniFile(m_fileName), section);
+    return SectionExistsIn(Snapshot(), section);
+}
+
+const TMemIniFile &TRegistry::Snapshot() const
+{
+    struct stat st {};
+    std::array<int64_t, 5> identity{};
+    if (::stat(QFile::encodeName(m_fileName).constData(), &st) == 0)
+        identity = {static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
+                    static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                    static_cast<int64_t>(st.st_mtim.tv_nsec)};
+    if (!m_snapshot || identity != m_snapshotIdentity) {
+        m_snapshot = std::make_unique<TMemIniFile>(m_fileName);
+        m_snapshotIdentity = identity;
+    }
+    return *m_snapshot;
 }
 
 template <typename Change>
@@ -262,7 +277,7 @@ bool TRegistry::ValueExists(const QString &name) const
     const QString ident = ReadIdent(name);
     if (!m_keyOpen || ident.isEmpty())
         return false;
-    return TMemIniFile(m_fileName).ValueExists(m_currentPath, ident);
+    return Snapshot().ValueExists(m_currentPath, ident);
 }
 
 QString TRegistry::ReadString(const QString &name) const
@@ -270,14 +285,14 @@ QString TRegistry::ReadString(const QString &name) const
     const QString ident = ReadIdent(name);
     if (!m_keyOpen || ident.isEmpty())
         return QString();
-    return TMemIniFile(m_fileName).ReadString(m_currentPath, ident, QString());
+    return Snapshot().ReadString(m_currentPath, ident, QString());
 }
 
 int TRegistry::ReadInteger(const QString &name) const
 {
     const QString ident = ReadIdent(name);
     if (m_keyOpen && !ident.isEmpty()) {
-        const TMemIniFile ini(m_fileName);
+        const TMemIniFile &ini = Snapshot();
         if (ini.ValueExists(m_currentPath, ident)) {
             const QString text = ini.ReadString(m_currentPath, ident, QString());
             bool ok = false;

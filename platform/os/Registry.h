@@ -4,7 +4,11 @@
 
 #include <QString>
 
+class TMemIniFile;
+
+#include <array>
 #include <cstdint>
+#include <memory>
 
 ORVANTA_DECLARE_EXCEPTION(ERegistryException, Exception)
 
@@ -34,8 +38,9 @@ constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
 //   "]" in a key, a key path with blanks at either end, a value name with "=", with blanks at
 //   either end, starting with ";" or "[", or called "@".
 //
-// Several processes use the file at once. A read reads the file as it was last replaced, on
-// every call (another program's writes are seen at once). A write takes flock on the lock file
+// Several processes use the file at once. A read sees the file as it was last replaced
+// (another program's writes are seen at once; the parsed copy is kept only while the file is
+// unchanged). A write takes flock on the lock file
 // beside it ("registry.ini.lock"), reads the file again, changes it, replaces it atomically and
 // releases the lock, so two processes that write different values never lose one. The file is
 // created with mode 0600, its folder with mode 0700 when missing. Every descriptor is
@@ -96,12 +101,19 @@ private:
     QString ResolveKey(const QString &key) const;
     QString CheckedIdent(const QString &name) const;
     bool SectionExists(const QString &section) const;
+    // The file as it was last replaced. The parsed copy is kept while the file's identity
+    // (device, inode, size and modification time) stays the same: a write replaces the file,
+    // so any write of this or another process gives a new identity and the next read parses
+    // the file again.
+    const TMemIniFile &Snapshot() const;
     // Runs Change on the file re-read under the write lock, then writes it when Change
     // answers true; the lock is released after.
     template <typename Change>
     bool LockedChange(Change &&change);
 
     QString m_fileName;
+    mutable std::unique_ptr<TMemIniFile> m_snapshot;
+    mutable std::array<int64_t, 5> m_snapshotIdentity{};
     QString m_currentPath;
     bool m_keyOpen = false;
     bool m_readOnly = false;

@@ -167,6 +167,24 @@ TEST_F(RegistryTest, KeysValuesAndPaths)
 
 // Keys and values that would change other entries of the file are refused, and the file stays
 // as it was.
+// A reader keeps no stale copy: every write, of this object or another, replaces the file.
+TEST_F(RegistryTest, AReaderSeesEachWriteOfAnotherWriter)
+{
+    TRegistry reader;
+    TRegistry writer;
+    ASSERT_TRUE(writer.OpenKey("\\Software\\Orvanta", true));
+    ASSERT_TRUE(reader.OpenKeyReadOnly("\\Software\\Orvanta"));
+    for (const QString &value : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+        writer.WriteString("Egg", value);
+        EXPECT_EQ(reader.ReadString("Egg"), value);
+        EXPECT_EQ(reader.ReadInteger("Egg"), value.toInt());
+    }
+    writer.DeleteValue("Egg");
+    EXPECT_FALSE(reader.ValueExists("Egg"));
+    QFile::remove(m_file);
+    EXPECT_FALSE(reader.KeyExists("\\Software\\Orvanta"));
+}
+
 TEST_F(RegistryTest, EntriesThatWouldChangeOthersAreRefused)
 {
     TRegistry reg;
