@@ -3,6 +3,7 @@
 #include "business/AllotmentKL.h"
 #include "business/ControllerOnlyUnits.h"
 #include "business/CountryFX.h"
+#include "business/CustomerFX.h"
 #include "business/HotelSetupFX.h"
 #include "business/HotelSetupKL.h"
 #include "business/HotelSetupValueFX.h"
@@ -34,5 +35,7 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<HotelSetupValueFX::TUnitController>(QStringLiteral("HotelSetupValueFX"));
 
     units.Add<CountryFX::TUnitController>(QStringLiteral("CountryFX"));
+    // The customer records install the hotel list that the settings walk.
+    units.Add<CustomerFX::TUnitController>(QStringLiteral("CustomerFX"));
     ControllerOnlyUnits::Register(units);
 }

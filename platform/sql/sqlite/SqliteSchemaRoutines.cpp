@@ -21,6 +21,25 @@ Variant GetHotelSetupKeyValue(const SqliteFunctionCall &call)
     return rows.rows.empty() ? Null() : rows.rows.front().front();
 }
 
+Variant IsHotelInHotelList(const SqliteFunctionCall &call)
+{
+    const Variant &hotel = call.arguments.at(0);
+    const Variant &list = call.arguments.at(1);
+    if (hotel.IsNull() || hotel.IsEmpty() || list.IsNull() || list.IsEmpty())
+        return 0;
+    bool isNumber = false;
+    const qlonglong hotelNumber = hotel.ToString().trimmed().toLongLong(&isNumber);
+    if (!isNumber)
+        return 0;
+    for (const QString &item : list.ToString().split(u',')) {
+        bool itemIsNumber = false;
+        const qlonglong number = item.trimmed().toLongLong(&itemIsNumber);
+        if (itemIsNumber && number == hotelNumber)
+            return 1;
+    }
+    return 0;
+}
+
 // A parameter as the caller named it, with or without its "@".
 Variant Parameter(const SqliteProcedureCall &call, const QString &name)
 {
@@ -65,7 +84,8 @@ void RegisterServiceRunning(SqliteProcedureCall &call)
 
 std::vector<ScalarFunction> ScalarFunctions()
 {
-    return {{QStringLiteral("GetHotelSetupKeyValue"), 2, GetHotelSetupKeyValue}};
+    return {{QStringLiteral("GetHotelSetupKeyValue"), 2, GetHotelSetupKeyValue},
+            {QStringLiteral("IsHotelInHotelList"), 2, IsHotelInHotelList}};
 }
 
 std::vector<Procedure> Procedures()

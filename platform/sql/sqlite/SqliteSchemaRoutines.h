@@ -27,6 +27,10 @@ struct Procedure {
 // counts for a hotel: the hotel's own value (HotelSetupValue through
 // HotelSetupValueXTab), else the installation-wide KeyValue of HotelSetup, else Null. The
 // search key is compared as text columns compare (without case and trailing blanks).
+//
+// dbo.IsHotelInHotelList(HotelNumber, HotelList): 1 when the hotel number is one of the
+// comma-separated items of the list (each trimmed and compared as an integer; an item that is
+// not a number never matches), else 0; 0 for a null hotel or list.
 std::vector<ScalarFunction> ScalarFunctions();
 
 // RegisterServiceRunning @Value, @ServiceId, @SearchKey: keeps the ids of the running
