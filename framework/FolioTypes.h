@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Set.h"
+
 #include <cstdint>
 
 // The kinds of folio (the accounts on which a stay, a sale or a table is charged and paid).
@@ -15,3 +17,5 @@ enum class TFolioType : uint8_t
     ftMain,
     ftInvalidReservation,
 };
+
+using TFolioTypeSet = Set<TFolioType>;
