@@ -1,5 +1,7 @@
 #pragma once
 
+#include "business/EnumArray.h"
+
 #include "platform/core/Set.h"
 
 #include <QString>
@@ -22,6 +24,8 @@ enum class TChosenType : uint8_t
     // No type chosen: selections read it as any type.
     ctNotDefined,
 };
+template <>
+inline constexpr std::size_t EnumCount<TChosenType> = std::size_t(TChosenType::ctNotDefined) + 1;
 // Stored in 16 bits (bit n = type n).
 using TChosenTypeSet = Set<TChosenType>;
 
@@ -42,6 +46,8 @@ enum class TMailAddressType : uint8_t
     maAutoMail2,
     maSystemMail,
 };
+template <>
+inline constexpr std::size_t EnumCount<TMailAddressType> = std::size_t(TMailAddressType::maSystemMail) + 1;
 // Stored in 16 bits.
 using TMailAddressTypeSet = Set<TMailAddressType>;
 

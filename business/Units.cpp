@@ -4,6 +4,7 @@
 #include "business/ControllerOnlyUnits.h"
 #include "business/CountryFX.h"
 #include "business/CustomerFX.h"
+#include "business/CustomerKL.h"
 #include "business/HotelSetupFX.h"
 #include "business/HotelSetupKL.h"
 #include "business/HotelSetupValueFX.h"
@@ -11,6 +12,7 @@
 #include "business/ReservationKL.h"
 #include "business/ReservationTL.h"
 #include "business/RoomKL.h"
+#include "business/SearchKL.h"
 
 #include "framework/Units.h"
 
@@ -25,6 +27,8 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<AllotmentKL::TUnitController>(QStringLiteral("AllotmentKL"));
     units.Add<RoomKL::TUnitController>(QStringLiteral("RoomKL"));
     units.Add<ReservationKL::TUnitController>(QStringLiteral("ReservationKL"));
+    units.Add<CustomerKL::TUnitController>(QStringLiteral("CustomerKL"));
+    units.Add<SearchKL::TUnitController>(QStringLiteral("SearchKL"));
 
     // The hotel settings table: checked against TSetting and prepared before any unit reads a
     // setting.

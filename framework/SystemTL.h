@@ -25,3 +25,17 @@ struct TVersionNumber
 // The kinds of programmable database objects that schema maintenance lists.
 enum class TDbObjectType { otFunction, otView, otProcedure, otTrigger };
 using TDbObjectTypeSet = Set<TDbObjectType>;
+
+// How the installation books centrally (the hotel setting hsCentralBookingType). Only
+// cotMPMS, several hotels in one database, changes what the hotel facts answer.
+enum class TCentralOfficeType : uint8_t
+{
+    cotNone,
+    cotChainQuery,
+    cotChainDirect,
+    cotCentralNoLink,
+    cotCentralDirect,
+    cotInternetCentral,
+    cotInternetDirect,
+    cotMPMS,
+};
