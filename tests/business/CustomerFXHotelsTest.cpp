@@ -599,6 +599,57 @@ TEST_F(CustomerFXHotelsTest, StatementTexts)
         c.select(query);
         EXPECT_EQ(query.SelectSQL().ToStringList().join(u'\n'), QString::fromLatin1(c.expected)) << c.name;
     }
+    const struct
+    {
+        const char *name;
+        std::function<void(TCustomerFX &)> select;
+        QStringList selectLines;
+        QStringList whereLines;
+        const char *orderBy;
+    } more[] = {
+        {"SelectHotelsByLocation", [](TCustomerFX &q) { q.SelectHotelsByLocation(8); },
+         {"SELECT Customer.* FROM Customer (NOLOCK)",
+          "LEFT OUTER JOIN LocationCustomerXTAB (NOLOCK) ON CustomerNumber = FKCustomerNumber"},
+         {"AND FKLocationID = 8"}, ""},
+        {"SelectForSharedHotels", [](TCustomerFX &q) { q.SelectForSharedHotels(); },
+         {"/*TCustomerFX.SelectForSharedHotels*/SELECT Customer.* FROM Customer WITH (NOLOCK)"}, {}, ""},
+        {"SelectWithPersonelHotel below 0", [](TCustomerFX &q) { q.SelectWithPersonelHotel(-1); }, {}, {}, ""},
+        {"SelectHotelNumberExists", [](TCustomerFX &q) { q.SelectHotelNumberExists(-4); },
+         {"SELECT Customer.HotelNumber FROM dbo.Customer WITH (NOLOCK) "}, {"AND IsNull(HotelNumber, -1) = -4"}, ""},
+        {"SelectWithHotelsChecked by number",
+         [](TCustomerFX &q) { q.SelectWithHotelsChecked(QString(), -1, THotelSortOrder::hsoNumber); },
+         {"/*TCustomerFX.SelectWithHotelsChecked*/SELECT DISTINCT HotelNumber, CustomerNumber, LastName AS Name,",
+          "0 AS Checked FROM dbo.Customer WITH (NOLOCK) "},
+         {"AND (Customer.CustomerTypeNumber=7)", "AND (Customer.HotelNumber>0 OR LocalHotel=1)",
+          "AND ISNULL(Customer.MarkAsDeleted, 0) = 0"},
+         "ORDER BY Customer.HotelNumber"},
+        {"SelectWithHotelsCheckedSortedByName",
+         [](TCustomerFX &q) { q.SelectWithHotelsCheckedSortedByName(QStringLiteral("4")); },
+         {"SELECT HotelNumber, CustomerNumber, LastName AS Name,",
+          "CASE WHEN dbo.IsHotelInHotelList(HotelNumber,'4' )=1 THEN 1 ELSE 0 END AS Checked FROM dbo.Customer WITH "
+          "(NOLOCK) "},
+         {"AND (Customer.CustomerTypeNumber=7)", "AND (Customer.HotelNumber>0 OR LocalHotel=1)",
+          "AND ISNULL(Customer.MarkAsDeleted, 0) = 0"},
+         "ORDER By Customer.HotelNumber"},
+        {"OrderByHotelNumber", [](TCustomerFX &q) { q.OrderByHotelNumber(); }, {}, {}, "ORDER BY HotelNumber"},
+        {"OrderByLastName", [](TCustomerFX &q) { q.OrderByLastName(); }, {}, {}, "ORDER BY LastName"},
+        {"OrderByFlagD", [](TCustomerFX &q) { q.OrderByFlagD(); }, {}, {}, "ORDER BY FlagD"},
+    };
+    for (const auto &c : more) {
+        TCustomerFX query;
+        c.select(query);
+        EXPECT_EQ(query.SelectSQL().ToStringList(), c.selectLines) << c.name;
+        EXPECT_EQ(query.WhereSQL().ToStringList(), c.whereLines) << c.name;
+        EXPECT_EQ(query.OrderBySQL(), QString::fromLatin1(c.orderBy)) << c.name;
+    }
+    TCustomerFX extended;
+    extended.SelectHotelsExtended();
+    const QStringList extendedLines = extended.SelectSQL().ToStringList();
+    EXPECT_EQ(extendedLines.first(), QStringLiteral("/*TCustomerFX.SelectHotelsExtended*/ "));
+    EXPECT_EQ(extendedLines.last(),
+              QStringLiteral("WHERE (Customer.HotelNumber > 0 OR Customer.LocalHotel = 1) AND "
+                             "ISNULL(Customer.MarkAsDeleted, 0) = 0 "));
+
     TCustomerFX hotels;
     hotels.SelectHotelsOnly();
     EXPECT_EQ(hotels.WhereSQL().ToStringList(),

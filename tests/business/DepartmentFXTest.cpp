@@ -344,6 +344,40 @@ TEST_F(DepartmentFXTest, StatementTexts)
         {"SelectWithUserIdNumber", [](TDepartmentFX &q) { q.SelectWithUserIdNumber(5); },
          {},
          {"AND PK_Department IN (SELECT FK_Department FROM PersonelDepartmentsXtab WITH (NOLOCK) WHERE UserIdNumber=5)"}},
+        {"SelectEdit", [](TDepartmentFX &q) { q.SelectEdit(); },
+         {"/*TDepartmentFX.SelectEdit*/SELECT DepartmentNumber, Name,\tMarkAsDeleted, SortNumber, Internal, "
+          "HotelNumber,\tTechnical,",
+          "PK_Department,\tDefaultPayment,\tForceOnCashierID,\tUseQuickLogin, QuickUserChange, OneClickPosting, "
+          "TransferID,",
+          "ExportDepartment, PMIDepartment, QuickUserChangeKestrane, Autocharge, BigWareListRowCount, "
+          "BigWareListAsDefault,",
+          "BillPrintCorrOnlyTypes, OneClickPayment,\tQuickLoginTablet, QuickUserChangeTablet, "
+          "QuickUserChangeKestraneTablet,",
+          "PinpadLogin, EnterGuestCountAtCheckin, NoteOnFolioOpen, BarWareColorBg, BarPaymentWidth,",
+          "ISNULL(BarWareWidth,  1) AS BarWareWidth", "FROM Departments WITH (NOLOCK) "},
+         {}},
+        {"SelectLast", [](TDepartmentFX &q) { q.SelectLast(); }, {"SELECT TOP 1 * FROM Departments WITH (NOLOCK) "}, {}},
+        {"SelectUserRelated", [](TDepartmentFX &q) { q.SelectUserRelated(6); },
+         {"SELECT * FROM Departments WITH (NOLOCK) ",
+          "INNER JOIN PersonelDepartmentsXTab  WITH (NOLOCK) ON Departments.PK_Department = "
+          "PersonelDepartmentsXTab.FK_Department",
+          "AND PersonelDepartmentsXTab.UserIDNumber = 6"},
+         {}},
+        {"SelectWithWareDepartments", [](TDepartmentFX &q) { q.SelectWithWareDepartments(12); },
+         {},
+         {"AND PK_Department IN (SELECT FK_Department FROM WareDepartmentsXtab WITH (NOLOCK) WHERE Type = 1 AND "
+          "WareNumber=12)"}},
+        {"SelectForHotel", [](TDepartmentFX &q) { q.SelectForHotel(QStringLiteral("3,4")); }, {},
+         {"AND Departments.HotelNumber IN (3,4)"}},
+        {"SelectForHotel empty", [](TDepartmentFX &q) { q.SelectForHotel(QString()); }, {}, {}},
+        {"Select4Kestrane", [](TDepartmentFX &q) { q.Select4Kestrane(QString(), false); },
+         {"SELECT CAST(0 AS BIT) AS Checked, Departments.*, CustomerNumber, Customer.LastName AS HotelName FROM "
+          "Departments WITH (NOLOCK) ",
+          "  LEFT JOIN Customer WITH (NOLOCK)  ON Departments.HotelNumber = Customer.HotelNumber"},
+         {"AND (Customer.HotelNumber>0 OR Customer.LocalHotel=1)", "  AND Departments.Pk_Department IN (",
+          "    SELECT DISTINCT PDX.FK_Department FROM PersonelDepartmentsXtab PDX WITH (NOLOCK)",
+          "      INNER JOIN Personel P WITH (NOLOCK) ON P.UserIDNumber = PDX.UserIDNumber",
+          "    WHERE P.UserTypeNumber = 1)"}},
     };
     for (const auto &c : cases) {
         TDepartmentFX query;
@@ -352,7 +386,25 @@ TEST_F(DepartmentFXTest, StatementTexts)
         EXPECT_EQ(query.WhereSQL().ToStringList(), c.whereLines) << c.name;
     }
 
+    TDepartmentFX ordered;
+    ordered.OrderByDepartmentNumber(true);
+    EXPECT_EQ(ordered.OrderBySQL(), QStringLiteral("ORDER BY DepartmentNumber"));
+    ordered.OrderByDepartmentNumber(false);
+    EXPECT_EQ(ordered.OrderBySQL(), QString());
+
+    // The restriction of HotelNumbers, as the open adds it.
+    TDepartmentFX restricted;
+    restricted.SetHotelNumbers(QStringLiteral(" 1, 2"));
+    restricted.Open();
+    EXPECT_EQ(restricted.WhereSQL().ToStringList(), QStringList{"And Departments.HotelNumber in (1,2)"});
+
     Department(1, QStringLiteral("1"), 1);
+    Trace().Clear();
+    TDepartmentFX::PKDepartmentStrList(QStringLiteral("1"));
+    ASSERT_FALSE(Trace().Entries().isEmpty());
+    EXPECT_TRUE(Trace().Entries().last().text.startsWith(
+        QStringLiteral("/*TBaseQuery.PKDepartmentStrList*/ SELECT PK_Department FROM Departments WITH (NOLOCK)")))
+        << qPrintable(Trace().Entries().last().text);
     Trace().Clear();
     TDepartmentFX::IsDepartmentInHotel(QStringLiteral("1"), 1);
     ASSERT_FALSE(Trace().Entries().isEmpty());
