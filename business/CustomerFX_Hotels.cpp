@@ -113,7 +113,6 @@ TCustomerFX::TCustomerFX(TComponent *AOwner, TXState AState)
 
 TCheckedHotelsClientDataset::TCheckedHotelsClientDataset(TComponent *AOwner) : TClientDataSet(AOwner)
 {
-    SetName(QString());
     FieldDefs().Add(QStringLiteral("HotelNumber"), TFieldType::ftInteger);
     FieldDefs().Add(QStringLiteral("CustomerNumber"), TFieldType::ftInteger);
     FieldDefs().Add(QStringLiteral("Name"), TFieldType::ftString,
@@ -299,11 +298,10 @@ TCustomerFX *TCustomerFX::SharedHotelsLogin()
     // The list remembers the user it was built for in its Tag; it serves that user only.
     ILoginState &login = GetLoginState();
     TComponent *nexus = GetNexus();
-    if (TComponent *found = nexus->FindComponent(SharedHotelsLoginName)) {
-        auto *list = dynamic_cast<TCustomerFX *>(found);
-        if (list && login.LoginState() == TLoginState::lsLoggedIn && login.UserIDNumber() == list->Tag())
+    if (auto *list = dynamic_cast<TCustomerFX *>(nexus->FindComponent(SharedHotelsLoginName))) {
+        if (login.LoginState() == TLoginState::lsLoggedIn && login.UserIDNumber() == list->Tag())
             return list;
-        delete found;
+        delete list;
     }
     // Nobody signed in: the critical read offers the sign-in and raises when still nobody is.
     const int32_t user = login.UserIDNumber();

@@ -447,6 +447,27 @@ TEST_F(CustomerFXHotelsTest, CheckedSelectionsTakeTheListAsOneLiteral)
     EXPECT_EQ(Column(*byName.ActiveDataset(), QStringLiteral("Checked")), (QStringList{"0", "1", "0"}));
 }
 
+TEST_F(CustomerFXHotelsTest, IsHotelInHotelListComparesTheItemsAsIntegers)
+{
+    const struct
+    {
+        const char *hotel;
+        const char *list;
+        const char *expected;
+    } cases[] = {
+        {"3", "'3'", "1"},        {"3", "' 1 , 3 '", "1"}, {"3", "'03'", "1"},     {"3", "'13,31'", "0"},
+        {"3", "'x,3x'", "0"},     {"3", "''", "0"},        {"3", "NULL", "0"},     {"NULL", "'3'", "0"},
+        {"-2", "'-2,4'", "1"},    {"4", "'1,,4'", "1"},
+    };
+    for (const auto &c : cases) {
+        TBaseQuery query(nullptr, TXState());
+        query.SQL().Add(QStringLiteral("SELECT dbo.IsHotelInHotelList(%1, %2)")
+                            .arg(QString::fromLatin1(c.hotel), QString::fromLatin1(c.list)));
+        query.Open();
+        EXPECT_EQ(query.Fields(0)->AsString(), QString::fromLatin1(c.expected)) << c.hotel << ' ' << c.list;
+    }
+}
+
 TEST_F(CustomerFXHotelsTest, BlockDeletionCountsReservationsFromTheSystemDate)
 {
     Customer(101, 3, QStringLiteral("Cedar"));
