@@ -235,6 +235,53 @@ TEST_F(DepartmentFXTest, KeyLookups)
     EXPECT_EQ(TDepartmentFX::DepartmentNumberById(99), QChar());
 }
 
+TEST_F(DepartmentFXTest, OperationsOnTheOpenResult)
+{
+    Department(1, QStringLiteral("1"), 1, QStringLiteral("Bar"), QStringLiteral("DefaultPayment, UseQuickLogin, "
+                                                                               "QuickLoginTablet"),
+               QStringLiteral("7, 1, 0"));
+    Department(2, QStringLiteral("b"), 2, QStringLiteral("Kitchen"), QStringLiteral("DefaultPayment, MarkAsDeleted"),
+               QStringLiteral("0, 1"));
+    EXPECT_EQ(TDepartmentFX::Shared()->Client()->RecordCount(), 1);
+    EXPECT_EQ(TDepartmentFX::SharedInclDisabled()->Client()->RecordCount(), 2);
+
+    TDepartmentFX departments;
+    departments.Client()->Open();
+    EXPECT_TRUE(departments.FindDepartmentNumber(u'B'));
+    EXPECT_EQ(departments.Properties()->PK_Department(), 2);
+    EXPECT_FALSE(departments.FindDepartmentNumber(u'9'));
+    EXPECT_TRUE(departments.FindByHotel(1, 1));
+    EXPECT_FALSE(departments.FindByHotel(2, 1));
+    EXPECT_TRUE(departments.FindPKDepartmentNumber(1));
+    EXPECT_TRUE(departments.QuickLogin(false));
+    EXPECT_FALSE(departments.QuickLogin(true));
+    int32_t payment = -1;
+    EXPECT_TRUE(departments.GetDefaultPayment(payment));
+    EXPECT_EQ(payment, 7);
+    EXPECT_FALSE(departments.GetDefaultPaymentById(2, payment));
+    EXPECT_EQ(payment, 0);
+    EXPECT_TRUE(departments.GetDefaultPaymentById(1, payment));
+    EXPECT_EQ(payment, 7);
+    EXPECT_EQ(departments.GetFieldValue(2, QStringLiteral("Name")).ToString(), QStringLiteral("Kitchen"));
+    departments.FindPKDepartmentNumber(2);
+    EXPECT_EQ(departments.GetDepartmentList(), QStringLiteral("1b"));
+    EXPECT_EQ(departments.Properties()->PK_Department(), 2);
+
+    TDepartmentFX closed;
+    EXPECT_FALSE(closed.FindByHotel(1, 1));
+    EXPECT_TRUE(closed.GetFieldValue(1, QStringLiteral("Name")).IsNull());
+    int32_t key = 0;
+    EXPECT_TRUE(closed.GetPK_Department(u'b', key));
+    EXPECT_EQ(key, 2);
+    EXPECT_FALSE(closed.Active());
+    EXPECT_FALSE(closed.GetPK_Department(u'Q', key));
+
+    TDepartmentFX query;
+    query.Open();
+    EXPECT_TRUE(query.FindName(QStringLiteral("kitchen")));
+    EXPECT_EQ(query.Properties()->PK_Department(), 2);
+}
+
 TEST_F(DepartmentFXTest, DefaultAutoChargeDepartment)
 {
     Department(1, QStringLiteral("1"), 2, QStringLiteral("a"), QStringLiteral("Autocharge"), QStringLiteral("1"));
