@@ -35,8 +35,8 @@ protected:
 // installed." naming the caller.
 IHotelList &GetHotelList(const QString &AClassName, const QString &AMethod);
 // Installs the hotel list, which stays its caller's; null uninstalls it. The list uninstalls
-// itself before it is freed.
-void SetHotelList(IHotelList *AHotelList);
+// itself before it is freed. Answers the list installed before, for a caller that puts it back.
+IHotelList *SetHotelList(IHotelList *AHotelList);
 
 // A hotel list over an open data set with a column CustomerNumber (the shared hotel list's
 // client data set).

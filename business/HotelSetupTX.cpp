@@ -41,9 +41,9 @@ IHotelList &GetHotelList(const QString &AClassName, const QString &AMethod)
     return *list;
 }
 
-void SetHotelList(IHotelList *AHotelList)
+IHotelList *SetHotelList(IHotelList *AHotelList)
 {
-    InstalledHotelList.store(AHotelList);
+    return InstalledHotelList.exchange(AHotelList);
 }
 
 int32_t TDataSetHotelList::CustomerNumber() const

@@ -101,15 +101,16 @@ public:
         FDataSet.CreateDataSet();
         for (int32_t number : ACustomerNumbers)
             FDataSet.AppendRecord({number});
-        SetHotelList(&FList);
+        FPrevious = SetHotelList(&FList);
     }
-    ~TestHotels() { SetHotelList(nullptr); }
+    ~TestHotels() { SetHotelList(FPrevious); }
 
     TClientDataSet &DataSet() { return FDataSet; }
 
 private:
     TClientDataSet FDataSet;
     TDataSetHotelList FList;
+    IHotelList *FPrevious = nullptr;
 };
 
 class HotelSetupTXTest : public TestDatabaseFixture
@@ -278,8 +279,10 @@ TEST_F(HotelSetupTXTest, AnEmptyHotelListOnTheMasterRoadGivesFalseAndARollback)
 TEST_F(HotelSetupTXTest, TheMasterRoadRaisesUntilTheHotelListIsInstalled)
 {
     m_service.Values[{TSetting::hsTravelAgentMasterHotel, 0}] = "5";
+    IHotelList *installed = SetHotelList(nullptr);
     EXPECT_EQ(MessageOf([] { THotelSetupTX::SetSetting(TSetting::hsNoOfStars, "3", 5); }),
               "THotelSetupTX.SetSetting: The hotel list (TCustomerFX.SharedHotels) is not installed.");
+    SetHotelList(installed);
     // The state was given back: the next write gets one.
     EXPECT_TRUE(THotelSetupTX::SetSetting(TSetting::hsNoOfStars, "3", 6));
 }

@@ -52,7 +52,7 @@ protected:
         m_hotels.CreateDataSet();
         m_hotels.AppendRecord({101});
         m_hotels.AppendRecord({102});
-        SetHotelList(&m_hotelList);
+        m_previousHotelList = SetHotelList(&m_hotelList);
         SetLoginState(&m_login);
         Reset();
     }
@@ -60,7 +60,7 @@ protected:
     {
         Reset();
         SetLoginState(nullptr);
-        SetHotelList(nullptr);
+        SetHotelList(m_previousHotelList);
     }
 
     static void Reset()
@@ -106,6 +106,7 @@ protected:
     TTestLogin m_login;
     TClientDataSet m_hotels;
     TDataSetHotelList m_hotelList;
+    IHotelList *m_previousHotelList = nullptr;
 };
 
 TEST_F(HotelSetupMXTest, TheServiceIsInstalledBehindTheFacade)
