@@ -1,6 +1,7 @@
 #include "services/Units.h"
 
 #include "services/HotelSetupMX.h"
+#include "services/MadExceptDebugHandlerUnit.h"
 #include "services/NotificationSMX.h"
 
 #include "business/Units.h"
@@ -13,4 +14,8 @@ void RegisterServicesUnits(TUnitList &units)
     units.Add<HotelSetupMX::TUnitController>(QStringLiteral("HotelSetupMX"));
     // The notification list.
     units.Add<NotificationSMX::TUnitController>(QStringLiteral("NotificationSMX"));
+
+    // The exception report: the silent report behind the data layer's hook, and the
+    // terminate handler.
+    units.Add<MadExceptDebugHandler::TUnitController>(QStringLiteral("MadExceptDebugHandler"));
 }
