@@ -31,6 +31,8 @@ class TSettingsDouble : public IHotelSetupService
 {
 public:
     bool Fail = false;
+    // Asks for a report of its own while the report is being saved.
+    bool Nested = false;
 
     QString GetSetting(TSetting ASetting, int32_t, TSettingOptionSet) override
     {
@@ -46,6 +48,10 @@ public:
     {
         if (Fail)
             throw Exception(QStringLiteral("no server time"));
+        if (Nested) {
+            Exception inner(QStringLiteral("inner"));
+            TMadExceptDebugHandler::InvokeSilently(&inner);
+        }
         return TDateTime::FromQDateTime(QDate(2026, 3, 4), QTime(10, 20, 30));
     }
     void SystemDateReload() override {}
@@ -224,6 +230,17 @@ TEST_F(MadExceptDebugHandlerTest, TheSecondFilesLockHeldOnThisThreadGivesUpAtOnc
     // The failed save did not count as the last stored one.
     TMadExceptDebugHandler::InvokeSilentlyNS(&error);
     EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(MadExceptDebugHandlerTest, AReportAskedForWhileThisThreadMakesOneIsDropped)
+{
+    m_settings.Nested = true;
+    Exception outer(QStringLiteral("outer"));
+    TMadExceptDebugHandler::InvokeSilentlyNS(&outer);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Line(rows[0].note, "  2.6"), QStringLiteral("  2.6 Message       : outer"));
+    EXPECT_EQ(rows[0].note, TMadExceptDebugHandler::GetErrorReportText());
 }
 
 TEST_F(MadExceptDebugHandlerTest, ScreenShotsOfTheScreenAndTheDesktop)
