@@ -223,7 +223,7 @@ TEST_F(MadExceptDebugHandlerTest, TheSecondFilesLockHeldOnThisThreadGivesUpAtOnc
     TXState writer = TXState::Get(QStringLiteral("Writer"));
     writer->Execute(QStringLiteral("DELETE FROM ErrorLog WHERE ErrorLogNumber = -1"));
     Exception error(QStringLiteral("would wait"));
-    // The lock waits without end by default: only giving up at once lets this return.
+    // The driver refuses at once to wait for a lock that this thread holds through another state.
     TMadExceptDebugHandler::InvokeSilentlyNS(&error);
     TXState::Drop(writer, false);
     EXPECT_TRUE(Rows().empty());
