@@ -6,6 +6,7 @@
 #include "business/HotelSetupTX.h"
 
 #include "framework/DBState.h"
+#include "framework/FileLog.h"
 
 #include "platform/core/Conversions.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
@@ -241,6 +242,34 @@ TEST_F(MadExceptDebugHandlerTest, AReportAskedForWhileThisThreadMakesOneIsDroppe
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(Line(rows[0].note, "  2.6"), QStringLiteral("  2.6 Message       : outer"));
     EXPECT_EQ(rows[0].note, TMadExceptDebugHandler::GetErrorReportText());
+}
+
+// Records the entries of the two-text form.
+class TRecordingLog : public TSilentLog
+{
+public:
+    using TSilentLog::TSilentLog;
+    ~TRecordingLog() override { SetSilentLog(nullptr); }
+    void Add(TLogEntryType AType, const QString &AText) override
+    {
+        Entries << QStringLiteral("%1 %2").arg(static_cast<int>(AType)).arg(AText);
+    }
+    using TSilentLog::Add;
+    QStringList Entries;
+};
+
+TEST_F(MadExceptDebugHandlerTest, TheProcessLogGetsItsAlignmentLineUnlessTagged)
+{
+    TRecordingLog log;
+    SetSilentLog(&log);
+    Exception error(QStringLiteral("logged"));
+    TMadExceptDebugHandler::InvokeSilentlyNS(&error);
+    EXPECT_EQ(log.Entries, QStringList{"1 TMadExcept.HandleException: alignment with filelog entries."});
+    log.SetTag(1);
+    Exception other(QStringLiteral("not logged"));
+    TMadExceptDebugHandler::InvokeSilentlyNS(&other);
+    EXPECT_EQ(log.Entries.size(), 1);
+    EXPECT_EQ(Rows().size(), 2u);
 }
 
 TEST_F(MadExceptDebugHandlerTest, ScreenShotsOfTheScreenAndTheDesktop)
