@@ -19,8 +19,19 @@ HandlerState &State()
 
 } // namespace
 
+// This thread is inside a report: a report asked for meanwhile (by what the report reads)
+// is dropped, so that it neither disturbs nor outlives the report being made.
+thread_local bool InsideReport = false;
+
 void TMadExceptDebugHandler::InvokeSilently(Exception *AException, const QString &AExtraLogging)
 {
+    if (InsideReport)
+        return;
+    InsideReport = true;
+    const struct Leave
+    {
+        ~Leave() { InsideReport = false; }
+    } leave;
     try {
         Exception programmingError(
             QStringLiteral("Programming error. Always remember to pass Exception object to InvokeSilently"));
@@ -33,11 +44,9 @@ void TMadExceptDebugHandler::InvokeSilently(Exception *AException, const QString
         {
             std::lock_guard lock(state.mutex);
             handler = state.handler;
-            if (!handler) {
-                if (state.recorded.size() >= RecordedReportLimit)
-                    state.recorded.removeFirst();
-                state.recorded.append(reported.Message());
-            }
+            if (state.recorded.size() >= RecordedReportLimit)
+                state.recorded.removeFirst();
+            state.recorded.append(reported.Message());
         }
         if (handler)
             handler(reported);

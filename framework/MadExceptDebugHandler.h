@@ -23,9 +23,9 @@ enum class TScreenShotType : uint8_t { sstActiveWindow, sstActiveClientArea, sst
 // programming error (writing through a read-only state).
 //
 // The report itself belongs to the application services, which install their handler at
-// start-up. Until then the default handler only records the messages it was given, so that
-// tests can see that a report was made; it keeps the RecordedReportLimit most recent ones,
-// as a program without the services reports for as long as it runs.
+// start-up. Every report's message is also recorded, so that tests can see that a report
+// was made (until the services are installed that is all a report does); the
+// RecordedReportLimit most recent ones are kept, as a program reports for as long as it runs.
 //
 // The report's own operations below InvokeSilently are defined by the application services
 // (services/MadExceptDebugHandler_Report.cpp), whose unit installs the report at start-up; a
@@ -43,7 +43,9 @@ public:
     // Reports AException silently. A non-empty AExtraLogging is put in front of the
     // exception's message as "[AExtraLogging] ". Without an exception, a new one with the
     // message "Programming error. Always remember to pass Exception object to
-    // InvokeSilently" is reported instead. A failure of the report is swallowed.
+    // InvokeSilently" is reported instead. A failure of the report is swallowed. A call made
+    // while this thread is already inside InvokeSilently (by the report's own reads) is
+    // dropped: nothing is recorded or reported, and the exception is left unchanged.
     static void InvokeSilently(Exception *AException, const QString &AExtraLogging = QString());
 
     // Installs the handler of the application services; an empty one restores the default.
@@ -52,7 +54,7 @@ public:
     // How many recent messages the default handler keeps.
     static constexpr int RecordedReportLimit = 100;
 
-    // The messages the default handler has recorded, oldest first, and forgetting them.
+    // The messages recorded, oldest first, and forgetting them.
     static QStringList RecordedReports();
     static void ClearRecordedReports();
 

@@ -5,6 +5,8 @@
 
 #include "services/Units.h"
 
+#include "services/HotelSetupMX.h"
+
 #include "business/HotelSetupTX.h"
 
 #include "platform/ui/Application.h"
@@ -25,6 +27,13 @@
 #include <thread>
 
 namespace {
+
+// Puts the settings service of the services' unit back behind the facade.
+void RestoreSettingsService()
+{
+    static THotelSetupService service;
+    THotelSetupTX::SetService(&service);
+}
 
 const char *const WorkerThrowsArgument = "--worker-throws";
 const char *const DatabaseFolderVariable = "ORVANTA_HOOKROAD_DATABASE";
@@ -75,7 +84,7 @@ class HookRoadTest : public TestDatabaseFixture
 {
 protected:
     HookRoadTest() : TestDatabaseFixture({QStringLiteral("ErrorLog")}) { THotelSetupTX::SetService(&m_settings); }
-    ~HookRoadTest() override { THotelSetupTX::SetService(nullptr); }
+    ~HookRoadTest() override { RestoreSettingsService(); }
 
     QStringList Notes() const { return m_database.Column(QStringLiteral("SELECT Note FROM ErrorLog")); }
 

@@ -2,6 +2,8 @@
 
 #include "services/Units.h"
 
+#include "services/HotelSetupMX.h"
+
 #include "business/HotelSetupTX.h"
 
 #include "support/QStringPrinter.h"
@@ -20,6 +22,13 @@ void RegisterTestUnits(TUnitList &units)
 }
 
 namespace {
+
+// Puts the settings service of the services' unit back behind the facade.
+void RestoreSettingsService()
+{
+    static THotelSetupService service;
+    THotelSetupTX::SetService(&service);
+}
 
 // Answers the same from every thread.
 class TSettingsDouble : public IHotelSetupService
@@ -40,7 +49,7 @@ class ErrorReportThreadsTest : public TestDatabaseFixture
 {
 protected:
     ErrorReportThreadsTest() : TestDatabaseFixture({QStringLiteral("ErrorLog")}) { THotelSetupTX::SetService(&m_settings); }
-    ~ErrorReportThreadsTest() override { THotelSetupTX::SetService(nullptr); }
+    ~ErrorReportThreadsTest() override { RestoreSettingsService(); }
 
     TSettingsDouble m_settings;
 };

@@ -3,6 +3,8 @@
 #include "services/ErrorLogFX.h"
 #include "services/ErrorReport.h"
 
+#include "services/HotelSetupMX.h"
+
 #include "business/HotelSetupTX.h"
 
 #include "framework/DBState.h"
@@ -25,6 +27,13 @@
 #include <sqlite3.h>
 
 namespace {
+
+// Puts the settings service of the services' unit back behind the facade.
+void RestoreSettingsService()
+{
+    static THotelSetupService service;
+    THotelSetupTX::SetService(&service);
+}
 
 // The hotel settings: the system date 2026-03-04, the database version 742; SystemDateTime
 // raises while Fail is set.
@@ -88,7 +97,7 @@ protected:
     ~MadExceptDebugHandlerTest() override
     {
         SetErrorReportFacts(nullptr);
-        THotelSetupTX::SetService(nullptr);
+        RestoreSettingsService();
     }
 
     // The rows of ErrorLog, read from the second file with SQLite itself.
