@@ -1,5 +1,6 @@
 #include "services/Units.h"
 
+#include "services/CreditCardDLL.h"
 #include "services/HotelSetupMX.h"
 #include "services/MadExceptDebugHandlerUnit.h"
 #include "services/NotificationSMX.h"
@@ -14,6 +15,8 @@ void RegisterServicesUnits(TUnitList &units)
     units.Add<HotelSetupMX::TUnitController>(QStringLiteral("HotelSetupMX"));
     // The notification list.
     units.Add<NotificationSMX::TUnitController>(QStringLiteral("NotificationSMX"));
+    // The payment-terminal library (its state reset at start, its library freed at shutdown).
+    units.Add<CreditCardDLL::TUnitController>(QStringLiteral("CreditCardDLL"));
 
     // The exception report: the silent report behind the data layer's hook, and the
     // terminate handler.

@@ -6,6 +6,8 @@
 
 #include "devices/DeviceDouble.h"
 
+#include "services/HotelSetupMX.h"
+
 #include "business/HotelSetupTX.h"
 
 #include "platform/core/Conversions.h"
@@ -80,12 +82,14 @@ private:
     int32_t (*FCall)(int32_t, char *, int32_t) = nullptr;
 };
 
-// Hotel settings by setting and hotel customer number; unset ones read as empty text.
+// Hotel settings by setting and hotel customer number; unset ones read as empty text. Installed
+// in place of the settings service for its lifetime; the settings service is installed again
+// after.
 class TDeviceSettings : public IHotelSetupService
 {
 public:
     TDeviceSettings() { THotelSetupTX::SetService(this); }
-    ~TDeviceSettings() { THotelSetupTX::SetService(nullptr); }
+    ~TDeviceSettings() { HotelSetupMX::TUnitController::Initialization(); }
 
     void Set(TSetting ASetting, int32_t AHotel, const QString &AValue) { FValues[{static_cast<int>(ASetting), AHotel}] = AValue; }
 
