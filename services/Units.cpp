@@ -1,6 +1,7 @@
 #include "services/Units.h"
 
 #include "services/CreditCardDLL.h"
+#include "services/FiscalDLL.h"
 #include "services/HotelSetupMX.h"
 #include "services/MadExceptDebugHandlerUnit.h"
 #include "services/NotificationSMX.h"
@@ -17,6 +18,8 @@ void RegisterServicesUnits(TUnitList &units)
     units.Add<NotificationSMX::TUnitController>(QStringLiteral("NotificationSMX"));
     // The payment-terminal library (its state reset at start, its library freed at shutdown).
     units.Add<CreditCardDLL::TUnitController>(QStringLiteral("CreditCardDLL"));
+    // The fiscal-control-unit library (freed at shutdown).
+    units.Add<FiscalDLL::TUnitController>(QStringLiteral("FiscalDLL"));
 
     // The exception report: the silent report behind the data layer's hook, and the
     // terminate handler.
