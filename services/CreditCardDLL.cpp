@@ -33,7 +33,7 @@ struct TState
 };
 
 TState State;
-TCreditCardDLLHooks Hooks;
+TCreditCardDLLHooks InstalledHooks;
 std::unique_ptr<TCreditCardDLL> UnitInstance;
 
 void AssertMainThread()
@@ -124,20 +124,25 @@ void TCreditCardDLL::FreeInstance()
 
 void TCreditCardDLL::SetHooks(TCreditCardDLLHooks AHooks)
 {
-    Hooks = std::move(AHooks);
+    InstalledHooks = std::move(AHooks);
+}
+
+const TCreditCardDLLHooks &TCreditCardDLL::Hooks()
+{
+    return InstalledHooks;
 }
 
 void TCreditCardDLL::BeforeCall(const QString &)
 {
-    State.SavedReaderEnabled = Hooks.CardReaderEnabled ? Hooks.CardReaderEnabled() : false;
-    if (Hooks.SetCardReaderEnabled)
-        Hooks.SetCardReaderEnabled(false, ClassName() + QStringLiteral(".BeforeCall"));
+    State.SavedReaderEnabled = InstalledHooks.CardReaderEnabled ? InstalledHooks.CardReaderEnabled() : false;
+    if (InstalledHooks.SetCardReaderEnabled)
+        InstalledHooks.SetCardReaderEnabled(false, ClassName() + QStringLiteral(".BeforeCall"));
 }
 
 void TCreditCardDLL::AfterCall()
 {
-    if (Hooks.SetCardReaderEnabled)
-        Hooks.SetCardReaderEnabled(State.SavedReaderEnabled, ClassName() + QStringLiteral(".AfterCall"));
+    if (InstalledHooks.SetCardReaderEnabled)
+        InstalledHooks.SetCardReaderEnabled(State.SavedReaderEnabled, ClassName() + QStringLiteral(".AfterCall"));
 }
 
 QString TCreditCardDLL::Reservation(int32_t AReferenceNumber, int32_t AGuestNumber)
@@ -180,8 +185,8 @@ bool TCreditCardDLL::SystemExists(int32_t AHotelCustomerNumber)
         TAfterCall after(library);
         if (QCoreApplication::instance() && TThread::IsMainThread())
             QCoreApplication::processEvents();
-        if (State.hApp == 0 && Hooks.MainWindowHandle)
-            State.hApp = Hooks.MainWindowHandle();
+        if (State.hApp == 0 && InstalledHooks.MainWindowHandle)
+            State.hApp = InstalledHooks.MainWindowHandle();
         TLibBool terminalBased = 0;
         TLibBool terminalAttached = 0;
         TLibBool interfaceActive = 0;

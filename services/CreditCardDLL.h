@@ -130,6 +130,7 @@ public:
     static QString ReservationR(int32_t AReferenceNumber, int32_t AGuestNumber);
 
     static void SetHooks(TCreditCardDLLHooks AHooks);
+    static const TCreditCardDLLHooks &Hooks();
     // Frees the unit's library instance and forgets the main window's id (the unit's shutdown).
     static void FreeInstance();
     // The unit's instance, nullptr before the first use.

@@ -1,5 +1,6 @@
 #include "services/ui/Units.h"
 
+#include "services/ui/CreditCardDLLHooks.h"
 #include "services/ui/KeyboardReader.h"
 
 #include "services/Units.h"
@@ -10,4 +11,6 @@ void RegisterServicesUiUnits(TUnitList &units)
 
     // The card reader.
     units.Add<KeyboardReader::TUnitController>(QStringLiteral("KeyboardReader"));
+    // The card reader and the main window of the payment-terminal wrapper.
+    units.Add<CreditCardDLLHooks::TUnitController>(QStringLiteral("CreditCardDLLHooks"));
 }
