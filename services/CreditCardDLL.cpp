@@ -26,8 +26,9 @@ struct TState
     uintptr_t hPrint = 0;
     int32_t HotelCustomerNumber = 0;
     std::optional<bool> TerminalBased;
-    bool TerminalAttached = false;
-    bool InterfaceActive = false;
+    // Filled by the library, which may keep their addresses and update them later.
+    TLibBool TerminalAttached = 0;
+    TLibBool InterfaceActive = 0;
     bool Active = true;
     bool SavedReaderEnabled = false;
 };
@@ -188,21 +189,18 @@ bool TCreditCardDLL::SystemExists(int32_t AHotelCustomerNumber)
         if (State.hApp == 0 && InstalledHooks.MainWindowHandle)
             State.hApp = InstalledHooks.MainWindowHandle();
         TLibBool terminalBased = 0;
-        TLibBool terminalAttached = 0;
-        TLibBool interfaceActive = 0;
-        const bool result = entry(State.hApp, &terminalBased, &terminalAttached, &interfaceActive,
+        const bool result = entry(State.hApp, &terminalBased, &State.TerminalAttached, &State.InterfaceActive,
                                   State.HotelCustomerNumber, 1) != 0;
-        State.TerminalAttached = terminalAttached != 0;
-        State.InterfaceActive = interfaceActive != 0;
         if (terminalBased) {
             State.TerminalBased = true;
-            State.Active = State.TerminalAttached;
+            State.Active = State.TerminalAttached != 0;
         } else {
             State.Active = result;
         }
         LogInfo(Method(QStringLiteral("SystemExists")),
                 QStringLiteral("Result;IsTerminalBased;TerminalAttached;IActive;HCN;hApp;hPrint"),
-                {result, *State.TerminalBased, State.TerminalAttached, State.InterfaceActive, State.HotelCustomerNumber,
+                {result, *State.TerminalBased, State.TerminalAttached != 0, State.InterfaceActive != 0,
+                 State.HotelCustomerNumber,
                  static_cast<int64_t>(State.hApp), static_cast<int64_t>(State.hPrint)});
     }
     return *State.TerminalBased ? State.Active : true;
@@ -213,17 +211,17 @@ bool TCreditCardDLL::Active(int32_t AHotelCustomerNumber)
     const bool present = SystemExists(AHotelCustomerNumber);
     if (State.TerminalBased.value_or(false)) {
         const bool wasActive = State.Active;
-        State.Active = State.TerminalAttached;
+        State.Active = State.TerminalAttached != 0;
         if (wasActive && !State.Active)
             LogInfo(Method(QStringLiteral("Active")), QStringLiteral("TerminalBased;TerminalAttached"),
-                    {true, State.TerminalAttached});
+                    {true, State.TerminalAttached != 0});
     }
     return present && State.Active;
 }
 
 bool TCreditCardDLL::Connected()
 {
-    return State.TerminalAttached;
+    return State.TerminalAttached != 0;
 }
 
 bool TCreditCardDLL::TerminalBased()
@@ -234,7 +232,7 @@ bool TCreditCardDLL::TerminalBased()
 void TCreditCardDLL::Reset()
 {
     State.Active = true;
-    State.TerminalAttached = false;
+    State.TerminalAttached = 0;
     State.TerminalBased.reset();
     State.HotelCustomerNumber = 0;
     if (auto log = SilentLog())

@@ -148,7 +148,9 @@ extern "C" {
 // --- The payment-terminal library ---
 
 // Whether a payment system is present for the hotel; fills whether it works through terminals,
-// whether one is attached, and whether its interface is active. AFlag is 1.
+// whether one is attached, and whether its interface is active. AFlag is 1. TerminalAttached and
+// InterfaceActive point to the caller's state, valid for the rest of the process: the library may
+// keep them and write a terminal's coming and going later.
 TLibBool CreditCardSystemPresent(uintptr_t hApp, TLibBool *TerminalBased, TLibBool *TerminalAttached,
                                  TLibBool *InterfaceActive, int32_t HotelCustomerNumber, int32_t AFlag);
 // Stores a card on a reservation: 1 stored, 0 checksum error, -1 processing error (see the

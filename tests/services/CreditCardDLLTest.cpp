@@ -272,6 +272,30 @@ TEST_F(CreditCardDLLTest, ActiveIsPresentAndActive)
     EXPECT_EQ(card.Calls().size(), 1);
 }
 
+TEST_F(CreditCardDLLTest, ActiveLogsWhenTheTerminalGoes)
+{
+    card.SetValue("TerminalBased", 1);
+    card.SetValue("TerminalAttached", 1);
+    EXPECT_TRUE(TCreditCardDLL::Active(Hotel));
+    EXPECT_TRUE(TCreditCardDLL::Connected());
+    // The library writes the terminal's going through the address it kept.
+    ASSERT_TRUE(card.WriteTerminalAttached(0));
+    EXPECT_FALSE(TCreditCardDLL::Connected());
+    log.Lines.clear();
+    EXPECT_FALSE(TCreditCardDLL::Active(Hotel));
+    EXPECT_TRUE(log.Lines.contains(QStringLiteral("TCreditCardDLL.Active TerminalBased;TerminalAttached=True;False")))
+        << log.Lines.join(u'\n').toStdString();
+    // Only the change is logged. The terminal's return makes the system active again from the
+    // next check on: the check inside Active still answers the earlier state.
+    log.Lines.clear();
+    EXPECT_FALSE(TCreditCardDLL::Active(Hotel));
+    ASSERT_TRUE(card.WriteTerminalAttached(1));
+    EXPECT_FALSE(TCreditCardDLL::Active(Hotel));
+    EXPECT_TRUE(TCreditCardDLL::Active(Hotel));
+    EXPECT_FALSE(log.Lines.join(u'\n').contains(QStringLiteral("TCreditCardDLL.Active ")));
+    EXPECT_EQ(card.Calls().size(), 1);
+}
+
 TEST_F(CreditCardDLLTest, ResetForgetsTheSystemCheck)
 {
     EXPECT_TRUE(TCreditCardDLL::SystemExists(Hotel));

@@ -38,6 +38,8 @@ public:
         SetValue = Entry<decltype(::DoubleSetValue)>("DoubleSetValue");
         SetText = Entry<decltype(::DoubleSetText)>("DoubleSetText");
         Raise = Entry<decltype(::DoubleRaise)>("DoubleRaise");
+        WriteTerminalAttached = reinterpret_cast<decltype(&::DoubleWriteTerminalAttached)>(
+            FLibrary.Entry(QStringLiteral("DoubleWriteTerminalAttached")));
         FCallCount = Entry<decltype(::DoubleCallCount)>("DoubleCallCount");
         FCall = Entry<decltype(::DoubleCall)>("DoubleCall");
         Reset();
@@ -66,6 +68,8 @@ public:
     void (*SetValue)(const char *, int64_t) = nullptr;
     void (*SetText)(const char *, const char *) = nullptr;
     void (*Raise)(const char *) = nullptr;
+    // Only the payment-terminal double has it.
+    bool (*WriteTerminalAttached)(uint8_t) = nullptr;
 
 private:
     template <typename TFunction>

@@ -8,6 +8,8 @@ using namespace DoubleRecorder;
 
 namespace {
 
+TLibBool *KeptTerminalAttached = nullptr;
+
 void FillBillCardInfo(TBillCardInfo *AInfo)
 {
     std::memset(AInfo, 0, sizeof(TBillCardInfo));
@@ -54,6 +56,7 @@ DOUBLE_EXPORT TLibBool CreditCardSystemPresent(uintptr_t hApp, TLibBool *Termina
            HotelCustomerNumber, AFlag);
     *TerminalBased = static_cast<TLibBool>(Value("TerminalBased"));
     *TerminalAttached = static_cast<TLibBool>(Value("TerminalAttached"));
+    KeptTerminalAttached = TerminalAttached;
     *InterfaceActive = static_cast<TLibBool>(Value("InterfaceActive", 1));
     return B("CreditCardSystemPresent");
 }
@@ -184,4 +187,12 @@ DOUBLE_EXPORT TLibBool PrintThisPDFStreamOnWiFiTerm(uintptr_t Handle, const uint
            std::string(reinterpret_cast<const char *>(Data), static_cast<size_t>(Length)), Length,
            HotelCustomerNumber, AFlag);
     return B("PrintThisPDFStreamOnWiFiTerm");
+}
+
+DOUBLE_EXPORT bool DoubleWriteTerminalAttached(uint8_t AValue)
+{
+    if (!KeptTerminalAttached)
+        return false;
+    *KeptTerminalAttached = AValue;
+    return true;
 }

@@ -22,6 +22,9 @@ void DoubleSetValue(const char *AName, int64_t AValue);
 // Out-texts: "TransactionNumber".
 void DoubleSetText(const char *AName, const char *AText);
 void DoubleRaise(const char *AEntry);
+// Writes the terminal-attached flag through the address the last system check passed (as a
+// library does when a terminal comes or goes); false when no check passed one.
+bool DoubleWriteTerminalAttached(uint8_t AValue);
 int32_t DoubleCallCount();
 // Copies line AIndex (0 the oldest) into ABuffer (zero-terminated, cut to ASize - 1 bytes);
 // answers its full length, -1 when there is no such line.
