@@ -37,6 +37,7 @@ struct BridgeStatement {
         Refused,             // an IF branch the bridge does not translate: running it fails with the message in sql
         Assign,              // DECLARE @v type [= expr] or SET @v = expr: variable takes the value of the query in sql
                              // (one value, converted to variableType), or Null when sql is empty
+        Call,                // EXEC of a procedure of the embedded database's registry: procedure, arguments, outputs
     };
 
     Kind kind = Kind::Command;
@@ -67,6 +68,13 @@ struct BridgeStatement {
     // of that name (see IsVariable).
     QString variable;
     QString variableType;
+    // Call: the procedure's name (without dbo.) and its arguments by position, each a
+    // caller's parameter (":Name"), a local variable ("@NAME", upper case) or a literal in
+    // the dialect's form ("12", "-1", "'text'", "NULL"); outputs marks the variables passed
+    // with OUTPUT, which take the procedure's value of that parameter afterwards.
+    QString procedure;
+    QStringList arguments;
+    QList<bool> outputs;
     // Query: the types of the first result columns (those before a * of the select list);
     // an entry that is not known, and every column after them, takes the driver's rule
     // (the declared type of a table's column, else the first value).

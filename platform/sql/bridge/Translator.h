@@ -342,6 +342,7 @@ private:
 
     // EXEC sp_rename and sp_recompile; any other procedure is refused.
     void TranslateExec(int i, int end);
+    void TranslateProcedureCall(const QString &exec, const QString &procedure, int b, int e);
 
     // The arguments of a procedure call, each a text literal.
     QStringList LiteralArguments(int b, int e) const;

@@ -478,7 +478,7 @@ bool Translator::SaysNotNull(int b, int e) const
     return false;
 }
 
-// EXEC sp_rename and sp_recompile; any other procedure is refused.
+// EXEC sp_rename and sp_recompile, and calls of the embedded database's procedures.
 void Translator::TranslateExec(int i, int end)
 {
     const int name = Skip(i + 1, end);
@@ -496,7 +496,61 @@ void Translator::TranslateExec(int i, int end)
             Unsupported(QStringLiteral("sp_recompile without one name"), i);
         m_statement.kind = BridgeStatement::Kind::Accepted;
     } else {
-        Unsupported(QStringLiteral("the statement %1 %2").arg(Text(i).toString().toUpper(), procedure), i);
+        TranslateProcedureCall(Text(i).toString().toUpper(), procedure, nameEnd, end);
+    }
+}
+
+// EXEC [dbo.]Name argument, ... of a procedure the embedded database implements: the
+// arguments by position, each a caller's parameter, a declared local variable (with
+// OUTPUT to receive the procedure's value), a number, a text literal or NULL. Named
+// arguments (@Name = value) and expressions are refused. Whether the procedure exists is
+// decided when the call runs: one the embedded database lacks fails as unsupported.
+void Translator::TranslateProcedureCall(const QString &exec, const QString &procedure, int b, int e)
+{
+    const QString statement = exec + u' ' + procedure;
+    m_statement.kind = BridgeStatement::Kind::Call;
+    m_statement.procedure = procedure;
+    if (Skip(b, e) == e)
+        return;
+    for (const auto &[ab, ae] : SplitTopLevel(b, e, u",")) {
+        int value = Skip(ab, ae);
+        if (value == ae)
+            Unsupported(QStringLiteral("the statement %1 with an empty argument").arg(statement), ab);
+        bool negative = false;
+        if (IsSymbol(value, u"-")) {
+            negative = true;
+            value = Skip(value + 1, ae);
+        }
+        int next = value < ae ? Skip(value + 1, ae) : ae;
+        bool output = false;
+        if (next < ae && Equals(Text(next), u"OUTPUT")) {
+            output = true;
+            next = Skip(next + 1, ae);
+        }
+        if (value == ae || next != ae)
+            Unsupported(QStringLiteral("the statement %1 with this argument (a parameter, a variable, a number, a text or NULL is supported)").arg(statement), ab);
+        const TokenKind kind = Kind(value);
+        QString argument;
+        if (kind == TokenKind::Parameter && !negative) {
+            argument = Text(value).toString();
+            ParameterIndex(Text(value).mid(1));
+        } else if (kind == TokenKind::Variable && !negative) {
+            argument = Text(value).toString().toUpper();
+            if (!m_variables.contains(argument))
+                UndeclaredVariable(value);
+        } else if (kind == TokenKind::Number) {
+            argument = (negative ? QStringLiteral("-") : QString()) + Text(value).toString();
+        } else if ((kind == TokenKind::String || kind == TokenKind::NString) && !negative) {
+            argument = u'\'' + LiteralValue(value).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\'';
+        } else if (kind == TokenKind::Word && Equals(Text(value), u"NULL") && !negative) {
+            argument = QStringLiteral("NULL");
+        } else {
+            Unsupported(QStringLiteral("the statement %1 with this argument (a parameter, a variable, a number, a text or NULL is supported)").arg(statement), value);
+        }
+        if (output && kind != TokenKind::Variable)
+            Unsupported(QStringLiteral("the statement %1 with OUTPUT of an argument that is no local variable").arg(statement), value);
+        m_statement.arguments << argument;
+        m_statement.outputs << output;
     }
 }
 

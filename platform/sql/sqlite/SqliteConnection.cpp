@@ -78,8 +78,10 @@ struct ProcedureRegistry {
     {
         for (const SqliteSchemaRoutines::Procedure &procedure : SqliteSchemaRoutines::Procedures()) {
             SqlProcedureParameters declared;
-            for (const QString &parameter : procedure.parameters)
-                declared.append({parameter, SqlParamDirection::Input});
+            for (const QString &parameter : procedure.parameters) {
+                const QStringList words = parameter.split(u' ', Qt::SkipEmptyParts);
+                declared.append({words.front(), words.size() == 2 ? SqlParamDirection::InputOutput : SqlParamDirection::Input});
+            }
             names << procedure.name;
             procedures.insert(procedure.name.toUpper(), procedure.procedure);
             parameters.insert(procedure.name.toUpper(), declared);
@@ -311,6 +313,38 @@ int64_t SqliteProcedureCall::Execute(const QString &text, const QHash<QString, V
     int64_t affected = 0;
     connection.Run(*translation, prepared.handles, bindings, rows, &affected);
     return affected;
+}
+
+bool SqliteProcedureCall::InTransaction() const
+{
+    return !sqlite3_get_autocommit(connection.m_db);
+}
+
+void SqliteProcedureCall::Atomically(const std::function<void()> &work)
+{
+    // A savepoint opens a transaction of its own when none is active, and its release
+    // then commits it.
+    static std::atomic<int> next{0};
+    const QString name = QStringLiteral("orv_procedure_%1").arg(next.fetch_add(1));
+    connection.StartDeadline();
+    connection.ExecInternal(QStringLiteral("SAVEPOINT ") + name);
+    try {
+        work();
+        connection.StartDeadline();
+        connection.ExecInternal(QStringLiteral("RELEASE ") + name);
+    } catch (...) {
+        if (connection.m_db && !sqlite3_get_autocommit(connection.m_db)) {
+            try {
+                connection.ExecInternal(QStringLiteral("ROLLBACK TO ") + name);
+                connection.ExecInternal(QStringLiteral("RELEASE ") + name);
+            } catch (...) {
+                // The failure that ended the work is the one reported.
+            }
+        }
+        connection.PublishWriteLock();
+        throw;
+    }
+    connection.PublishWriteLock();
 }
 
 SqlRowSet SqliteConnection::FunctionQuery(const QString &text, const QHash<QString, Variant> &values)
@@ -647,6 +681,13 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
             withVariables.insert(statement.variable, variable);
             break;
         }
+        case BridgeStatement::Kind::Call:
+            if (current != &withVariables) {
+                withVariables = bindings;
+                current = &withVariables;
+            }
+            RunCall(statement, withVariables, i > 0);
+            break;
         case BridgeStatement::Kind::SetLockTimeOut:
             m_lockTimeOut = statement.lockTimeOut;
             break;
@@ -767,6 +808,85 @@ private:
 
 // SAVE TRANSACTION and ROLLBACK TRANSACTION to a savepoint. Outside a transaction the
 // guarded forms do nothing and the plain forms fail as on SQL Server.
+namespace {
+
+// The value of an argument of a procedure call in a batch (see BridgeStatement::arguments).
+// A literal argument: NULL, a text or a number.
+Variant LiteralArgument(const QString &argument)
+{
+    if (argument == u"NULL")
+        return Null();
+    if (argument.startsWith(u'\''))
+        return argument.mid(1, argument.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    bool ok = false;
+    const qlonglong whole = argument.toLongLong(&ok);
+    if (ok)
+        return whole >= INT32_MIN && whole <= INT32_MAX ? Variant(static_cast<int32_t>(whole)) : Variant(static_cast<int64_t>(whole));
+    return Variant(argument.toDouble());
+}
+
+} // namespace
+
+// EXEC of a registered procedure inside a batch: the arguments by position of the
+// procedure's declared parameters; a variable passed with OUTPUT takes the procedure's
+// value of that parameter, keeping its declared type. A procedure that is not registered
+// fails as unsupported, as having reached the server when statements ran before it.
+void SqliteConnection::RunCall(const BridgeStatement &statement, Bindings &variables, bool afterOthers)
+{
+    const SqliteProcedure procedure = SqliteProcedures::Find(statement.procedure);
+    if (!procedure) {
+        m_session.lastError = SqlErrors::NotSupported;
+        throw ESqlError(SqlErrors::NotSupported, QStringLiteral("42000"),
+                        QStringLiteral("The embedded database does not support the statement EXEC %1 (it has no such procedure).")
+                            .arg(statement.procedure),
+                        afterOthers);
+    }
+    const SqlProcedureParameters declared = SqliteProcedures::Declared(statement.procedure);
+    if (statement.arguments.size() > declared.size()) {
+        m_session.lastError = 8144;
+        throw ESqlError(8144, QStringLiteral("42000"),
+                        QStringLiteral("Procedure or function %1 has too many arguments specified.").arg(statement.procedure), false);
+    }
+    QHash<QString, Variant> values;
+    for (qsizetype a = 0; a < statement.arguments.size(); ++a) {
+        const auto &[name, direction] = declared[a];
+        if (statement.outputs[a] && direction == SqlParamDirection::Input) {
+            m_session.lastError = 8162;
+            throw ESqlError(8162, QStringLiteral("42000"),
+                            QStringLiteral("The formal parameter \"%1\" was not declared as an OUTPUT parameter, but the actual "
+                                           "parameter passed in requested output.")
+                                .arg(name),
+                            false);
+        }
+        const QString &argument = statement.arguments[a];
+        if (argument.startsWith(u':') || argument.startsWith(u'@')) {
+            const QString key = (argument.startsWith(u':') ? argument.mid(1) : argument).toUpper();
+            const auto found = variables.constFind(key);
+            if (found == variables.constEnd() && argument.startsWith(u':'))
+                throw ESqlError(0, QStringLiteral("07002"), QStringLiteral("No value given for the parameter '%1'.").arg(argument.mid(1)),
+                                false);
+            // A variable declared but not yet assigned is null.
+            values.insert(name.toUpper(), found == variables.constEnd() ? Null() : found->value);
+        } else {
+            values.insert(name.toUpper(), LiteralArgument(argument));
+        }
+    }
+    SqliteProcedureCall call{*this, values, nullptr};
+    try {
+        procedure(call);
+    } catch (const ESqlError &e) {
+        if (!e.ReachedServer())
+            throw ESqlError(e.NativeError(), e.SqlState(), e.Message(), true);
+        throw;
+    }
+    for (qsizetype a = 0; a < statement.arguments.size(); ++a) {
+        if (!statement.outputs[a])
+            continue;
+        Binding &variable = variables[statement.arguments[a]];
+        variable.value = call.Param(declared[a].first);
+    }
+}
+
 void SqliteConnection::RunSavepoint(const BridgeStatement &statement)
 {
     const bool save = statement.kind == BridgeStatement::Kind::SaveTransaction;

@@ -80,6 +80,55 @@ void RegisterServiceRunning(SqliteProcedureCall &call)
     }
 }
 
+[[noreturn]] void NumberSeriesError(const QString &text)
+{
+    throw ESqlError(50000, QStringLiteral("42000"), text, true);
+}
+
+void GetNextNumber(SqliteProcedureCall &call)
+{
+    const Variant key = Parameter(call, QStringLiteral("TableName"));
+    const Variant increase = Parameter(call, QStringLiteral("Increase"));
+    const Variant hotel = Parameter(call, QStringLiteral("HotelCustomerNumber"));
+    const Variant department = Parameter(call, QStringLiteral("PkDepartment"));
+    if (key.IsNull() || key.IsEmpty() || key.ToString().trimmed().isEmpty() || increase.IsNull() || increase.IsEmpty()
+        || hotel.IsNull() || hotel.IsEmpty())
+        NumberSeriesError(QStringLiteral("GetNextNumber needs a series key, an increase and a hotel customer number."));
+    const QString series = key.ToString();
+    const int32_t hotelNumber = hotel.ToInteger();
+    const int32_t departmentNumber = department.IsNull() || department.IsEmpty() ? -1 : department.ToInteger();
+    const int64_t step = increase.ToInt64();
+    int64_t next = 0;
+    call.Atomically([&] {
+        SqlRowSet rows;
+        call.Execute(QStringLiteral("/*GetNextNumber*/SELECT TOP 1 IdentityField, rowid\r"
+                                    "FROM IdentityFields WITH (UPDLOCK)\r"
+                                    "WHERE DBTableName = :TableName AND HotelCustomerNumber = :Hcn AND FkDepartment IN (:Dep, -1)\r"
+                                    "ORDER BY CASE WHEN FkDepartment = :Dep THEN 0 ELSE 1 END, IdentityField DESC, ChangeDate DESC"),
+                     {{QStringLiteral("TableName"), series},
+                      {QStringLiteral("Hcn"), hotelNumber},
+                      {QStringLiteral("Dep"), departmentNumber}},
+                     &rows);
+        if (rows.rows.empty())
+            NumberSeriesError(QStringLiteral("GetNextNumber: the number series '%1' of hotel %2 does not exist.").arg(series).arg(hotelNumber));
+        const QList<Variant> &row = rows.rows.front();
+        const int64_t last = row.at(0).IsNull() ? 0 : row.at(0).ToInt64();
+        next = last + step;
+        if (next < INT32_MIN || next > INT32_MAX)
+            NumberSeriesError(QStringLiteral("GetNextNumber: the number series '%1' of hotel %2 would pass the range of its numbers.")
+                                  .arg(series)
+                                  .arg(hotelNumber));
+        // The row is the one read: its row id in the embedded database.
+        const int64_t changed = call.Execute(QStringLiteral("/*GetNextNumber*/UPDATE IdentityFields SET IdentityField = :Next WHERE rowid = :Row"),
+                                             {{QStringLiteral("Next"), static_cast<int32_t>(next)}, {QStringLiteral("Row"), row.at(1)}});
+        if (changed != 1)
+            NumberSeriesError(QStringLiteral("GetNextNumber: the number series '%1' of hotel %2 changed while it was drawn from.")
+                                  .arg(series)
+                                  .arg(hotelNumber));
+    });
+    call.SetParam(QStringLiteral("@Identity"), static_cast<int32_t>(next));
+}
+
 } // namespace
 
 std::vector<ScalarFunction> ScalarFunctions()
@@ -92,7 +141,11 @@ std::vector<Procedure> Procedures()
 {
     return {{QStringLiteral("RegisterServiceRunning"),
              {QStringLiteral("@Value"), QStringLiteral("@ServiceId"), QStringLiteral("@SearchKey")},
-             RegisterServiceRunning}};
+             RegisterServiceRunning},
+            {QStringLiteral("GetNextNumber"),
+             {QStringLiteral("@TableName"), QStringLiteral("@Increase"), QStringLiteral("@Identity OUTPUT"),
+              QStringLiteral("@HotelCustomerNumber"), QStringLiteral("@PkDepartment"), QStringLiteral("@AChangeDate")},
+             GetNextNumber}};
 }
 
 } // namespace SqliteSchemaRoutines

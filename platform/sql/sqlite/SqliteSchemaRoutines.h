@@ -36,6 +36,18 @@ std::vector<ScalarFunction> ScalarFunctions();
 // RegisterServiceRunning @Value, @ServiceId, @SearchKey: keeps the ids of the running
 // services as a comma list in the KeyValue of the HotelSetup row with that search key;
 // true adds ServiceId (once), false removes it. A missing row is created on true.
+//
+// GetNextNumber @TableName, @Increase, @Identity OUTPUT, @HotelCustomerNumber,
+// @PkDepartment, @AChangeDate: draws from a number series of IdentityFields (see
+// docs/embedded-database.md, "Number series"). The counter is the row of that series key
+// (without regard to case) and hotel, of the department when it has one, else of
+// department -1 (also for a null department); of several such rows the one with the highest
+// IdentityField, then the latest ChangeDate. IdentityField holds the last number handed
+// out: it advances by Increase and Identity is its new value. AChangeDate does not choose
+// the counter. A missing counter fails (error 50000 naming the series key and the hotel);
+// none is ever created here. The read and the advance are one step under the write lock of
+// the counters' file: in a savepoint inside the caller's transaction, else in a
+// transaction of their own.
 std::vector<Procedure> Procedures();
 
 } // namespace SqliteSchemaRoutines
