@@ -8,6 +8,7 @@
 #include "business/HotelSetupFX.h"
 #include "business/HotelSetupKL.h"
 #include "business/HotelSetupValueFX.h"
+#include "business/IdentityFX.h"
 #include "business/ReportAutomationKL.h"
 #include "business/ReservationKL.h"
 #include "business/ReservationTL.h"
@@ -41,5 +42,7 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<CountryFX::TUnitController>(QStringLiteral("CountryFX"));
     // The customer records install the hotel list that the settings walk.
     units.Add<CustomerFX::TUnitController>(QStringLiteral("CustomerFX"));
+    // The number series: the procedure object of the night audit's draws.
+    units.Add<IdentityFX::TUnitController>(QStringLiteral("IdentityFX"));
     ControllerOnlyUnits::Register(units);
 }
