@@ -44,6 +44,28 @@ QString TSystemCL::GetCompilerVersionString()
 #endif
 }
 
+TProgramPart TSystemCL::SelectedArea2ProgramPart(TKestraneAreaFunctions AKestraneAreaFunction)
+{
+    switch (AKestraneAreaFunction) {
+    case TKestraneAreaFunctions::afExecBooking:
+        return TProgramPart::ppReception;
+    case TKestraneAreaFunctions::afExecCashier:
+        return TProgramPart::ppCashier;
+    case TKestraneAreaFunctions::afExecMarketing:
+        return TProgramPart::ppMarketing;
+    case TKestraneAreaFunctions::afExecManagement:
+        return TProgramPart::ppManagement;
+    case TKestraneAreaFunctions::afExecHotelSetUp:
+        return TProgramPart::ppHotelSetup;
+    case TKestraneAreaFunctions::afExecReports:
+        return TProgramPart::ppReports;
+    case TKestraneAreaFunctions::afExecNightAudit:
+        return TProgramPart::ppNightAudit;
+    default:
+        return TProgramPart::ppKestrane;
+    }
+}
+
 void TSystemCL::GetFixedColors(TColor &BackGroundColor, TColor &TextColor, TProgramPart UsedBy)
 {
     switch (UsedBy) {

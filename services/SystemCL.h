@@ -2,6 +2,8 @@
 
 #include "services/DialogProvider.h"
 
+#include "business/PersonelAccessFX.h"
+
 #include "framework/SystemKL.h"
 
 #include "platform/core/BaseCL.h"
@@ -175,6 +177,11 @@ public:
 
     // The fixed colour pair of a program part; the text colour is always white.
     static void GetFixedColors(TColor &BackGroundColor, TColor &TextColor, TProgramPart UsedBy);
+    // The program part a launcher area starts: afExecBooking ppReception, afExecCashier
+    // ppCashier, afExecMarketing ppMarketing, afExecManagement ppManagement, afExecHotelSetUp
+    // ppHotelSetup, afExecReports ppReports, afExecNightAudit ppNightAudit, any other area
+    // ppKestrane (the rights of an area map differently: TPersonelAccessFX).
+    static TProgramPart SelectedArea2ProgramPart(TKestraneAreaFunctions AKestraneAreaFunction);
     // The colour of a hall colour value (HallViolet is silver grey); black for HallNoColor
     // and any value outside the enumeration.
     static TColor ReturnHallColor(THallColor Value);

@@ -195,3 +195,31 @@ TEST(SystemCL, EJournalFormats)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SystemCL, SelectedArea2ProgramPartGivesTheProgramALauncherAreaStarts)
+{
+    const struct {
+        TKestraneAreaFunctions area;
+        TProgramPart started;
+        TProgramPart rights; // what the access rights ask, for contrast
+    } cases[] = {
+        {TKestraneAreaFunctions::afExecBooking, TProgramPart::ppReception, TProgramPart::ppReception},
+        {TKestraneAreaFunctions::afExecCashier, TProgramPart::ppCashier, TProgramPart::ppCashier},
+        {TKestraneAreaFunctions::afExecMarketing, TProgramPart::ppMarketing, TProgramPart::ppMarketing},
+        {TKestraneAreaFunctions::afExecManagement, TProgramPart::ppManagement, TProgramPart::ppManagement},
+        {TKestraneAreaFunctions::afExecHotelSetUp, TProgramPart::ppHotelSetup, TProgramPart::ppHotelSetup},
+        {TKestraneAreaFunctions::afExecReports, TProgramPart::ppReports, TProgramPart::ppReports},
+        {TKestraneAreaFunctions::afExecNightAudit, TProgramPart::ppNightAudit, TProgramPart::ppNightAudit},
+        {TKestraneAreaFunctions::afExecNewVersion, TProgramPart::ppKestrane, TProgramPart::ppWebUpdate},
+        {TKestraneAreaFunctions::afExecDummy, TProgramPart::ppKestrane, TProgramPart::ppAll},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.area));
+        EXPECT_EQ(TSystemCL::SelectedArea2ProgramPart(c.area), c.started);
+        EXPECT_EQ(TPersonelAccessFX::KestraneAreaToProgramPart(c.area), c.rights);
+    }
+}
+
+} // namespace
