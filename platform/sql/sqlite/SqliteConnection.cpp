@@ -1083,15 +1083,28 @@ void SqliteConnection::FinalizeIdleStatements()
 void SqliteConnection::TakeWriteLock(const QStringList &tables)
 {
     QStringList schemas;
+    QStringList firstTables; // a table of each schema
     for (const QString &table : tables) {
         const QString schema = EmbeddedDatabase::IsAutonomousTable(table) ? EmbeddedDatabase::AutonomousSchema : QStringLiteral("main");
-        if (!schemas.contains(schema))
+        if (!schemas.contains(schema)) {
             schemas << schema;
+            firstTables << table;
+        }
     }
-    for (const QString &schema : schemas) {
-        if (sqlite3_txn_state(m_db, schema.toUtf8().constData()) == SQLITE_TXN_WRITE)
+    for (qsizetype s = 0; s < schemas.size(); ++s) {
+        const QString &schema = schemas[s];
+        const int state = sqlite3_txn_state(m_db, schema.toUtf8().constData());
+        if (state == SQLITE_TXN_WRITE)
             continue;
         m_lockFile = schema == EmbeddedDatabase::AutonomousSchema ? m_autonomousFile : m_databaseFile;
+        if (state == SQLITE_TXN_NONE) {
+            // Nothing of the file was read yet: a write that changes nothing takes the lock
+            // first, waiting for another writer as any write does. (Reading first would
+            // turn the wait into an upgrade of a read, which SQLite refuses at once.)
+            QString table = firstTables[s];
+            ExecInternal(QStringLiteral("DELETE FROM %1.\"%2\" WHERE 0").arg(schema, table.replace(u'"', QStringLiteral("\"\""))));
+            continue;
+        }
         sqlite3_stmt *read = nullptr;
         sqlite3_prepare_v2(m_db, QStringLiteral("PRAGMA %1.user_version").arg(schema).toUtf8().constData(), -1, &read, nullptr);
         int version = 0;

@@ -4,6 +4,13 @@
 
 #include "platform/sql/SqlError.h"
 
+#include <QFile>
+
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QString NextBatch = QStringLiteral(
@@ -180,6 +187,57 @@ TEST_F(NumberSeriesTest, ADrawWithoutATransactionCommitsAtOnce)
     EXPECT_FALSE(m_connection->InTransaction());
     const auto other = Open();
     EXPECT_EQ(Scalar(*other, QStringLiteral("SELECT IdentityField FROM IdentityFields")).ToInteger(), 2);
+}
+
+TEST_F(NumberSeriesTest, SeveralProcessesDrawingAtOnceGetDistinctNumbers)
+{
+    Add({"RESERVATIONIDENTITY", 7, -1, "2026-01-01", 1000});
+    constexpr int Processes = 4;
+    constexpr int Draws = 25;
+    std::vector<pid_t> children;
+    for (int p = 0; p < Processes; ++p) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The child draws on a connection of its own and writes its numbers to a file.
+            int failed = 0;
+            try {
+                SqliteConnection connection(DatabaseFile());
+                connection.Connect();
+                QFile out(m_dir.filePath(QStringLiteral("numbers%1.txt").arg(p)));
+                if (!out.open(QIODevice::WriteOnly))
+                    _exit(2);
+                for (int i = 0; i < Draws; ++i)
+                    out.write(Draw(connection, QStringLiteral("RESERVATIONIDENTITY"), 1, 7, -1).toUtf8() + '\n');
+            } catch (...) {
+                failed = 1;
+            }
+            _exit(failed);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<int> numbers;
+    for (int p = 0; p < Processes; ++p) {
+        QFile in(m_dir.filePath(QStringLiteral("numbers%1.txt").arg(p)));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = in.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.isEmpty())
+                continue;
+            bool ok = false;
+            numbers.insert(line.toInt(&ok));
+            EXPECT_TRUE(ok) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(Processes * Draws));
+    EXPECT_EQ(*numbers.begin(), 1001);
+    EXPECT_EQ(*numbers.rbegin(), 1000 + Processes * Draws);
+    EXPECT_EQ(Counters(), QStringList{QStringLiteral("RESERVATIONIDENTITY/7/-1/1100")});
 }
 
 TEST_F(NumberSeriesTest, ProcedureCallsInABatch)
