@@ -302,3 +302,22 @@ TEST_F(IdentityFXTest, NightAuditDrawsWithoutADepartment)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IdentityFXTest, ADrawInACallersTransactionHoldsTheCountersUntilItEnds)
+{
+    Counter("CUSTOMERIDENTITY", 7, -1, 1);
+    TXState first = TXState::Get(QStringLiteral("First"));
+    EXPECT_EQ(TIdentityFX::GetNext(TIdentityType::idtCustomer, 1, 7, -1, Now(), first), 2);
+    // Another state of this thread must wait for the first one, which would never end.
+    TXState second = TXState::Get(QStringLiteral("Second"));
+    const QString message = MessageOf([&] { TIdentityFX::GetNext(TIdentityType::idtCustomer, 1, 7, -1, Now(), second); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("TIdentityFX.GetNext (Table=CUSTOMERIDENTITY;Hcn=7;PkDep=-1)\r")));
+    EXPECT_TRUE(message.contains(QStringLiteral("held by another database state of the same thread"))) << message.toStdString();
+    TXState::Drop(second, false);
+    TXState::Drop(first, true);
+    EXPECT_EQ(TIdentityFX::GetNext(TIdentityType::idtCustomer, 1, 7, -1, Now(), TXState()), 3);
+}
+
+} // namespace
