@@ -1,15 +1,20 @@
 #include "business/IdentityFX.h"
 
 #include "framework/Context.h"
+#include "framework/DbAdaptDBX.h"
 
 #include "platform/core/Clock.h"
+#include "platform/sql/recording/RecordingConnection.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
 #include "platform/sql/sqlite/SqliteSchemaRoutines.h"
 
 #include "support/QStringPrinter.h"
+#include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -318,6 +323,58 @@ TEST_F(IdentityFXTest, ADrawInACallersTransactionHoldsTheCountersUntilItEnds)
     TXState::Drop(second, false);
     TXState::Drop(first, true);
     EXPECT_EQ(TIdentityFX::GetNext(TIdentityType::idtCustomer, 1, 7, -1, Now(), TXState()), 3);
+}
+
+} // namespace
+
+
+namespace {
+
+// The default state on the recording driver: the MERGE of CreateOrUpdateIdentity is a
+// statement of the server only.
+class IdentityFXRecordingTest : public ::testing::Test
+{
+protected:
+    IdentityFXRecordingTest()
+    {
+        TSqlDrivers::Register(QStringLiteral("Recording"), [this](const TStrings &) {
+            auto connection = std::make_unique<RecordingConnection>();
+            m_connections << connection.get();
+            return connection;
+        });
+        m_dir.writePrivateFile(QStringLiteral("UserId.Sys"),
+                               "[Database]\nServerName=SRV1\nDatabaseName=Hotel\nDriver=Recording\nPassWord=none\n");
+        delete FindPool();
+        GetStateCollection()->SetDbUserFileFinder(TDbUserFileFinder(m_dir.path(), QString(), QString()));
+    }
+    ~IdentityFXRecordingTest() override
+    {
+        delete FindPool();
+        TSqlDrivers::Unregister(QStringLiteral("Recording"));
+    }
+
+    TempDir m_dir;
+    QList<RecordingConnection *> m_connections;
+};
+
+TEST_F(IdentityFXRecordingTest, CreateOrUpdateIdentitySendsOneMerge)
+{
+    TXState state = TXState::Get(QStringLiteral("Series"));
+    TIdentityFX::CreateOrUpdateIdentity(TIdentityType::idtCreditCard, 500, 70, state);
+    const QStringList texts = state->SQLConnection()->Trace().Last().text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    TXState::Drop(state, true);
+    EXPECT_EQ(texts, QStringList({
+                         "/*TIdentityFX.CreateOrUpdateIdentity*/MERGE [dbo].[IdentityFields] T",
+                         "USING (SELECT 'Interface.CreditCard.SeqNo' [DBTableName], 70 [HotelCustomerNumber], 500 [IdentityField]) S",
+                         "ON (T.[DBTableName]=S.[DBTableName] AND T.[HotelCustomerNumber]=S.[HotelCustomerNumber])",
+                         "WHEN NOT MATCHED BY TARGET THEN",
+                         "\tINSERT ([DBTableName],[HotelCustomerNumber],[IdentityField],[FkDepartment],[ChangeDate])",
+                         "\tVALUES (S.[DBTableName],S.[HotelCustomerNumber],S.[IdentityField],-1,GETDATE())",
+                         "WHEN MATCHED THEN",
+                         "\tUPDATE SET [IdentityField]=CASE WHEN S.[IdentityField]>T.[IdentityField] THEN S.[IdentityField] ELSE "
+                         "T.[IdentityField] END , [ChangeDate]=GETDATE()",
+                         ";",
+                     }));
 }
 
 } // namespace
