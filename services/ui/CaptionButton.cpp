@@ -30,6 +30,7 @@ struct THinterWindow
 {
     QLabel Label;
     TClockTimer Timer;
+    const void *Owner = nullptr; // the button whose hint is shown
 
     THinterWindow() : Label(nullptr, Qt::ToolTip)
     {
@@ -46,11 +47,12 @@ struct THinterWindow
     }
 
     // Shows AText 16 pixels right of and below AMouse, laid out for a width of 40 pixels.
-    void Show(const QString &AText, const QPoint &AMouse)
+    void Show(const void *AOwner, const QString &AText, const QPoint &AMouse)
     {
         if (Timer.IsActive())
             return;
         Timer.Start();
+        Owner = AOwner;
         Label.setText(AText);
         const QFontMetrics metrics(Label.font());
         QRect rect = metrics.boundingRect(QRect(0, 0, 40, 0), Qt::TextWordWrap | Qt::AlignRight, AText);
@@ -380,8 +382,11 @@ TCustomCaptionButton::~TCustomCaptionButton()
     TFormCreationMark::Forget(this);
     m_visible = false;
     TacVirtualBtnList::Instance().Remove(this);
-    if (g_hinter && m_band && g_hinter->Label.isVisible() && m_band->underMouse())
+    if (g_hinter && g_hinter->Owner == this) {
         g_hinter->Label.hide();
+        g_hinter->Timer.Stop();
+        g_hinter->Owner = nullptr;
+    }
     m_systemMenu.Remove();
 }
 
@@ -644,7 +649,7 @@ void TCustomCaptionButton::ReleaseCapture()
 void TCustomCaptionButton::ShowHintAt(const QPoint &AGlobal)
 {
     if (m_visible && m_enabled && m_showHint && !m_hint.isEmpty())
-        Hinter().Show(m_hint, AGlobal);
+        Hinter().Show(this, m_hint, AGlobal);
 }
 
 QString TCustomCaptionButton::ShownHint()

@@ -1,6 +1,7 @@
 #include "services/ui/CaptionButton.h"
 
 #include "framework/ui/FormCL.h"
+#include "services/ColorCL.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/FormCreation.h"
 
@@ -410,6 +411,62 @@ TEST_F(CaptionButtonTest, HintShownAndHiddenAfterPause)
     button->SetShowHint(false);
     Mouse(Band(), QEvent::MouseMove, at);
     EXPECT_TRUE(TCustomCaptionButton::ShownHint().isEmpty());
+}
+
+TEST_F(CaptionButtonTest, HintLeavesWithItsButton)
+{
+    TManualClock clock;
+    TScopedClock installed(clock);
+    TCaptionButton *button = Add();
+    button->SetHint(QStringLiteral("Load default settings"));
+    Mouse(Band(), QEvent::MouseMove, Centre(*button));
+    EXPECT_FALSE(TCustomCaptionButton::ShownHint().isEmpty());
+    delete button;
+    EXPECT_TRUE(TCustomCaptionButton::ShownHint().isEmpty());
+    EXPECT_EQ(clock.ActiveTimerCount(), 0);
+}
+
+TEST_F(CaptionButtonTest, CursorOverTheButton)
+{
+    TCaptionButton *button = Add();
+    button->SetCursor(Qt::PointingHandCursor);
+    button->SetCursorDown(Qt::ClosedHandCursor);
+    Mouse(Band(), QEvent::MouseMove, Centre(*button));
+    EXPECT_EQ(Band().cursor().shape(), Qt::PointingHandCursor);
+    Mouse(Band(), QEvent::MouseButtonPress, Centre(*button));
+    EXPECT_EQ(Band().cursor().shape(), Qt::ClosedHandCursor);
+    Mouse(Band(), QEvent::MouseButtonRelease, Centre(*button));
+    EXPECT_EQ(Band().cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(CaptionButtonTest, AllowPressOffReleasesAToggledButton)
+{
+    TCaptionButton *button = Add();
+    button->SetAllowPress(true);
+    button->SetDown(true);
+    EXPECT_TRUE(button->Down());
+    button->SetAllowPress(false);
+    EXPECT_FALSE(button->Down());
+    EXPECT_FALSE(button->ButtonDown);
+}
+
+TEST_F(CaptionButtonTest, ButtonInNoForm)
+{
+    TCaptionButton button(nullptr);
+    EXPECT_EQ(button.BtnOrder(), -1);
+    EXPECT_EQ(button.GetSystemMenuHandle(), nullptr);
+    button.SetBtnOrder(3);
+    EXPECT_EQ(button.BtnOrder(), -1);
+}
+
+TEST_F(CaptionButtonTest, CaptionColourOnTheBand)
+{
+    TCaptionButton *button = Add();
+    button->SetVisible(false);
+    Band().SetCaptionPainter(
+        [](QPainter &APainter, const QWidget *AForm) { TColorCL::DrawCaptionColor(APainter, AForm, TColor(0x00FF00)); });
+    const QImage picture = GrabWidget(Band());
+    EXPECT_EQ(picture.pixel(1, 1), qRgb(0, 0xFF, 0));
 }
 
 // The three buttons of the layout settings, the second pressed and the third disabled.
