@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <memory>
 #include <vector>
@@ -328,6 +329,7 @@ public:
     void FormRecreate() override { m_log << m_name + QStringLiteral(":recreate"); }
 
 protected:
+    void Refresh() override { m_log << m_name + QStringLiteral(":refresh"); }
     void PreProcess(QEvent *AEvent, bool &AHandled) override
     {
         if (AEvent->type() == QEvent::MouseButtonPress)
@@ -357,6 +359,16 @@ TEST_F(CaptionButtonTest, HookChainOrder)
     delete first;
     Mouse(Band(), QEvent::MouseButtonPress, QPoint(5, 5));
     EXPECT_EQ(log, QStringList({"second:pre", "second:post"}));
+}
+
+TEST_F(CaptionButtonTest, TitleChangeRefreshes)
+{
+    QStringList log;
+    new TRecordingHook(&Form, QStringLiteral("watch"), log);
+    Form.setWindowTitle(QStringLiteral("Guests"));
+    Form.setWindowTitle(QStringLiteral("Guests"));
+    Form.setWindowTitle(QStringLiteral("Rooms"));
+    EXPECT_EQ(log, QStringList({"watch:refresh", "watch:refresh"}));
 }
 
 TEST_F(CaptionButtonTest, StayOnTopRecreatesWindow)
@@ -508,6 +520,40 @@ TEST_P(CaptionBandPaintTest, LayoutSettingsButtons)
         EXPECT_MATCHES_REFERENCE(band, "CaptionBandWin9x");
     else
         EXPECT_MATCHES_REFERENCE(band, "CaptionBandXP");
+}
+
+TEST(CaptionButtonGlyphTest, GlyphsPressedAndDisabled)
+{
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter painter(&glyph);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.drawLine(2, 2, 13, 13);
+        painter.drawLine(13, 2, 2, 13);
+    }
+    QPixmap glyphDown(16, 16);
+    glyphDown.fill(Qt::transparent);
+    {
+        QPainter painter(&glyphDown);
+        painter.fillRect(4, 4, 8, 8, Qt::black);
+    }
+    QWidget form;
+    form.resize(200, 40);
+    auto *plain = new TCaptionButton(&form);
+    plain->SetStyle(TCaptionButtonStyle::cbsWin9x);
+    plain->SetGlyph(glyph);
+    auto *pressed = new TCaptionButton(&form);
+    pressed->SetStyle(TCaptionButtonStyle::cbsWin9x);
+    pressed->SetGlyph(glyph);
+    pressed->SetGlyphDown(glyphDown);
+    pressed->SetAllowPress(true);
+    pressed->SetDown(true);
+    auto *disabled = new TCaptionButton(&form);
+    disabled->SetStyle(TCaptionButtonStyle::cbsWin9x);
+    disabled->SetGlyph(glyph);
+    disabled->SetEnabled(false);
+    EXPECT_MATCHES_REFERENCE(*TCaptionBand::Of(&form), "CaptionBandGlyphs");
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CaptionBandPaintTest,
