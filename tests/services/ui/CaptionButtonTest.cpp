@@ -218,6 +218,7 @@ TEST_F(CaptionButtonTest, DraggingOffReleasesWithoutClickAndMenuShows)
     Mouse(Band(), QEvent::MouseButtonRelease, QPoint(10, 5));
     EXPECT_EQ(Events, "");
     EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.pos(), Band().mapToGlobal(QPoint(button->ButtonRect.left() + 2, Band().height() - 2)));
     EXPECT_TRUE(button->MenuActive);
     // While the menu is up the band's events pass the button by.
     Click(Band(), Centre(*button));
