@@ -158,10 +158,9 @@ void TcbFormHookComponent::RefreshNCArea()
 {
     if (!m_band)
         return;
-    for (TCustomCaptionButton *button : TacVirtualBtnList::Instance().ListOf(m_parentForm)
-                                            ? TacVirtualBtnList::Instance().ListOf(m_parentForm)->Buttons
-                                            : std::vector<TCustomCaptionButton *>())
-        button->UpdateRect();
+    if (TacRealButtonsList *list = TacVirtualBtnList::Instance().ListOf(m_parentForm))
+        for (TCustomCaptionButton *button : list->Buttons)
+            button->UpdateRect();
     m_band->update();
 }
 

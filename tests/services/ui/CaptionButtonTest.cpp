@@ -27,8 +27,8 @@ void Mouse(TCaptionBand &ABand, QEvent::Type AType, QPoint APos, Qt::MouseButton
     const Qt::MouseButtons buttons = AType == QEvent::MouseButtonRelease || AType == QEvent::MouseMove
                                          ? Qt::MouseButtons()
                                          : Qt::MouseButtons(AButton);
-    QMouseEvent event(AType, QPointF(APos), ABand.mapToGlobal(QPointF(APos)), AType == QEvent::MouseMove ? Qt::NoButton : AButton,
-                      buttons, Qt::NoModifier);
+    const Qt::MouseButton button = AType == QEvent::MouseMove ? Qt::NoButton : AButton;
+    QMouseEvent event(AType, QPointF(APos), ABand.mapToGlobal(QPointF(APos)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(&ABand, &event);
 }
 
