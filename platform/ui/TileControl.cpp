@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QTextOption>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -701,10 +702,13 @@ void TTileControl::PaintItem(QPainter &APainter, const TTileItem &AItem, QRect A
     {
         APainter.setFont(m_font.ToQFont());
         APainter.setPen(TileColorToQColor(text.Color));
-        int flags = int(text.Alignment);
-        if (text.WordWrap)
-            flags |= Qt::TextWordWrap;
-        APainter.drawText(inner, flags, text.Caption);
+        // Wrapped at word boundaries, and inside a word that is wider than the tile.
+        QTextOption option(text.Alignment);
+        option.setWrapMode(text.WordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        APainter.save();
+        APainter.setClipRect(inner);
+        APainter.drawText(QRectF(inner), text.Caption, option);
+        APainter.restore();
     }
     // Check mark
     if (AItem.Checked())

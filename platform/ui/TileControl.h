@@ -104,7 +104,8 @@ class TTileGroup;
 class TTileItem;
 
 // A text of a tile: drawn in the tile's rectangle less a padding of 8 pixels, in the
-// control's font.
+// control's font; with WordWrap it breaks at word boundaries, and inside a word wider than
+// the tile.
 struct TTileItemText
 {
     QString Caption;
