@@ -181,6 +181,38 @@ TEST(TileControlPaintTest, TilesWithGradientsGlyphsTextsChecksAndADisabledTile)
     EXPECT_EQ(GrabWidget(tiles.Control).pixel(disabled.topLeft() + QPoint(2, 2)), ToRgb(0x018CFF));
 }
 
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject
+{
+public:
+    int Count = 0;
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        Count += AEvent->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST(TileControlPaintTest, ChangingEnabledRepaints)
+{
+    TMenuTiles tiles;
+    tiles.Control.show();
+    QApplication::processEvents();
+    TPaintCounter counter;
+    tiles.Control.installEventFilter(&counter);
+    QApplication::processEvents();
+    ASSERT_EQ(counter.Count, 0);
+    tiles.Disabled->SetEnabled(true);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.Count, 1);
+    tiles.Disabled->SetEnabled(true); // no change, no repaint
+    QApplication::processEvents();
+    EXPECT_EQ(counter.Count, 1);
+    tiles.Disabled->SetEnabled(false);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.Count, 2);
+}
+
 TEST(TileControlPaintTest, TheHotTileIsFramedAtFullOpacity)
 {
     TTileControl control;
