@@ -90,3 +90,44 @@ QString TDeploymentSettings::Value(const QString &AName)
     }
     return *value;
 }
+
+// --- the service login ------------------------------------------------------------------------
+
+namespace {
+
+// A setting of the service login that must be there and not be empty.
+QString DemandedSetting(const QString &AName)
+{
+    const QString value = TDeploymentSettings::Value(AName);
+    if (value.isEmpty())
+        throw EOrvantaException(QStringLiteral("TDeploymentSettings"), QStringLiteral("Value"),
+                                QStringLiteral("The deployment setting %1 is empty in %2")
+                                    .arg(AName, TDeploymentSettings::FileName()));
+    return value;
+}
+
+} // namespace
+
+std::optional<TMasterLogin> TMasterLogin::Find()
+{
+    std::optional<QString> userName = TDeploymentSettings::Find(QString::fromUtf16(MasterUserNameSetting));
+    std::optional<QString> password = TDeploymentSettings::Find(QString::fromUtf16(MasterPasswordSetting));
+    if (!userName || !password || userName->isEmpty() || password->isEmpty())
+        return std::nullopt;
+    return TMasterLogin{*userName, *password};
+}
+
+bool TMasterLogin::Configured()
+{
+    return Find().has_value();
+}
+
+QString TMasterLogin::MasterUserName()
+{
+    return DemandedSetting(QString::fromUtf16(MasterUserNameSetting));
+}
+
+QString TMasterLogin::MasterPassword()
+{
+    return DemandedSetting(QString::fromUtf16(MasterPasswordSetting));
+}

@@ -46,3 +46,28 @@ inline constexpr char16_t ExplicitUserPasswordSetting[] = u"ExplicitUserPassword
 // HostingServersNOSetting): the first site's share and the second site's.
 inline constexpr char16_t HostingBackupShareSetting[] = u"HostingBackupShare";
 inline constexpr char16_t HostingBackupShareNOSetting[] = u"HostingBackupShareNO";
+
+// The user name and the password of the suite maker's service login.
+inline constexpr char16_t MasterUserNameSetting[] = u"MasterUserName";
+inline constexpr char16_t MasterPasswordSetting[] = u"MasterPassword";
+
+// The service login as the deployment file configures it. It is read at every request and
+// never kept, logged, shown or put into an error text. An installation whose file lacks
+// either setting, or gives it empty, has no service login: Find answers nothing and
+// Configured false, so that nothing compared with it ever matches an empty text.
+struct TMasterLogin
+{
+    QString UserName;
+    // A secret.
+    QString Password;
+
+    // Both settings, when the file gives both non-empty; nothing otherwise (no file, a
+    // missing key, an empty value). Raises the file's refusal.
+    static std::optional<TMasterLogin> Find();
+    // Whether the installation has a service login.
+    static bool Configured();
+    // The value demanded: raises EOrvantaException naming the setting (never its value) when
+    // it is missing or empty.
+    static QString MasterUserName();
+    static QString MasterPassword();
+};

@@ -1,0 +1,369 @@
+#include "business/PersonnelFX.h"
+#include "business/PersonnelLogInfoFX.h"
+
+#include "business/HotelSetupTX.h"
+
+#include "framework/Context.h"
+#include "framework/DeploymentSettings.h"
+#include "framework/StringCL.h"
+
+#include "platform/core/DateTime.h"
+
+#include "support/ExceptionMessage.h"
+#include "support/QStringPrinter.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+
+#include <functional>
+
+namespace {
+
+const QString Hint = QStringLiteral(" WITH (NOLOCK) ");
+const QString MasterPassword = QStringLiteral("QZXW4711");
+
+// The central-booking type of several hotels in one database, and another.
+const auto MPMS = static_cast<TCentralOfficeType>(7);
+const auto NoCentral = static_cast<TCentralOfficeType>(0);
+
+// A settings service with values in memory.
+class TStaffSettings : public IHotelSetupService
+{
+public:
+    QString GetSetting(TSetting ASetting, int32_t, TSettingOptionSet) override { return Values.value(ASetting); }
+    bool SetSetting(TXState, TSetting, const QString &, int32_t, const QString &, const QString &) override
+    {
+        return false;
+    }
+    void CacheClear(bool) override {}
+    TDateTime SystemDate() override { return TDateTime(); }
+    TDateTime SystemDateTime() override { return TDateTime(); }
+    void SystemDateReload() override {}
+
+    QMap<TSetting, QString> Values;
+};
+
+// --- the service login ---------------------------------------------------------------------------
+
+class MasterLoginTest : public ::testing::Test
+{
+protected:
+    // A deployment file with the given text, in use while the returned guard lives.
+    std::unique_ptr<ScopedEnv> Deployment(const QByteArray &AText)
+    {
+        return std::make_unique<ScopedEnv>(
+            "ORVANTA_DEPLOYMENT_FILE", m_dir.writePrivateFile(QStringLiteral("deployment.ini"), AText).toLocal8Bit());
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(MasterLoginTest, NameAndPasswordOfTheDeploymentFile)
+{
+    const auto file = Deployment("[Deployment]\nMasterUserName=SERVICEX\nMasterPassword=" + MasterPassword.toUtf8()
+                                 + "\n");
+    const struct
+    {
+        const char *name;
+        QString userName;
+        QString password;
+        TMasterLoginState expected;
+    } cases[] = {
+        {"name in lower case, right password", "servicex", MasterPassword, TMasterLoginState::mlsFullMatch},
+        {"right name, wrong password", "SERVICEX", "QZXW4712", TMasterLoginState::mlsUserNameMatch},
+        {"other name, master password", "ANNA", MasterPassword, TMasterLoginState::mlsNoMatch},
+        {"the password's hash typed", "ServiceX", TString::MakePasswordHash(MasterPassword),
+         TMasterLoginState::mlsFullMatch},
+        {"password in other letters", "SERVICEX", MasterPassword.toLower(), TMasterLoginState::mlsFullMatch},
+        {"right name, empty password", "SERVICEX", "", TMasterLoginState::mlsUserNameMatch},
+        {"empty name and password", "", "", TMasterLoginState::mlsNoMatch},
+        {"empty name, master password", "", MasterPassword, TMasterLoginState::mlsNoMatch},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TPersonnelFX::MasterLoginCheck(c.userName, c.password), c.expected) << c.name;
+        EXPECT_EQ(TPersonnelFX::IsMasterLogin(c.userName, c.password),
+                  c.expected == TMasterLoginState::mlsFullMatch)
+            << c.name;
+    }
+    EXPECT_TRUE(TMasterLogin::Configured());
+    EXPECT_EQ(TMasterLogin::MasterPassword(), MasterPassword);
+}
+
+TEST_F(MasterLoginTest, WithoutServiceLoginNothingMatchesAndOnlyADemandedValueRaises)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<QByteArray> file;
+        const char *demandedMissing;
+    } cases[] = {
+        {"no file", std::nullopt, "MasterPassword"},
+        {"no password key", QByteArray("[Deployment]\nMasterUserName=SERVICEX\n"), "MasterPassword"},
+        {"no user name key", "[Deployment]\nMasterPassword=" + MasterPassword.toUtf8() + "\n", "MasterUserName"},
+        {"empty password", QByteArray("[Deployment]\nMasterUserName=SERVICEX\nMasterPassword=\n"), "MasterPassword"},
+        {"empty user name", "[Deployment]\nMasterUserName=\nMasterPassword=" + MasterPassword.toUtf8() + "\n",
+         "MasterUserName"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ScopedEnv> file;
+        if (c.file)
+            file = Deployment(*c.file);
+        else
+            file = std::make_unique<ScopedEnv>("ORVANTA_DEPLOYMENT_FILE", m_dir.filePath("none.ini").toLocal8Bit());
+        for (const auto &typed : {std::pair<QString, QString>{"", ""}, {"SERVICEX", ""}, {"", MasterPassword},
+                                  {"SERVICEX", MasterPassword}, {"servicex", "QZXW4712"}})
+            EXPECT_EQ(TPersonnelFX::MasterLoginCheck(typed.first, typed.second), TMasterLoginState::mlsNoMatch)
+                << typed.first.toStdString() << "/" << typed.second.toStdString();
+        EXPECT_FALSE(TMasterLogin::Configured());
+        EXPECT_FALSE(TMasterLogin::Find().has_value());
+        // Only a value demanded raises, naming the key and never the other's value.
+        const QString demanded = QString::fromLatin1(c.demandedMissing);
+        const QString message = MessageOf([&] {
+            if (demanded == "MasterPassword")
+                TMasterLogin::MasterPassword();
+            else
+                TMasterLogin::MasterUserName();
+        });
+        EXPECT_TRUE(message.contains(demanded)) << message.toStdString();
+        EXPECT_FALSE(message.contains(MasterPassword)) << message.toStdString();
+    }
+}
+
+// --- staff on the embedded database ---------------------------------------------------------------
+
+QStringList StaffTables()
+{
+    return {QStringLiteral("Personel"),          QStringLiteral("PersonelDepartmentsXtab"),
+            QStringLiteral("Departments"),       QStringLiteral("Titles"),
+            QStringLiteral("ConferenceRooms"),   QStringLiteral("CategoryGroupPersonnelXTab"),
+            QStringLiteral("PersonnelLogInfo")};
+}
+
+// Departments: 1 Reception and 2 Bar of hotel 1, 3 Old of hotel 1 (deleted), 4 Front of hotel
+// 0, 5 Spa of hotel 2.
+// Staff: 1 ANNA (ordinary, departments 1 and 5), 2 Øster (ordinary, null flags, department 1),
+// 3 O'BRIEN (ordinary, department 4), 4 NIGHT (automatic night, department 1), 5 DAY
+// (automatic day, no department), 6 HOTEL1 (hotel user, department 1), 7 GONE (inactive,
+// department 1), 8 NODEPT (ordinary, no department, hall 12), 9 DELETED (deleted, department 1).
+class PersonnelFXTest : public TestDatabaseFixture
+{
+protected:
+    PersonnelFXTest() : TestDatabaseFixture(StaffTables())
+    {
+        THotelSetupTX::SetService(&m_settings);
+        m_database.Execute(QStringLiteral(
+            "INSERT INTO Departments (PK_Department, Name, HotelNumber, MarkAsDeleted, DepartmentNumber) VALUES "
+            "(1, 'Reception', 1, 0, 'A'), (2, 'Bar', 1, 0, 'B'), (3, 'Old', 1, 1, 'C'), (4, 'Front', 0, 0, 'D'), "
+            "(5, 'Spa', 2, 0, 'E')"));
+        m_database.Execute(QStringLiteral(
+            "INSERT INTO Personel (UserIDNumber, UserIDCode, FirstName, LastName, PasswordHash, PinCodeHash, "
+            "UserTypeNumber, ActivePerson, MarkAsDeleted, EMailHotel, EMailPrivate, EmailPassword, "
+            "EmailOffice365LoginUsername, EmailOffice365LoginPassword, NoBackgroundImage, FK_HallNumber) VALUES "
+            "(1, 'ANNA', 'Anna', 'Berg', 'HASH-ANNA', 'PIN-ANNA', 1, 1, 0, 'anna@h.dk', 'mixed@h.dk', "
+            "'mail-secret-1', 'anna@o365', 'o365-secret-1', 1, NULL), "
+            "(2, 'Øster', 'Søren', 'Øster', 'HASH-2', NULL, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
+            "(3, 'O''BRIEN', 'Pat', 'O''Brien', 'HASH-3', NULL, 1, 1, 0, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
+            "(4, 'NIGHT', 'Night', 'User', 'HASH-4', NULL, 4, 1, 0, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
+            "(5, 'DAY', 'Day', 'User', 'HASH-5', NULL, 3, 1, 0, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
+            "(6, 'HOTEL1', 'Hotel', 'One', 'HASH-6', NULL, 7, 1, 0, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
+            "(7, 'GONE', 'Gone', 'Away', 'HASH-7', NULL, 1, 0, 0, 'gone@h.dk', 'mixed@h.dk', NULL, NULL, NULL, 0, "
+            "NULL), "
+            "(8, 'NODEPT', 'No', 'Department', 'HASH-8', NULL, 1, 1, 0, NULL, NULL, NULL, NULL, NULL, 0, 12), "
+            "(9, 'DELETED', 'Del', 'Eted', 'HASH-9', NULL, 1, 1, 1, NULL, 'gone@h.dk', NULL, NULL, NULL, 0, NULL)"));
+        m_database.Execute(QStringLiteral(
+            "INSERT INTO PersonelDepartmentsXtab (UserIDNumber, FK_Department) VALUES "
+            "(1, 1), (1, 5), (2, 1), (3, 4), (4, 1), (6, 1), (7, 1), (9, 1)"));
+    }
+    ~PersonnelFXTest() override
+    {
+        for (const char *name : {"TPersonnelFX_Shared", "TPersonnelFX_SharedActive"})
+            delete GetNexus()->FindComponent(QString::fromLatin1(name));
+        THotelSetupTX::SetService(nullptr);
+    }
+
+    static QStringList Statement(TPersonnelFX &AQuery)
+    {
+        AQuery.PrepareStatement();
+        return AQuery.SQL().ToStringList();
+    }
+
+    // A column of every row of the query's client, in the order it gives them.
+    static QStringList Rows(TPersonnelFX &AQuery, const QString &AFieldName = QStringLiteral("UserIDNumber"))
+    {
+        QStringList rows;
+        TDataSet *client = AQuery.Client();
+        client->Open();
+        for (client->First(); !client->Eof(); client->Next())
+            rows << client->FieldByName(AFieldName)->AsString();
+        return rows;
+    }
+
+    static QStringList Sorted(QStringList AList)
+    {
+        AList.sort();
+        return AList;
+    }
+
+    TStaffSettings m_settings;
+};
+
+const QString LoginJoins[] = {
+    "LEFT OUTER JOIN PersonelDepartmentsXtab" + Hint + "ON PersonelDepartmentsXtab.UserIDNumber = Personel.UserIDNumber",
+    "LEFT OUTER JOIN Departments" + Hint + "ON Departments.PK_Department = PersonelDepartmentsXtab.FK_Department",
+};
+const QStringList LoginConditions = {"WHERE Isnull(Personel.ActivePerson,1) = 1",
+                                     "AND IsNull(Personel.MarkAsDeleted,0) = 0",
+                                     "AND IsNull(Departments.MarkAsDeleted,0) = 0"};
+
+TEST_F(PersonnelFXTest, LoginSelectsSendTheirTextsAndFindTheirRows)
+{
+    const QString byNumber = "/*TPersonnelFX.SelectUserForLogin*/SELECT Personel.*, Departments.*  FROM Personel" + Hint;
+    const QString byName = "/*TPersonnelFX.SelectUserForLogin*/SELECT Personel.*, Departments.* FROM Personel" + Hint;
+    const QString forLogin =
+        "/*TPersonnelFX.SelectPersonelForLogin*/SELECT Personel.*, Departments.* FROM Personel" + Hint;
+    const QStringList innerJoins = {
+        "INNER JOIN PersonelDepartmentsXtab" + Hint + "ON PersonelDepartmentsXtab.UserIDNumber = Personel.UserIDNumber",
+        "INNER JOIN Departments" + Hint + "ON Departments.PK_Department = PersonelDepartmentsXtab.FK_Department"};
+    const QStringList head = {LoginJoins[0], LoginJoins[1]};
+    const struct
+    {
+        const char *name;
+        std::function<void(TPersonnelFX &)> select;
+        QStringList statement;
+        QStringList rows; // user numbers, sorted unless the statement orders them
+    } cases[] = {
+        {"by name, hotel -1: no hotel condition", [](TPersonnelFX &q) { q.SelectUserForLogin(QStringLiteral("anna"), -1); },
+         QStringList{byName} + head + LoginConditions + QStringList{"AND UPPER(Personel.UserIDCode) = 'ANNA'"},
+         {"1", "1"}},
+        {"by name, hotel 0", [](TPersonnelFX &q) { q.SelectUserForLogin(QStringLiteral("o'brien"), 0); },
+         QStringList{byName} + head + LoginConditions
+             + QStringList{"AND Departments.HotelNumber = 0", "AND UPPER(Personel.UserIDCode) = 'O''BRIEN'"},
+         {"3"}},
+        {"by name, a quote cannot end the literal",
+         [](TPersonnelFX &q) { q.SelectUserForLogin(QStringLiteral("x' OR '1'='1"), -1); },
+         QStringList{byName} + head + LoginConditions
+             + QStringList{"AND UPPER(Personel.UserIDCode) = 'X'' OR ''1''=''1'"},
+         {}},
+        {"by name, Danish in other letters", [](TPersonnelFX &q) { q.SelectUserForLogin(QStringLiteral("øSTER"), 1); },
+         QStringList{byName} + head + LoginConditions
+             + QStringList{"AND Departments.HotelNumber = 1", "AND UPPER(Personel.UserIDCode) = 'ØSTER'"},
+         {"2"}},
+        {"by name, user without departments", [](TPersonnelFX &q) { q.SelectUserForLogin(QStringLiteral("NODEPT"), -1); },
+         QStringList{byName} + head + LoginConditions + QStringList{"AND UPPER(Personel.UserIDCode) = 'NODEPT'"},
+         {"8"}},
+        {"by number and hotel 0: always restricted", [](TPersonnelFX &q) { q.SelectUserForLogin(1, 0); },
+         QStringList{byNumber} + head + LoginConditions
+             + QStringList{"AND Departments.HotelNumber IN (0)", "AND Personel.UserIDNumber = 1"},
+         {}},
+        {"by number and hotel 2", [](TPersonnelFX &q) { q.SelectUserForLogin(1, 2); },
+         QStringList{byNumber} + head + LoginConditions
+             + QStringList{"AND Departments.HotelNumber IN (2)", "AND Personel.UserIDNumber = 1"},
+         {"1"}},
+        {"by number and hotel list", [](TPersonnelFX &q) { q.SelectUserForLogin(1, QStringLiteral("1, 2")); },
+         QStringList{byNumber} + head + LoginConditions
+             + QStringList{"AND Departments.HotelNumber IN (1,2)", "AND Personel.UserIDNumber = 1"},
+         {"1", "1"}},
+        {"by number, empty list: every hotel", [](TPersonnelFX &q) { q.SelectUserForLogin(3, QString()); },
+         QStringList{byNumber} + head + LoginConditions + QStringList{"AND Personel.UserIDNumber = 3"}, {"3"}},
+        {"for login under the central type of several hotels",
+         [](TPersonnelFX &q) { q.SelectPersonelForLogin(1, MPMS, {}); },
+         QStringList{forLogin} + innerJoins + LoginConditions
+             + QStringList{"AND IsNull(Departments.HotelNumber, 0) = 1", "ORDER BY Personel.UserIdCode"},
+         {"1", "6", "4", "2"}},
+        {"for login under another type", [](TPersonnelFX &q) { q.SelectPersonelForLogin(1, NoCentral, {}); },
+         QStringList{forLogin} + innerJoins + LoginConditions + QStringList{"ORDER BY Personel.UserIdCode"},
+         {"1", "1", "6", "4", "3", "2"}},
+        {"for login, types 3 and 4",
+         [](TPersonnelFX &q) {
+             q.SelectPersonelForLogin(1, NoCentral, {TUserType::utAutoDay, TUserType::utAutoNight});
+         },
+         QStringList{forLogin} + innerJoins + LoginConditions
+             + QStringList{"AND UserTypeNumber IN (3,4)", "ORDER BY Personel.UserIdCode"},
+         {"4"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TPersonnelFX query;
+        c.select(query);
+        EXPECT_EQ(Statement(query), c.statement);
+        QStringList rows = Rows(query);
+        if (!c.statement.last().startsWith("ORDER BY"))
+            rows.sort();
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+TEST_F(PersonnelFXTest, AllUsersForLoginGiveOneRowPerDepartmentAndOneWithout)
+{
+    TPersonnelFX query;
+    query.SelectUserForLogin();
+    EXPECT_EQ(Statement(query),
+              QStringList({"/*TPersonnelFX.SelectUserForLogin*/SELECT P.UserIdNumber, P.UserIDCode, P.PasswordHash, "
+                           "P.PincodeHash",
+                           ", P.EnableTimeRegistration, P.PasswordExpireAfter, P.DateOfPassword, P.UserGroup, "
+                           "P.UserTypeNumber",
+                           ", P.FirstName, P.LastName, P.LastWaregroupNumber",
+                           ", P.LanguageIDPrefered, P.FDI, PDX.FK_Department AS Pk_Department, D.HotelNumber  FROM "
+                           "Personel P" + Hint,
+                           "  LEFT OUTER JOIN PersonelDepartmentsXtab PDX" + Hint
+                               + "ON PDX.UserIDNumber = P.UserIDNumber",
+                           "  LEFT OUTER JOIN Departments D" + Hint + "ON D.PK_Department = PDX.FK_Department",
+                           "  WHERE Isnull(P.ActivePerson,1) = 1", "  AND IsNull(P.MarkAsDeleted,0) = 0",
+                           "  AND IsNull(D.MarkAsDeleted,0) = 0"}));
+    QStringList rows;
+    TDataSet *client = query.Client();
+    client->Open();
+    for (client->First(); !client->Eof(); client->Next())
+        rows << client->FieldByName("UserIdNumber")->AsString() + "/" + client->FieldByName("Pk_Department")->AsString()
+                    + "/" + client->FieldByName("HotelNumber")->AsString();
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"1/1/1", "1/5/2", "2/1/1", "3/4/0", "4/1/1", "5//", "6/1/1", "8//"}));
+}
+
+TEST_F(PersonnelFXTest, PropertiesReadPersonelsMarkAsDeletedBesideTheDepartmentsOne)
+{
+    TPersonnelFX query;
+    query.SelectUserForLogin(QStringLiteral("Øster"), -1);
+    query.Open();
+    TDataSet *rows = query.ActiveDataset();
+    ASSERT_EQ(rows->RecordCount(), 1);
+    // Personel's is null, the department's 0, under the name the data layer gives a repeated one.
+    EXPECT_TRUE(rows->FieldByName("MarkAsDeleted")->IsNull());
+    ASSERT_NE(rows->FindField("MarkAsDeleted_1"), nullptr);
+    EXPECT_FALSE(rows->FieldByName("MarkAsDeleted_1")->IsNull());
+    EXPECT_EQ(query.Properties()->MarkAsDeleted(), 0);
+    EXPECT_EQ(query.Properties()->UserIDNumber(), 2);
+
+    m_database.Execute("UPDATE Personel SET MarkAsDeleted = 3 WHERE UserIDNumber = 3");
+    TPersonnelFX three;
+    three.SelectUserForLogin(3, QString());
+    three.WhereSQL().Delete(1); // without the condition on Personel.MarkAsDeleted
+    three.Open();
+    ASSERT_EQ(three.ActiveDataset()->RecordCount(), 1);
+    EXPECT_EQ(three.Properties()->MarkAsDeleted(), 3);
+    EXPECT_EQ(three.ActiveDataset()->FieldByName("MarkAsDeleted_1")->AsInteger(), 0);
+}
+
+TEST_F(PersonnelFXTest, TypeSetsInTheirSQLForm)
+{
+    EXPECT_EQ(PersonelTypeSetSQL({}), "");
+    EXPECT_EQ(PersonelTypeSetSQL({TUserType::utAutoNight, TUserType::utAutoDay}), "3,4");
+    EXPECT_EQ(PersonelTypeSetSQL({TUserType::utCallbackService, TUserType::utNotDefined, TUserType::utHotel}),
+              "0,7,11");
+
+    TPersonnelFX none;
+    none.SelectByPersonelTypeSet({});
+    EXPECT_EQ(Statement(none), QStringList({"/*TPersonnelFX.CreateSQL*/ SELECT * FROM dbo.Personel" + Hint}));
+    TPersonnelFX automatic;
+    automatic.SelectByPersonelTypeSet({TUserType::utAutoDay, TUserType::utAutoNight});
+    EXPECT_EQ(Statement(automatic), QStringList({"/*TPersonnelFX.CreateSQL*/ SELECT * FROM dbo.Personel" + Hint,
+                                                 "WHERE UserTypeNumber IN (3,4)"}));
+    EXPECT_EQ(Sorted(Rows(automatic)), QStringList({"4", "5"}));
+}
+
+} // namespace
