@@ -366,4 +366,268 @@ TEST_F(PersonnelFXTest, TypeSetsInTheirSQLForm)
     EXPECT_EQ(Sorted(Rows(automatic)), QStringList({"4", "5"}));
 }
 
+TEST_F(PersonnelFXTest, SearchJoinsItsCriteriaAsAsked)
+{
+    const QString defaultSelect = "/*TPersonnelFX.CreateSQL*/ SELECT * FROM dbo.Personel" + Hint;
+    const QStringList active = {"AND IsNull(Personel.ActivePerson,1) = 1", "AND IsNull(Personel.MarkAsDeleted,0) = 0"};
+    const QStringList hotelHead = {
+        "/*TPersonnelFX.SelectForSearch*/;",
+        "WITH Personel AS (",
+        "   SELECT Personel.* FROM dbo.Personel" + Hint,
+        "   INNER JOIN dbo.PersonelDepartmentsXtab WITH (NOLOCK) ON "
+        "Personel.UserIDNumber=PersonelDepartmentsXtab.UserIDNumber ",
+        "   INNER JOIN dbo.Departments WITH (NOLOCK) ON PK_Department=FK_Department AND HotelNumber IN (1,2)",
+        "   WHERE Personel.UserTypeNumber IN (1, 7)",
+        "   UNION",
+        "   SELECT Personel.* FROM dbo.Personel" + Hint,
+        "   WHERE UserTypeNumber in (3,4,10)",
+        ")",
+        "SELECT DISTINCT Personel.* FROM Personel"};
+    const struct
+    {
+        const char *name;
+        QString hotels;
+        bool showInactive;
+        TBooleanFunction function;
+        QString first, last, code, mail, department;
+        QStringList statement;
+        QStringList rows; // sorted, when the embedded database runs it (onSqlite)
+        bool onSqlite;
+    } cases[] = {
+        {"bfOR with two names", "", false, TBooleanFunction::bfOR, "An", "Øst", "", "", "",
+         QStringList{defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)", "AND (FirstName LIKE 'An%'",
+                     "OR LastName LIKE 'Øst%')"}
+             + active,
+         {"1", "2"}, true},
+        {"bfAND with two names", "", false, TBooleanFunction::bfAND, "An", "Berg", "", "", "",
+         QStringList{defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)", "AND FirstName LIKE 'An%'",
+                     "AND LastName LIKE 'Berg%'"}
+             + active,
+         {"1"}, true},
+        {"an e-mail value alone under bfAND", "", true, TBooleanFunction::bfAND, "", "", "", "mixed@", "",
+         {defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)", "AND (EMailHotel LIKE 'mixed@%'",
+          "OR EMailPrivate LIKE 'mixed@%')"},
+         {"1", "7"}, true},
+        {"an e-mail value under bfOR with a code", "", false, TBooleanFunction::bfOR, "", "", "NO", "anna", "",
+         QStringList{defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)", "AND (UserIDCode LIKE 'NO%'",
+                     "OR EMailHotel LIKE 'anna%'", "OR EMailPrivate LIKE 'anna%')"}
+             + active,
+         {"1", "8"}, true},
+        {"a department without hotel list", "", false, TBooleanFunction::bfAND, "", "", "", "", "rec",
+         QStringList{"SELECT DISTINCT Personel.* FROM dbo.Personel" + Hint, "WHERE UserTypeNumber IN (1, 7, 10)",
+                     "AND (SELECT COUNT(*) from PersonelDepartmentsXtab (NOLOCK)",
+                     "INNER JOIN Departments (NOLOCK) ON PK_Department=FK_Department AND Name LIKE 'rec%'",
+                     "WHERE PersonelDepartmentsXtab.UserIDNumber=Personel.UserIDNumber) > 0"}
+             + active,
+         {"1", "2", "6"}, true},
+        {"a department with a hotel list", "1,2", false, TBooleanFunction::bfAND, "", "", "", "", "Spa",
+         hotelHead
+             + QStringList{"WHERE (SELECT COUNT(*) from PersonelDepartmentsXtab (NOLOCK)",
+                           "INNER JOIN Departments (NOLOCK) ON PK_Department=FK_Department AND HotelNumber IN (1,2) "
+                           "AND Name LIKE 'Spa%'",
+                           "WHERE PersonelDepartmentsXtab.UserIDNumber=Personel.UserIDNumber) > 0"}
+             + active,
+         {}, false},
+        {"a hotel list alone", "1,2", true, TBooleanFunction::bfAND, "", "", "", "", "", hotelHead, {}, false},
+        {"neither a list nor a department", "", false, TBooleanFunction::bfXOR, "", "", "", "", "",
+         QStringList{defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)"} + active, {"1", "2", "3", "6", "8"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TPersonnelFX query;
+        query.SelectForSearch(c.hotels, c.showInactive, c.function, c.first, c.last, c.code, c.mail, c.department);
+        if (c.onSqlite) {
+            EXPECT_EQ(Statement(query), c.statement);
+        } else {
+            // The embedded database cannot prepare the common table expression named like its
+            // table; the text is built before it is refused.
+            EXPECT_THROW(query.PrepareStatement(), Exception);
+            EXPECT_EQ(query.SQL().ToStringList(), c.statement);
+        }
+        if (c.onSqlite) {
+            EXPECT_EQ(Sorted(Rows(query)), c.rows);
+        }
+    }
+}
+
+TEST_F(PersonnelFXTest, ReportAutomationShowsTheConfiguredNamesOfTheAutomaticUsers)
+{
+    m_settings.Values[TSetting::hsReportAutomationUserName1] = QStringLiteral("Night's run");
+    m_settings.Values[TSetting::hsReportAutomationUserName2] = QStringLiteral("Day run");
+    TPersonnelFX query;
+    query.SelectForReportAutomationSetup({TUserType::utAutoDay, TUserType::utAutoNight, TUserType::utHotel});
+    QStringList expected = {"/*TPersonnelFX.SelectForReportAutomationSetup*/SELECT"};
+    for (const char *column : {"UserIdCode", "FirstName", "LastName"}) {
+        expected << QStringLiteral("'%1' = CASE").arg(column) << "    WHEN UserTypeNumber = 3 THEN 'Day run'"
+                 << "    WHEN UserTypeNumber = 4 THEN 'Night''s run'" << "    ELSE UserIdCode"
+                 << (QString::fromLatin1(column) == "LastName" ? "  END, *" : "  END,");
+    }
+    expected << "FROM Personel" + Hint << "WHERE UserTypeNumber IN (3,4,7)";
+    EXPECT_EQ(Statement(query), expected);
+    QStringList rows;
+    TDataSet *client = query.Client();
+    client->Open();
+    for (client->First(); !client->Eof(); client->Next())
+        rows << client->FieldByName("UserIDNumber")->AsString() + ":" + client->Fields(0)->AsString() + "|"
+                    + client->Fields(1)->AsString() + "|" + client->Fields(2)->AsString();
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"4:Night's run|Night's run|Night's run", "5:Day run|Day run|Day run",
+                                 "6:HOTEL1|HOTEL1|HOTEL1"}));
+}
+
+TEST_F(PersonnelFXTest, StaffListsSendTheirTexts)
+{
+    m_settings.Values[TSetting::hsCountryCode] = QStringLiteral("45");
+    m_database.Execute("INSERT INTO Titles (UserIdNumber, CountryNumber, Title) VALUES (1, 45, 'Direktør'), "
+                       "(1, 44, 'Manager')");
+    m_database.Execute("INSERT INTO CategoryGroupPersonnelXTab (FK_UserIdNumber, FK_CategoryGroupNumber) VALUES "
+                       "(1, 10), (3, 11), (1, 11)");
+    const QString order = "ORDER BY Personel.UserIdCode";
+    const struct
+    {
+        const char *name;
+        std::function<void(TPersonnelFX &)> select;
+        QStringList statement;
+        QStringList rows; // sorted unless the statement orders them
+    } cases[] = {
+        {"by department key", [](TPersonnelFX &q) { q.SelectPersonelByDepartment(5); },
+         {"/*TPersonelFX.SelectPersonelByDepartment*/SELECT DISTINCT Personel.* FROM Personel" + Hint,
+          "INNER JOIN PersonelDepartmentsXTab  WITH (NOLOCK) ON PersonelDepartmentsXTab.UserIdNumber = "
+          "Personel.UserIdNumber",
+          "INNER JOIN Departments  WITH (NOLOCK) ON Departments.PK_Department = 5 AND Departments.PK_Department = "
+          "PersonelDepartmentsXTab.FK_Department",
+          order},
+         {"1"}},
+        {"by department list", [](TPersonnelFX &q) { q.SelectPersonelByDepartment(QStringLiteral("4,5"), false); },
+         {"/*TPersonelFX.SelectPersonelByDepartment*/", "SELECT DISTINCT Personel.* FROM Personel" + Hint,
+          "  INNER JOIN PersonelDepartmentsXtab pd" + Hint + "ON pd.UserIDNumber = Personel.UserIDNumber",
+          "  INNER JOIN Departments d  WITH (NOLOCK) ON d.PK_Department = pd.FK_Department",
+          "    AND d.PK_Department IN (4,5)", order},
+         {"1", "3"}},
+        {"by department list, narrowed",
+         [](TPersonnelFX &q) {
+             q.SelectPersonelByDepartment(QString(), false);
+             q.SelectPersonelByDepartment(QStringLiteral("4"), true);
+         },
+         {"/*TPersonelFX.SelectPersonelByDepartment*/", "SELECT DISTINCT Personel.* FROM Personel" + Hint,
+          "  INNER JOIN PersonelDepartmentsXtab pd" + Hint + "ON pd.UserIDNumber = Personel.UserIDNumber",
+          "  INNER JOIN Departments d  WITH (NOLOCK) ON d.PK_Department = pd.FK_Department",
+          "    AND d.PK_Department IN (4)", order},
+         {"3"}},
+        {"by hotel, column values no conditions",
+         [](TPersonnelFX &q) {
+             q.Properties()->SetUserIDNumber(99);
+             q.SelectPersonelByHotel(2);
+         },
+         {"/*TPersonelFX.SelectPersonelByHotel*/", "SELECT DISTINCT Personel.* FROM Personel " + Hint,
+          "  INNER JOIN PersonelDepartmentsXtab" + Hint
+              + "ON PersonelDepartmentsXtab.UserIDNumber = Personel.UserIDNumber",
+          "  INNER JOIN Departments" + Hint + "ON Departments.PK_Department = PersonelDepartmentsXtab.FK_Department",
+          "  AND Departments.HotelNumber =2", order},
+         {"1"}},
+        {"by department keys, types, only active",
+         [](TPersonnelFX &q) {
+             q.SelectPersonelByPKDepartmentStr(QStringLiteral("1"), {TUserType::utOrdinary}, true);
+         },
+         {"/*TPersonelFX.SelectPersonelByPKDepartmentStr*/SELECT DISTINCT Personel.* FROM Personel" + Hint,
+          "INNER JOIN PersonelDepartmentsXtab" + Hint
+              + "ON PersonelDepartmentsXtab.UserIDNumber = Personel.UserIDNumber",
+          "INNER JOIN Departments" + Hint + "ON Departments.PK_Department = PersonelDepartmentsXtab.FK_Department",
+          "WHERE Departments.PK_Department IN (1)", "AND ISNULL(ActivePerson,1) = 1", "AND UserTypeNumber IN (1)",
+          order},
+         {"1", "9", "2"}},
+        {"by category groups", [](TPersonnelFX &q) { q.SelectPersonelByCategoryGroup(QStringLiteral("10,11")); },
+         {"/*TPersonnelFX.SelectPersonelByCategoryGroup*/SELECT DISTINCT Personel.* FROM Personel  WITH (NOLOCK)",
+          "INNER JOIN CategoryGroupPersonnelXTab cgp  WITH (NOLOCK) ON cgp.FK_UserIDNumber = Personel.UserIDNumber",
+          "  AND cgp.FK_CategoryGroupNumber IN (10,11)", order},
+         {"1", "3"}},
+        {"for the information system", [](TPersonnelFX &q) { q.SelectPersonelForMIS(); },
+         {"/*TPersonelFX.SelectPersonelForMIS*/SELECT DISTINCT UserIDNumber, UserIDCode FROM Personel" + Hint, order},
+         {"1", "5", "9", "7", "6", "4", "8", "3", "2"}},
+        {"for a letter", [](TPersonnelFX &q) { q.SelectUserForLetter(1, 44); },
+         {"/*TPersonnelFX.SelectUserForLetter*/", "SELECT Personel.*, T1.Title Title1, T2.Title Title2 ",
+          "FROM Personel WITH (NOLOCK) ",
+          " LEFT JOIN Titles T1 WITH (NOLOCK) ON T1.UserIdNumber = Personel.UserIdNumber ",
+          "    AND T1.CountryNumber = 44",
+          " LEFT JOIN Titles T2 WITH (NOLOCK) ON T2.UserIdNumber = Personel.UserIdNumber ",
+          "    AND T2.CountryNumber = 45", "WHERE Personel.UserIdNumber = 1"},
+         {"1"}},
+        {"for the mail groups", [](TPersonnelFX &q) { q.SelectForMailGroupSetup(); },
+         {"SELECT CAST(0 AS Bit) AS Selected, UserIDNumber, UserIDCode, FirstName, LastName, EmailHotel",
+          "FROM Personel (NOLOCK)"},
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {"the default layout user of hotel 1", [](TPersonnelFX &q) { q.SelectDefaultUISettingUserId(1, 1); },
+         {"/*TPersonnelFX.SelectDefaultUISettingUserId*/SELECT DISTINCT Personel.UserIdNumber FROM Personel" + Hint,
+          "INNER JOIN PersonelDepartmentsXtab" + Hint
+              + "ON PersonelDepartmentsXtab.UserIDNumber = Personel.UserIDNumber",
+          "INNER JOIN Departments" + Hint
+              + "ON Departments.PK_Department = PersonelDepartmentsXtab.FK_Department AND "
+                "IsNull(Departments.HotelNumber, -1) = 1",
+          "WHERE UserTypeNumber = 7", "AND Isnull(Personel.ActivePerson,1) = 1",
+          "AND IsNull(Personel.MarkAsDeleted,0) = 0", "AND IsNull(Departments.MarkAsDeleted,0) = 0"},
+         {"6"}},
+        {"additions",
+         [](TPersonnelFX &q) {
+             q.SelectOnlyActive(true);
+             q.ExcludeAutoDayNight();
+             q.SelectTreaters();
+         },
+         {"/*TPersonnelFX.CreateSQL*/ SELECT * FROM dbo.Personel" + Hint, "WHERE IsNull(Personel.ActivePerson,1) = 1",
+          "AND IsNull(Personel.MarkAsDeleted,0) = 0", "AND Personel.UserTypeNumber NOT IN (3,4)",
+          "AND Personel.FK_HallNumber IS NOT NULL", "ORDER BY Personel.FirstName, Personel.LastName"},
+         {"8"}},
+        {"for a user change", [](TPersonnelFX &q) { q.SelectOnlyActiveForUserChange(); },
+         {"/*TPersonnelFX.CreateSQL*/ SELECT * FROM dbo.Personel" + Hint, "WHERE IsNull(Personel.ActivePerson,1) = 1",
+          "AND IsNull(Personel.MarkAsDeleted,0) = 0",
+          "AND (personel.UsertypeNumber = 1 or Personel.UsertypeNumber = 2)"},
+         {"1", "2", "3", "8"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TPersonnelFX query;
+        c.select(query);
+        EXPECT_EQ(Statement(query), c.statement);
+        QStringList rows = Rows(query);
+        if (!c.statement.last().startsWith("ORDER BY"))
+            rows.sort();
+        EXPECT_EQ(rows, c.rows);
+    }
+    TPersonnelFX letter;
+    letter.SelectUserForLetter(1, 44);
+    EXPECT_EQ(Rows(letter, "Title1"), QStringList({"Manager"}));
+    EXPECT_EQ(Rows(letter, "Title2"), QStringList({"Direktør"}));
+}
+
+TEST_F(PersonnelFXTest, ListsTakeEveryKeyAsAnInteger)
+{
+    TPersonnelFX query;
+    EXPECT_THROW(query.SelectPersonelByDepartment(QStringLiteral("1) OR (1=1"), false), Exception);
+    EXPECT_THROW(query.SelectUserForLogin(1, QStringLiteral("1,x")), Exception);
+    EXPECT_THROW(query.SelectForSearch(QStringLiteral("1;DROP"), false, TBooleanFunction::bfAND, "", "", "", "", ""),
+                 Exception);
+}
+
+TEST_F(PersonnelFXTest, DepartmentOfTheClosedQueryIsWrittenBeforeEachOpen)
+{
+    TPersonnelFX query;
+    query.SelectPersonelByDepartment();
+    EXPECT_EQ(query.SQL().ToStringList(),
+              QStringList({"/*TPersonelFX.SelectPersonelByDepartment*/SELECT DISTINCT Personel.* FROM Personel" + Hint,
+                           "INNER JOIN PersonelDepartmentsXTab  WITH (NOLOCK) ON PersonelDepartmentsXTab.UserIdNumber "
+                           "= Personel.UserIdNumber",
+                           "INNER JOIN Departments  WITH (NOLOCK) ON Departments.PK_Department = :PK_Department AND "
+                           "Departments.PK_Department = PersonelDepartmentsXTab.FK_Department",
+                           "ORDER BY Personel.UserIdCode"}));
+    const struct
+    {
+        int32_t department;
+        QStringList rows;
+    } cases[] = {{1, {"1", "9", "7", "6", "4", "2"}}, {4, {"3"}}, {5, {"1"}}, {3, {}}};
+    for (const auto &c : cases) {
+        query.Client()->Close();
+        query.SetAsInteger(QStringLiteral("PK_Department"), c.department);
+        EXPECT_EQ(Rows(query), c.rows) << c.department;
+    }
+}
+
 } // namespace
