@@ -630,4 +630,225 @@ TEST_F(PersonnelFXTest, DepartmentOfTheClosedQueryIsWrittenBeforeEachOpen)
     }
 }
 
+TEST_F(PersonnelFXTest, LookUpsFindTheStaffMemberOrAnswerTheEmptyResult)
+{
+    m_database.Execute("INSERT INTO ConferenceRooms (ConferenceRoomNumber, Number, ConferenceRoomTypeNumber) VALUES "
+                       "(12, 1, 5)");
+    TUserType kind = TUserType::utSystem;
+    const struct
+    {
+        const char *name;
+        std::function<QString()> call;
+        QString expected;
+    } cases[] = {
+        {"full name from login", [] { return TPersonnelFX::GetPersonnelFullNameFromLogin(1); }, "Anna Berg"},
+        {"full name of a missing user: one blank", [] { return TPersonnelFX::GetPersonnelFullNameFromLogin(99); }, " "},
+        {"full name by hall", [] { return TPersonnelFX::GetPersonnelFullname(12); }, "No Department"},
+        {"full name by a hall nobody serves", [] { return TPersonnelFX::GetPersonnelFullname(13); }, " "},
+        {"full name by conference type",
+         [] { return TPersonnelFX::GetPersonnelFullnameFromConferenceTypeNumber(5); }, "No Department"},
+        {"full name by a conference type without room",
+         [] { return TPersonnelFX::GetPersonnelFullnameFromConferenceTypeNumber(6); }, " "},
+        {"hotel address", [] { return TPersonnelFX::GetPersonnelHotelEmailAddress(1); }, "anna@h.dk"},
+        {"hotel address, missing user", [] { return TPersonnelFX::GetPersonnelHotelEmailAddress(99); }, ""},
+        {"mail password", [] { return TPersonnelFX::GetPersonnelHotelEmailPassword(1); }, "mail-secret-1"},
+        {"mail password, null", [] { return TPersonnelFX::GetPersonnelHotelEmailPassword(2); }, ""},
+        {"Office 365 user", [] { return TPersonnelFX::GetPersonnelEmailOffice365Loginusername(1); }, "anna@o365"},
+        {"Office 365 password", [] { return TPersonnelFX::GetPersonnelEmailOffice365LoginPassword(1); },
+         "o365-secret-1"},
+        {"Office 365 password, missing user",
+         [] { return TPersonnelFX::GetPersonnelEmailOffice365LoginPassword(99); }, ""},
+        {"no background image", [] { return QString::number(TPersonnelFX::GetNoBackgroundImage(1)); }, "1"},
+        {"background image", [] { return QString::number(TPersonnelFX::GetNoBackgroundImage(2)); }, "0"},
+        {"background image, missing user", [] { return QString::number(TPersonnelFX::GetNoBackgroundImage(99)); }, "0"},
+        {"exists",
+         [&] {
+             const bool exists = TPersonnelFX::ExistsUserIDNumber(4, kind);
+             return QString::number(exists) + "/" + QString::number(int(kind));
+         },
+         "1/4"},
+        {"does not exist: kind untouched",
+         [&] {
+             kind = TUserType::utSystem;
+             const bool exists = TPersonnelFX::ExistsUserIDNumber(99, kind);
+             return QString::number(exists) + "/" + QString::number(int(kind));
+         },
+         "0/2"},
+        {"default layout user of hotel 1", [] { return QString::number(TPersonnelFX::GetDefaultUISettingUserId(1, 1)); },
+         "6"},
+        {"default layout user of hotel 2", [] { return QString::number(TPersonnelFX::GetDefaultUISettingUserId(6, 2)); },
+         "-1"},
+        // On the shared instance of every staff member.
+        {"code in small letters", [] { return QString::number(TPersonnelFX::UserIdByCode("anna")); }, "1"},
+        {"code Danish in capitals", [] { return QString::number(TPersonnelFX::UserIdByCode("ØSTER")); }, "2"},
+        {"code of nobody", [] { return QString::number(TPersonnelFX::UserIdByCode("nobody")); }, "0"},
+        {"first of a kind", [] { return QString::number(TPersonnelFX::UserIdNumberByType(TUserType::utHotel)); }, "6"},
+        {"first of a kind nobody has",
+         [] { return QString::number(TPersonnelFX::UserIdNumberByType(TUserType::utCallbackService)); }, "-1"},
+        {"code of a number", [] { return TPersonnelFX::UserIDCodeNumber(3); }, "O'BRIEN"},
+        {"code of a missing number", [] { return TPersonnelFX::UserIDCodeNumber(99); }, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.call(), c.expected) << c.name;
+}
+
+TEST_F(PersonnelFXTest, ActiveByMailIsFalseOnlyWhenEveryHolderIsInactiveOrDeleted)
+{
+    const struct
+    {
+        const char *address;
+        bool expected;
+    } cases[] = {
+        {"nobody@h.dk", true},  // nobody has it
+        {"anna@h.dk", true},    // an active staff member's hotel address
+        {"gone@h.dk", false},   // an inactive one's hotel address, a deleted one's private address
+        {"mixed@h.dk", true},   // an active and an inactive one's private address
+        {"ANNA@H.DK", true},    // compared as the database compares texts
+        {"' OR 1=1 --", true},  // a value, never text of the statement
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TPersonnelFX::GetPersonelActiveByMail(QString::fromUtf8(c.address)), c.expected) << c.address;
+    m_database.Execute("UPDATE Personel SET ActivePerson = NULL, MarkAsDeleted = NULL WHERE UserIDNumber = 7");
+    EXPECT_TRUE(TPersonnelFX::GetPersonelActiveByMail("gone@h.dk")) << "null flags count as active and present";
+}
+
+TEST_F(PersonnelFXTest, OnTheOpenResult)
+{
+    TPersonnelFX query;
+    EXPECT_FALSE(query.GetByPk(1)) << "closed";
+    EXPECT_EQ(query.GetUserTypeNumber(4), TUserType::utNotDefined) << "closed";
+    EXPECT_EQ(query.GetUserTypeNumber(QStringLiteral("NIGHT")), TUserType::utNotDefined) << "closed";
+    query.Client()->Open();
+    EXPECT_TRUE(query.GetByPk(3));
+    EXPECT_EQ(query.Properties()->UserIDCode(), "O'BRIEN");
+    EXPECT_FALSE(query.GetByPk(99));
+    EXPECT_EQ(query.GetUserTypeNumber(4), TUserType::utAutoNight);
+    EXPECT_EQ(query.GetUserTypeNumber(99), TUserType::utNotDefined);
+    EXPECT_EQ(query.GetUserTypeNumber(QStringLiteral("HOTEL1")), TUserType::utHotel);
+    EXPECT_EQ(query.GetUserTypeNumber(QStringLiteral("hotel1")), TUserType::utNotDefined) << "case included";
+    QStringList automatic = query.GetAutousers().split(u',');
+    automatic.sort();
+    EXPECT_EQ(automatic, QStringList({"4", "5"}));
+    m_database.Execute("UPDATE Personel SET UserTypeNumber = 1 WHERE UserTypeNumber IN (3, 4)");
+    EXPECT_EQ(query.GetAutousers(), "");
+}
+
+TEST_F(PersonnelFXTest, SharedInstancesAreOpenedOnceUnderTheNexus)
+{
+    TPersonnelFX *active = TPersonnelFX::SharedActive();
+    EXPECT_EQ(active->Name(), "TPersonnelFX_SharedActive");
+    EXPECT_EQ(active->Owner(), GetNexus());
+    EXPECT_EQ(Rows(*active), QStringList({"1", "6", "8", "3", "2"}));
+    TPersonnelFX *all = TPersonnelFX::Shared();
+    EXPECT_EQ(all->Name(), "TPersonnelFX_Shared");
+    EXPECT_EQ(all->Client()->RecordCount(), 9);
+    m_database.Execute("INSERT INTO Personel (UserIDNumber, UserIDCode, FirstName, LastName, PasswordHash) VALUES "
+                       "(10, 'LATER', 'La', 'Ter', '')");
+    EXPECT_EQ(TPersonnelFX::Shared(), all);
+    EXPECT_EQ(TPersonnelFX::UserIdByCode("later"), 0) << "not refreshed";
+}
+
+TEST_F(PersonnelFXTest, WritesInTheCallersState)
+{
+    const TDateTime systemDate = EncodeDate(2026, 3, 17);
+    TXState state = TXState::Get(QStringLiteral("PersonnelFXTest"));
+    const qsizetype before = state->SQLConnection()->Trace().Entries().size();
+    EXPECT_FALSE(TPersonnelFX::CreateNew(state, 0, 5, 90, systemDate));
+    EXPECT_FALSE(TPersonnelFX::CreateNew(state, -3, 5, 90, systemDate));
+    EXPECT_EQ(state->SQLConnection()->Trace().Entries().size(), before) << "nothing sent for AId 0 or less";
+    EXPECT_TRUE(TPersonnelFX::CreateNew(state, 20, 0, 90, systemDate));
+    EXPECT_FALSE(state->SQLConnection()->Trace().Last().text.contains("ZipCodeNumber"));
+    EXPECT_TRUE(TPersonnelFX::CreateNew(state, 21, 33, 30, systemDate));
+    TPersonnelFX::SetLanguageID(state, 1, 3);
+    TPersonnelFX::SetLastWareGroupUsed(state, 2, 8);
+    TXState::Drop(state, true);
+
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM Personel"), QStringList({"11"}));
+    const auto text = [](const char *AColumn) {
+        return QStringLiteral("ISNULL(CAST(%1 AS varchar(20)), 'null')").arg(AColumn);
+    };
+    QStringList columns;
+    for (const char *column : {"UserIDNumber", "UserIDCode", "ZipCodeNumber", "PasswordHash", "FirstName", "LastName",
+                               "EmploymentDate", "DateOfBirth", "UserGroup", "UserTypeNumber", "MarkAsDeleted",
+                               "ActivePerson", "PasswordExpireAfter"})
+        columns << text(column);
+    EXPECT_EQ(m_database.Column("SELECT " + columns.join(" + '|' + ")
+                                + " FROM Personel WHERE UserIDNumber >= 20 ORDER BY UserIDNumber"),
+              QStringList({"20|NewUser20|null||||20260317|20260317|4|1|0|1|90",
+                           "21|NewUser21|33||||20260317|20260317|4|1|0|1|30"}));
+    EXPECT_EQ(m_database.Column("SELECT " + text("UserIDNumber") + " + ':' + " + text("LanguageIDPrefered") + " + ':' + "
+                                + text("LastWareGroupNumber") + " FROM Personel WHERE UserIDNumber <= 3 "
+                                "ORDER BY UserIDNumber"),
+              QStringList({"1:3:null", "2:null:8", "3:null:null"}));
+}
+
+TEST_F(PersonnelFXTest, DeleteAllEmptiesTheOpenLoginsInTheCallersState)
+{
+    m_database.Execute("INSERT INTO PersonnelLogInfo (FK_UserIdNumber, pid, spid, ProgramPart, TerminalName) VALUES "
+                       "(1, 100, 51, 3, 'T1'), (2, 101, 52, 3, 'T2')");
+    TXState state = TXState::Get(QStringLiteral("PersonnelFXTest"));
+    TPersonnelLogInfoFX::DeleteAll(state);
+    EXPECT_EQ(state->SQLConnection()->Trace().Last().text.trimmed(),
+              "/*TPersonnelLogInfoFX.DeleteAll*/ DELETE PersonnelLogInfo");
+    TXState::Drop(state, false);
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM PersonnelLogInfo"), QStringList({"2"})) << "the caller commits";
+    state = TXState::Get(QStringLiteral("PersonnelFXTest"));
+    TPersonnelLogInfoFX::DeleteAll(state);
+    TXState::Drop(state, true);
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM PersonnelLogInfo"), QStringList({"0"}));
+}
+
+TEST_F(PersonnelFXTest, SecretColumnsAreMaskedInTracesAndErrorTexts)
+{
+    const QStringList secrets = {"hash-secret-x", "pin-secret-x", "mail-secret-x", "o365-secret-x"};
+    TXState state = TXState::Get(QStringLiteral("PersonnelFXTest"));
+    // A write whose values reach the driver as parameters.
+    {
+        TPersonnelFX query(nullptr, state);
+        query.Properties()->SetUserIDNumber(1);
+        query.Edit();
+        query.Properties()->SetPasswordHash(secrets[0]);
+        query.Properties()->SetPinCodeHash(secrets[1]);
+        query.Properties()->SetEmailPassword(secrets[2]);
+        query.Properties()->SetEmailOffice365LoginPassword(secrets[3]);
+        query.ExecSQL(false, true);
+    }
+    // A failing insert (the key is taken) with the same values.
+    QString error;
+    {
+        TPersonnelFX query(nullptr, state);
+        query.Insert();
+        query.Properties()->SetUserIDNumber(1);
+        query.Properties()->SetUserIDCode("DUP");
+        query.Properties()->SetFirstName("D");
+        query.Properties()->SetLastName("P");
+        query.Properties()->SetPasswordHash(secrets[0]);
+        query.Properties()->SetPinCodeHash(secrets[1]);
+        query.Properties()->SetEmailPassword(secrets[2]);
+        query.Properties()->SetEmailOffice365LoginPassword(secrets[3]);
+        error = MessageOf([&] { query.ExecSQL(false, true); });
+    }
+    // A failing select with a secret criterion.
+    QString selectError;
+    {
+        TPersonnelFX query(nullptr, state);
+        query.Properties()->SetEmailPassword(secrets[2]);
+        query.WhereSQL().Add("AND NoSuchColumn = 1");
+        selectError = MessageOf([&] { query.Open(); });
+    }
+    const QList<TraceEntry> entries = state->SQLConnection()->Trace().Entries();
+    TXState::Drop(state, true);
+    EXPECT_NE(error, "(no error)");
+    EXPECT_NE(selectError, "(no error)");
+    ASSERT_FALSE(entries.isEmpty());
+    for (const QString &secret : secrets) {
+        EXPECT_FALSE(error.contains(secret)) << error.toStdString();
+        EXPECT_FALSE(selectError.contains(secret)) << selectError.toStdString();
+        for (const TraceEntry &entry : entries)
+            EXPECT_FALSE(entry.ToString().contains(secret)) << entry.ToString().toStdString();
+    }
+    // Stored in clear, for the mail sending and the suite's other programs.
+    EXPECT_EQ(TPersonnelFX::GetPersonnelHotelEmailPassword(1), secrets[2]);
+}
+
 } // namespace
