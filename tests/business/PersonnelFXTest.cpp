@@ -851,4 +851,76 @@ TEST_F(PersonnelFXTest, SecretColumnsAreMaskedInTracesAndErrorTexts)
     EXPECT_EQ(TPersonnelFX::GetPersonnelHotelEmailPassword(1), secrets[2]);
 }
 
+TEST_F(PersonnelFXTest, PlainLookUpsSendTheirTaggedTexts)
+{
+    TXState state = TXState::GetDefaultState();
+    const auto last = [&] { return state->SQLConnection()->Trace().Last(); };
+    TUserType kind = TUserType::utNotDefined;
+    const struct
+    {
+        const char *name;
+        std::function<void()> call;
+        QString text;
+        QString params;
+    } cases[] = {
+        {"GetPersonnelFullname", [] { TPersonnelFX::GetPersonnelFullname(12); },
+         "/*TBaseQuery.GetPersonnelFullname*/\nSELECT FirstName, LastName FROM PERSONEL WITH (NOLOCK)\n"
+         "WHERE FK_HallNumber = :pFK_HallNumber",
+         "pFK_HallNumber=12"},
+        {"GetPersonnelFullnameFromConferenceTypeNumber",
+         [] { TPersonnelFX::GetPersonnelFullnameFromConferenceTypeNumber(5); },
+         "/*TBaseQuery.GetPersonnelFullnameFromConferenceTypeNumber*/\nSELECT FirstName, LastName FROM Personel WITH "
+         "(NOLOCK)\nINNER JOIN CONFERENCEROOMS WITH (NOLOCK) ON CONFERENCEROOMS.ConferenceRoomNumber = "
+         "PERSONEL.FK_HallNumber\nWHERE CONFERENCEROOMS.ConferenceRoomTypeNumber = :pConferenceRoomTypeNumber",
+         "pConferenceRoomTypeNumber=5"},
+        {"GetPersonnelFullNameFromLogin", [] { TPersonnelFX::GetPersonnelFullNameFromLogin(7); },
+         "/*TBaseQuery.GetPersonnelFullNameFromLogin*/\nSELECT FirstName, LastName FROM PERSONEL WITH (NOLOCK)\n"
+         "WHERE UserIDNumber = 7",
+         ""},
+        {"ExistsUserIDNumber", [&] { TPersonnelFX::ExistsUserIDNumber(4, kind); },
+         "/*TBaseQuery.ExistsUserIDCode*/\nSELECT UserTypeNumber FROM Personel WITH (NOLOCK)\n"
+         "WHERE UserIDNumber = :pUserIDNumber",
+         "pUserIDNumber=4"},
+        {"GetAutousers",
+         [] {
+             TPersonnelFX query;
+             query.GetAutousers();
+         },
+         "/*TPersonelFX.GetAutousers*/SELECT DISTINCT UserIDNumber FROM Personel" + Hint
+             + "\nWHERE Personel.UserTypeNumber IN (3,4)",
+         ""},
+        {"GetPersonelActiveByMail", [] { TPersonnelFX::GetPersonelActiveByMail("anna@h.dk"); },
+         "/*TPersonnelFX.GetPersonelActiveByMail*/SELECT UserIdNumber,\n"
+         "ISNULL(ActivePerson, 1) AS ActivePerson, ISNULL(MarkAsDeleted, 0) AS MarkAsDeleted\n"
+         "FROM Personel WITH (NOLOCK)\nWHERE (EMailHotel = :pMailAddress OR EMailPrivate = :pMailAddress)",
+         "pMailAddress='anna@h.dk'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.call();
+        const TraceEntry entry = last();
+        EXPECT_EQ(entry.text.trimmed().replace("\r\n", "\n"), c.text);
+        QStringList params;
+        for (const TraceParameter &param : entry.parameters)
+            params << param.name + "=" + param.Shown();
+        EXPECT_EQ(params.join(";"), c.params);
+    }
+}
+
+TEST_F(PersonnelFXTest, TheServiceLoginCheckReadsNoTable)
+{
+    TempDir dir;
+    const ScopedEnv file("ORVANTA_DEPLOYMENT_FILE",
+                         dir.writePrivateFile("deployment.ini", "[Deployment]\nMasterUserName=SERVICEX\nMasterPassword="
+                                                                    + MasterPassword.toUtf8() + "\n")
+                             .toLocal8Bit());
+    TXState state = TXState::GetDefaultState();
+    const qsizetype before = state->SQLConnection()->Trace().Entries().size();
+    EXPECT_EQ(TPersonnelFX::MasterLoginCheck("servicex", MasterPassword), TMasterLoginState::mlsFullMatch);
+    EXPECT_EQ(TPersonnelFX::MasterLoginCheck("ANNA", MasterPassword), TMasterLoginState::mlsNoMatch);
+    EXPECT_EQ(state->SQLConnection()->Trace().Entries().size(), before);
+    for (const TraceEntry &entry : state->SQLConnection()->Trace().Entries())
+        EXPECT_FALSE(entry.ToString().contains(MasterPassword));
+}
+
 } // namespace
