@@ -250,7 +250,8 @@ bool TPersonnelFX::GetPersonelActiveByMail(const QString &AMailAddress)
                  {QStringLiteral("/*TPersonnelFX.GetPersonelActiveByMail*/SELECT UserIdNumber,"),
                   QStringLiteral("ISNULL(ActivePerson, 1) AS ActivePerson, ISNULL(MarkAsDeleted, 0) AS MarkAsDeleted"),
                   QStringLiteral("FROM Personel WITH (NOLOCK)")});
-    ReplaceLines(query->WhereSQL(), {QStringLiteral("AND (EMailHotel = :pMailAddress OR EMailPrivate = :pMailAddress)")});
+    ReplaceLines(query->WhereSQL(),
+                 {QStringLiteral("AND (EMailHotel = :pMailAddress OR EMailPrivate = :pMailAddress)")});
     query->PrepareStatement();
     query->ParamByName(QStringLiteral("pMailAddress")).SetAsString(AMailAddress);
     TDataSet &rows = *query->Client();
@@ -377,7 +378,8 @@ void TPersonnelFX::SelectPersonelForLogin(int32_t AHotelNumber, TCentralOfficeTy
 {
     const QString hint = Hint(*this);
     ReplaceLines(SelectSQL(),
-                 {QStringLiteral("/*TPersonnelFX.SelectPersonelForLogin*/SELECT Personel.*, Departments.* FROM Personel")
+                 {QStringLiteral("/*TPersonnelFX.SelectPersonelForLogin*/SELECT Personel.*, Departments.* FROM "
+                                 "Personel")
                       + hint,
                   QStringLiteral("INNER JOIN PersonelDepartmentsXtab") + hint
                       + QStringLiteral("ON PersonelDepartmentsXtab.UserIDNumber = Personel.UserIDNumber"),
@@ -455,7 +457,8 @@ void TPersonnelFX::SelectPersonelByHotel(int32_t AHotelNumber)
                                QStringLiteral("  INNER JOIN PersonelDepartmentsXtab") + hint
                                    + QStringLiteral("ON PersonelDepartmentsXtab.UserIDNumber = Personel.UserIDNumber"),
                                QStringLiteral("  INNER JOIN Departments") + hint
-                                   + QStringLiteral("ON Departments.PK_Department = PersonelDepartmentsXtab.FK_Department"),
+                                   + QStringLiteral("ON Departments.PK_Department = "
+                                                    "PersonelDepartmentsXtab.FK_Department"),
                                QStringLiteral("  AND Departments.HotelNumber =") + QString::number(AHotelNumber)});
     SetOrderBySQL(StaffOrder);
 }
