@@ -13,9 +13,6 @@
 
 namespace {
 
-// The central-booking type of several hotels in one database.
-constexpr uint8_t CentralOfficeMPMS = 7;
-
 // The table hint clause of a query, behind a table of a named selection.
 QString Hint(const TPersonnelFX &AQuery)
 {
@@ -386,7 +383,7 @@ void TPersonnelFX::SelectPersonelForLogin(int32_t AHotelNumber, TCentralOfficeTy
                   QStringLiteral("INNER JOIN Departments") + hint
                       + QStringLiteral("ON Departments.PK_Department = PersonelDepartmentsXtab.FK_Department")});
     QStringList where = LoginConditions;
-    if (static_cast<uint8_t>(ACentralBookingType) == CentralOfficeMPMS)
+    if (ACentralBookingType == TCentralOfficeType::cotMPMS)
         where << QStringLiteral("AND IsNull(Departments.HotelNumber, 0) = ") + QString::number(AHotelNumber);
     if (!APersonelTypeSet.IsEmpty())
         where << QStringLiteral("AND UserTypeNumber IN (") + PersonelTypeSetSQL(APersonelTypeSet) + u')';

@@ -4,15 +4,13 @@
 #include "business/PersonnelTL.h"
 #include "business/base/BasePersonelFX.h"
 
+#include "framework/SystemTL.h"
+
 #include "platform/core/DateTime.h"
 
 #include <QString>
 
 #include <cstdint>
-
-// How the installation books centrally (the hotel setting hsCentralBookingType); declared with
-// the hotel facts. Only its ordinal 7, several hotels in one database, matters here.
-enum class TCentralOfficeType : uint8_t;
 
 // The staff (table Personel): the selects of the login and of the launcher's user lists, the
 // check of the suite maker's service login, staff look-ups and a few maintenance writes.

@@ -27,8 +27,8 @@ const QString Hint = QStringLiteral(" WITH (NOLOCK) ");
 const QString MasterPassword = QStringLiteral("QZXW4711");
 
 // The central-booking type of several hotels in one database, and another.
-const auto MPMS = static_cast<TCentralOfficeType>(7);
-const auto NoCentral = static_cast<TCentralOfficeType>(0);
+const auto MPMS = TCentralOfficeType::cotMPMS;
+const auto NoCentral = TCentralOfficeType::cotNone;
 
 // A settings service with values in memory.
 class TStaffSettings : public IHotelSetupService
