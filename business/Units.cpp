@@ -5,6 +5,7 @@
 #include "business/CountryFX.h"
 #include "business/CustomerFX.h"
 #include "business/CustomerKL.h"
+#include "business/FolioKL.h"
 #include "business/HotelSetupFX.h"
 #include "business/HotelSetupKL.h"
 #include "business/HotelSetupValueFX.h"
@@ -15,6 +16,7 @@
 #include "business/RoomKL.h"
 #include "business/SearchKL.h"
 
+#include "framework/SystemKL.h"
 #include "framework/Units.h"
 
 void RegisterBusinessUnits(TUnitList &units)
@@ -30,6 +32,10 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<ReservationKL::TUnitController>(QStringLiteral("ReservationKL"));
     units.Add<CustomerKL::TUnitController>(QStringLiteral("CustomerKL"));
     units.Add<SearchKL::TUnitController>(QStringLiteral("SearchKL"));
+    // The folio and system captions; the system captions' handler joins the list the
+    // framework's translation unit made.
+    units.Add<FolioKL::TUnitController>(QStringLiteral("FolioKL"));
+    units.Add<SystemKL::TUnitController>(QStringLiteral("SystemKL"));
 
     // The hotel settings table: checked against TSetting and prepared before any unit reads a
     // setting.

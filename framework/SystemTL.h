@@ -39,3 +39,40 @@ enum class TCentralOfficeType : uint8_t
     cotInternetDirect,
     cotMPMS,
 };
+
+// The kinds of request one program of the suite sends another (the first byte of the request
+// record). The ordinals travel between programs: never reorder.
+enum class TCommunicationAction : uint8_t
+{
+    caPostStay,
+    caPostProvision,
+    caOpenReservation,
+    caNewReservation,
+    caRefreshTablePlan,
+    caOpenFolio,
+    caReportRoomsPrice,
+    caReportRooms,
+    caReportLabels,
+    caReportNameTags,
+    caReportRegistrationCard,
+    caReportFirmDay,
+    caOpenFolioInvoice,
+    caReportArrival,
+    caReportInhouse,
+    caReportDeparture,
+    caReportGroup,
+    caReportBookingStatus,
+    caReportOccupancy,
+    caReportWareplan,
+    caReportHall,
+    caReportCleaningList,
+    caManagementProducts,
+    caReportCourseReport,
+    caReportWareplanMainCourseRefSearch,
+    caOrvantaEmail,
+    caManagementChannels,
+    caManagementChannel,
+};
+
+inline constexpr int CommunicationActionCount = static_cast<int>(TCommunicationAction::caManagementChannel) + 1;
+static_assert(CommunicationActionCount == 28 && sizeof(TCommunicationAction) == 1);
