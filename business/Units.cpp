@@ -10,6 +10,7 @@
 #include "business/HotelSetupKL.h"
 #include "business/HotelSetupValueFX.h"
 #include "business/IdentityFX.h"
+#include "business/PointOfSalesFX.h"
 #include "business/ReportAutomationKL.h"
 #include "business/ReservationKL.h"
 #include "business/ReservationTL.h"
@@ -32,10 +33,6 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<ReservationKL::TUnitController>(QStringLiteral("ReservationKL"));
     units.Add<CustomerKL::TUnitController>(QStringLiteral("CustomerKL"));
     units.Add<SearchKL::TUnitController>(QStringLiteral("SearchKL"));
-    // The folio and system captions; the system captions' handler joins the list the
-    // framework's translation unit made.
-    units.Add<FolioKL::TUnitController>(QStringLiteral("FolioKL"));
-    units.Add<SystemKL::TUnitController>(QStringLiteral("SystemKL"));
 
     // The hotel settings table: checked against TSetting and prepared before any unit reads a
     // setting.
@@ -50,5 +47,10 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<CustomerFX::TUnitController>(QStringLiteral("CustomerFX"));
     // The number series: the procedure object of the night audit's draws.
     units.Add<IdentityFX::TUnitController>(QStringLiteral("IdentityFX"));
+    // The folio and system captions (the system captions' handler joins the list that the
+    // framework's translation unit made) and the points of sale.
+    units.Add<FolioKL::TUnitController>(QStringLiteral("FolioKL"));
+    units.Add<SystemKL::TUnitController>(QStringLiteral("SystemKL"));
+    units.Add<PointOfSalesFX::TUnitController>(QStringLiteral("PointOfSalesFX"));
     ControllerOnlyUnits::Register(units);
 }

@@ -430,6 +430,15 @@ SqlProcedureParameters SqliteProcedures::Declared(const QString &name)
     return Procedures().parameters.value(name.toUpper());
 }
 
+void SqliteProcedures::Unregister(const QString &name)
+{
+    std::lock_guard lock(Procedures().mutex);
+    if (!Procedures().procedures.remove(name.toUpper()))
+        return;
+    Procedures().parameters.remove(name.toUpper());
+    Procedures().names.removeIf([&name](const QString &known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
 SqliteProcedure SqliteProcedures::Find(const QString &name)
 {
     std::lock_guard lock(Procedures().mutex);

@@ -177,6 +177,9 @@ class SqliteProcedures
 {
 public:
     static void Register(const QString &name, SqliteProcedure procedure, const QStringList &parameters = {});
+    // Removes a procedure (tests that register a stand-in for one test); connections opened
+    // afterwards no longer list it. Unknown names are ignored.
+    static void Unregister(const QString &name);
     static SqliteProcedure Find(const QString &name);
     static QStringList Names();
     // The parameter names, without OUTPUT.
