@@ -4,6 +4,7 @@
 #include "business/CountryFX.h"
 #include "business/CustomerFX.h"
 #include "business/HotelSetupTX.h"
+#include "business/MailAddressesFX.h"
 
 #include "platform/core/Conversions.h"
 
@@ -119,12 +120,16 @@ QString THotelSMX::CVRNumber(int32_t AHotelNumber)
 
 QString THotelSMX::EmailAddress(int32_t AHotelNumber, bool ARelaxed)
 {
-    Q_UNUSED(ARelaxed);
     if (!SeveralHotels())
         return THotelSetupTX::Setting(TSetting::hsEMail);
-    LocatedHotel(AHotelNumber);
-    throw EOrvantaException(QStringLiteral("THotelSMX"), QStringLiteral("EmailAddress"),
-                            QStringLiteral("The mail addresses of the hotels (TMailAddressesFX) are not available."));
+    TCustomerFX *hotel = LocatedHotel(AHotelNumber);
+    if (!hotel)
+        return QString();
+    const QString address = TMailAddressesFX::GetMailAddress(
+        hotel->Client()->FieldByName(TCustomerDef::CustomerNumber())->AsInteger(), TMailAddressType::maDefaultMail);
+    if (address.isEmpty() && ARelaxed)
+        return THotelSetupTX::Setting(TSetting::hsEMail);
+    return address;
 }
 
 QString THotelSMX::JournalNumber(int32_t AHotelNumber)

@@ -27,8 +27,8 @@ public:
     static QString City(int32_t AHotelNumber);
     static QString PhoneNumber(int32_t AHotelNumber);
     static QString CVRNumber(int32_t AHotelNumber);
-    // Under cotMPMS the hotel's default mail address, which needs the mail addresses of the
-    // customers: until they are part of the system the call raises EOrvantaException.
+    // Under cotMPMS the default mail address of the hotel's customer; when it has none and
+    // ARelaxed, the setting hsEMail of the current hotel; empty for a missing hotel.
     static QString EmailAddress(int32_t AHotelNumber, bool ARelaxed);
     static QString JournalNumber(int32_t AHotelNumber);
     static int32_t CountryNumber(int32_t AHotelNumber);

@@ -48,7 +48,7 @@ public:
 class HotelFactsTest : public TestDatabaseFixture
 {
 protected:
-    HotelFactsTest() : TestDatabaseFixture({QStringLiteral("Customer"), QStringLiteral("Countries")})
+    HotelFactsTest() : TestDatabaseFixture({QStringLiteral("Customer"), QStringLiteral("Countries"), QStringLiteral("MailAddresses")})
     {
         m_database.Execute(QStringLiteral(
             "INSERT INTO Countries (CountryNumber, CountryGroupNumber, CountryName, CountryCode, CurrencyCode, "
@@ -167,9 +167,32 @@ TEST_F(HotelFactsTest, EveryFactForOneHotelAndForSeveral)
     int32_t stars = 0;
     EXPECT_TRUE(THotelSMX::GetNumberOfStars(5, stars));
     EXPECT_EQ(stars, 5);
-    EXPECT_EQ(MessageOf([] { THotelSMX::EmailAddress(3, true); }),
-              QStringLiteral("THotelSMX.EmailAddress: The mail addresses of the hotels (TMailAddressesFX) are not "
-                             "available."));
+}
+
+TEST_F(HotelFactsTest, EmailAddressOfOneOrSeveralHotels)
+{
+    // Hotel 3 (customer 101) has a default and an invoice address, hotel 5 (102) only an
+    // invoice address.
+    m_database.Execute(QStringLiteral("INSERT INTO MailAddresses (CustomerNumber, MailAddressType, MailAddress) VALUES "
+                                      "(101, 0, 'cedar@example.org'), (101, 2, 'bills@example.org'), "
+                                      "(102, 2, 'birch-bills@example.org')"));
+    const struct
+    {
+        bool several;
+        int32_t hotel;
+        bool relaxed;
+        const char *expected;
+    } cases[] = {
+        {false, 3, false, "hotel@example.org"}, {false, 77, false, "hotel@example.org"},
+        {true, 3, false, "cedar@example.org"},  {true, 3, true, "cedar@example.org"},
+        {true, 5, false, ""},                   {true, 5, true, "hotel@example.org"},
+        {true, 77, true, ""},
+    };
+    for (const auto &c : cases) {
+        SeveralHotels(c.several);
+        EXPECT_EQ(THotelSMX::EmailAddress(c.hotel, c.relaxed), QString::fromLatin1(c.expected))
+            << c.several << " " << c.hotel << " " << c.relaxed;
+    }
 }
 
 TEST_F(HotelFactsTest, RelaxedNamesCurrencyAndTheLocalHotel)
