@@ -1,12 +1,17 @@
 #include "business/MailAddressesFX.h"
 
+#include "business/CustomerKL.h"
 #include "business/HotelSetupTX.h"
 
 #include "framework/DBProcess.h"
 
 #include "schema/tables/MailAddressesDef.h"
 
+#include "platform/data/ClientDataSet.h"
+
 #include <QRegularExpression>
+
+#include <memory>
 
 namespace {
 
@@ -248,4 +253,112 @@ void TMailAddressesFX::SelectForValidMailDomains(TChosenTypeSet ACustomerTypes)
             + QString::number(Ordinal(TMailAddressType::maDefaultMail)));
     WhereSQL().Clear();
     ClearSortOrder();
+}
+
+namespace {
+
+// One address source of DecorateMail: the addresses of one customer, read on first use.
+class TMailSource
+{
+public:
+    explicit TMailSource(int32_t ACustomerNumber) : FCustomerNumber(ACustomerNumber) {}
+
+    // The source's address of the type, false when there is no source or no such row.
+    bool Address(TMailAddressType AType, QString &AAddress)
+    {
+        if (FCustomerNumber <= 0)
+            return false;
+        if (!FQuery) {
+            FQuery = std::make_unique<TMailAddressesFX>();
+            FQuery->Properties()->SetCustomerNumber(FCustomerNumber);
+            FQuery->Client()->SetIndexFieldNames(TMailAddressesDef::MailAddressType());
+            FQuery->Client()->Open();
+        }
+        TClientDataSet *data = FQuery->Client();
+        data->First();
+        if (!data->Locate(TMailAddressesDef::MailAddressType(), Ordinal(AType)))
+            return false;
+        AAddress = data->FieldByName(TMailAddressesDef::MailAddress())->AsString();
+        return true;
+    }
+
+private:
+    int32_t FCustomerNumber;
+    std::unique_ptr<TMailAddressesFX> FQuery;
+};
+
+const QString TypeField = QStringLiteral("MailAddressType");
+const QString TypeTextField = QStringLiteral("MailAddressTypeText");
+const QString ImportedField = QStringLiteral("Imported");
+const QString AddressField = QStringLiteral("MailAddress");
+const QString OldValueField = QStringLiteral("OldValue");
+
+bool UpdateRow(TClientDataSet &AClient, TMailSource &ASource, TMailAddressType AType, bool AForced)
+{
+    QString address;
+    if (!ASource.Address(AType, address))
+        return false;
+    if (AClient.FieldByName(AddressField)->AsString() == address && !AForced)
+        return false;
+    AClient.Edit();
+    AClient.FieldByName(AddressField)->SetAsString(address);
+    AClient.FieldByName(OldValueField)->SetAsString(address);
+    AClient.Post();
+    return true;
+}
+
+void AppendTyped(TClientDataSet &AClient, TMailAddressType AType, const QString &AAddress, const QString &AOldValue)
+{
+    AClient.Append();
+    AClient.FieldByName(TypeField)->SetAsInteger(Ordinal(AType));
+    AClient.FieldByName(TypeTextField)->SetAsString(CustomerMailTypeCaptions[AType]);
+    AClient.FieldByName(ImportedField)->SetAsBoolean(true);
+    AClient.FieldByName(AddressField)->SetAsString(AAddress);
+    AClient.FieldByName(OldValueField)->SetAsString(AOldValue);
+    AClient.Post();
+}
+
+bool AppendRow(TClientDataSet &AClient, TMailSource &ASource, TMailAddressType AType, const QString &AFallback)
+{
+    QString address;
+    if (!ASource.Address(AType, address))
+        return false;
+    QString text = address.trimmed();
+    if (AType == TMailAddressType::maDefaultMail && address.isEmpty())
+        text = AFallback.trimmed();
+    if (text.isEmpty())
+        return false;
+    AppendTyped(AClient, AType, text, address);
+    return true;
+}
+
+} // namespace
+
+void TMailAddressesFX::DecorateMail(TClientDataSet *aClient, int32_t aAttentionNumber, int32_t aCustomerNumber,
+                                    const QString &aSetting, const QString &aMailOld,
+                                    TMailAddressTypeSet AMailTypeSet)
+{
+    if (!aClient || !aClient->Active())
+        return;
+    if (aClient->RecordCount() >= 9 && AMailTypeSet.IsEmpty())
+        return;
+    const TMailAddressTypeSet preferCustomer = CSV2MailAddressType(aSetting);
+    TMailSource customer(aCustomerNumber);
+    TMailSource contact(aAttentionNumber);
+    for (int32_t ordinal = 0; ordinal <= Ordinal(TMailAddressType::maSystemMail); ++ordinal) {
+        const auto type = static_cast<TMailAddressType>(ordinal);
+        if (!AMailTypeSet.IsEmpty() && !AMailTypeSet.Contains(type))
+            continue;
+        const bool forced = AMailTypeSet.Contains(type);
+        TMailSource &first = preferCustomer.Contains(type) ? customer : contact;
+        TMailSource &other = preferCustomer.Contains(type) ? contact : customer;
+        if (aClient->Locate(TypeField, ordinal)) {
+            if (!aClient->FieldByName(ImportedField)->AsBoolean() && !forced)
+                continue;
+            if (!UpdateRow(*aClient, first, type, forced))
+                UpdateRow(*aClient, other, type, forced);
+        } else if (!AppendRow(*aClient, first, type, QString()) && !AppendRow(*aClient, other, type, aMailOld)) {
+            AppendTyped(*aClient, type, type == TMailAddressType::maDefaultMail ? aMailOld : QString(), QString());
+        }
+    }
 }

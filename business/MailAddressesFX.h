@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class TClientDataSet;
+
 #include <cstdint>
 
 // The mail addresses of the customers, one per customer and TMailAddressType (table
@@ -54,6 +56,18 @@ public:
     static int32_t GetGuest(TXState aState, const QString &aEMailAddress, int32_t aSegment);
     // The types whose numbers are items of the text (commas and blanks separate the items).
     static TMailAddressTypeSet CSV2MailAddressType(const QString &aValue);
+
+    // Fills the caller's mail-address editing data set (fields MailAddressType,
+    // MailAddressTypeText, Imported, MailAddress, OldValue) from the addresses of the customer
+    // aCustomerNumber and of the contact person aAttentionNumber (a number of 0 or below is no
+    // source). The types of aSetting (a comma text) come first from the customer, the others
+    // first from the contact person. Only the types of AMailTypeSet when it is not empty; a
+    // row the user typed (Imported false) is rewritten only when its type is in AMailTypeSet.
+    // A missing default row takes aMailOld when no source has a default address; other missing
+    // types are appended empty. Nothing happens for a missing or closed data set, nor for one
+    // of 9 rows or more when AMailTypeSet is empty.
+    static void DecorateMail(TClientDataSet *aClient, int32_t aAttentionNumber, int32_t aCustomerNumber,
+                             const QString &aSetting, const QString &aMailOld, TMailAddressTypeSet AMailTypeSet);
 
     // Moves the active data set to the row of the type; false when there is none.
     bool LocateMailType(int32_t aValue);

@@ -1,5 +1,6 @@
 #include "business/MailAddressesFX.h"
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/StatementTrace.h"
 
@@ -237,6 +238,113 @@ TEST_F(MailAddressesFXTest, RecipientsAndDomains)
     hotels.SelectForValidMailDomains({});
     hotels.Client()->Open();
     EXPECT_EQ(Column(*hotels.Client(), hotels.Client()->Fields(0)->FieldName()), QStringList{"inn.dk"});
+}
+
+// The mail-address editing data set a caller makes, with its rows as "type|text|imported|
+// address|old value".
+class EditingDataSet
+{
+public:
+    EditingDataSet()
+    {
+        m_data.FieldDefs().Add(QStringLiteral("MailAddressType"), TFieldType::ftInteger);
+        m_data.FieldDefs().Add(QStringLiteral("MailAddressTypeText"), TFieldType::ftString, 40);
+        m_data.FieldDefs().Add(QStringLiteral("Imported"), TFieldType::ftBoolean);
+        m_data.FieldDefs().Add(QStringLiteral("MailAddress"), TFieldType::ftString, 150);
+        m_data.FieldDefs().Add(QStringLiteral("OldValue"), TFieldType::ftString, 150);
+        m_data.CreateDataSet();
+    }
+    void Row(int AType, bool AImported, const QString &AAddress)
+    {
+        m_data.Append();
+        m_data.FieldByName(QStringLiteral("MailAddressType"))->SetAsInteger(AType);
+        m_data.FieldByName(QStringLiteral("Imported"))->SetAsBoolean(AImported);
+        m_data.FieldByName(QStringLiteral("MailAddress"))->SetAsString(AAddress);
+        m_data.Post();
+    }
+    QStringList Rows()
+    {
+        QStringList rows;
+        for (m_data.First(); !m_data.Eof(); m_data.Next())
+            rows << QStringLiteral("%1|%2|%3|%4|%5")
+                        .arg(m_data.FieldByName(QStringLiteral("MailAddressType"))->AsString(),
+                             m_data.FieldByName(QStringLiteral("MailAddressTypeText"))->AsString(),
+                             m_data.FieldByName(QStringLiteral("Imported"))->AsBoolean() ? "1" : "0",
+                             m_data.FieldByName(QStringLiteral("MailAddress"))->AsString(),
+                             m_data.FieldByName(QStringLiteral("OldValue"))->AsString());
+        return rows;
+    }
+    TClientDataSet *Data() { return &m_data; }
+
+private:
+    TClientDataSet m_data;
+};
+
+TEST_F(MailAddressesFXTest, DecorateMail)
+{
+    // The customer 20 and the contact person 30.
+    Mail(20, 0, QStringLiteral("cust@x.dk"));
+    Mail(20, 2, QStringLiteral("cust-inv@x.dk"));
+    Mail(20, 5, QStringLiteral(" cust-conf@x.dk "));
+    Mail(30, 0, QStringLiteral("contact@x.dk"));
+    Mail(30, 2, QStringLiteral("contact-inv@x.dk"));
+    Mail(30, 3, QStringLiteral("contact-vou@x.dk"));
+    using M = TMailAddressType;
+
+    TMailAddressesFX::DecorateMail(nullptr, 30, 20, QString(), QString(), {});
+    TClientDataSet closed;
+    TMailAddressesFX::DecorateMail(&closed, 30, 20, QString(), QString(), {});
+    EXPECT_FALSE(closed.Active());
+
+    {
+        // Nine rows and no types: nothing changes.
+        EditingDataSet data;
+        for (int type = 0; type < 9; ++type)
+            data.Row(type, true, QStringLiteral("keep"));
+        const QStringList before = data.Rows();
+        TMailAddressesFX::DecorateMail(data.Data(), 30, 20, QString(), QString(), {});
+        EXPECT_EQ(data.Rows(), before);
+    }
+    {
+        // An empty data set: types 2 and 5 from the customer first, the others from the contact
+        // person first; missing types appended empty.
+        EditingDataSet data;
+        TMailAddressesFX::DecorateMail(data.Data(), 30, 20, QStringLiteral("2,5"), QStringLiteral("old@x.dk"), {});
+        EXPECT_EQ(data.Rows(), (QStringList{"0||1|contact@x.dk|contact@x.dk", "1||1||", "2||1|cust-inv@x.dk|cust-inv@x.dk",
+                                           "3||1|contact-vou@x.dk|contact-vou@x.dk", "4||1||",
+                                           "5||1|cust-conf@x.dk| cust-conf@x.dk ", "6||1||", "7||1||", "8||1||"}));
+    }
+    {
+        // No source: the default row takes the old address; a number of 0 gives no source.
+        EditingDataSet data;
+        TMailAddressesFX::DecorateMail(data.Data(), 0, 40, QString(), QStringLiteral(" old@x.dk "), {M::maDefaultMail});
+        EXPECT_EQ(data.Rows(), (QStringList{"0||1| old@x.dk |"}));
+    }
+    {
+        // A typed invoice row is rewritten when its type is asked for, kept otherwise.
+        EditingDataSet data;
+        data.Row(2, false, QStringLiteral("typed@x.dk"));
+        TMailAddressesFX::DecorateMail(data.Data(), 30, 20, QString(), QString(), {M::maInvoiceMail});
+        EXPECT_EQ(data.Rows(), (QStringList{"2||0|contact-inv@x.dk|contact-inv@x.dk"}));
+        EditingDataSet kept;
+        kept.Row(2, false, QStringLiteral("typed@x.dk"));
+        TMailAddressesFX::DecorateMail(kept.Data(), 30, 20, QString(), QString(), {M::maInvoiceMail, M::maVoucherMail});
+        TMailAddressesFX::DecorateMail(kept.Data(), 30, 20, QString(), QString(), {M::maVoucherMail});
+        EXPECT_EQ(kept.Rows().first(), "2||0|contact-inv@x.dk|contact-inv@x.dk");
+        EditingDataSet notForced;
+        notForced.Row(2, false, QStringLiteral("typed@x.dk"));
+        TMailAddressesFX::DecorateMail(notForced.Data(), 30, 20, QString(), QString(), {M::maVoucherMail});
+        EXPECT_EQ(notForced.Rows().first(), "2||0|typed@x.dk|");
+    }
+    {
+        // An imported row from its first source, and from the other when the first has none.
+        EditingDataSet data;
+        data.Row(0, true, QStringLiteral("stale@x.dk"));
+        data.Row(3, true, QStringLiteral("stale@x.dk"));
+        TMailAddressesFX::DecorateMail(data.Data(), 30, 20, QStringLiteral("0 3"), QString(),
+                                       {M::maDefaultMail, M::maVoucherMail});
+        EXPECT_EQ(data.Rows(), (QStringList{"0||1|cust@x.dk|cust@x.dk", "3||1|contact-vou@x.dk|contact-vou@x.dk"}));
+    }
 }
 
 TEST(MailAddressesFX, CSV2MailAddressType)
