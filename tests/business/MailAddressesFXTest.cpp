@@ -1,3 +1,4 @@
+#include "business/HotelSetupTX.h"
 #include "business/MailAddressesFX.h"
 
 #include "platform/data/ClientDataSet.h"
@@ -10,6 +11,26 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The one setting the bonus-system mail reads, kept in memory.
+class TBonusSettings : public IHotelSetupService
+{
+public:
+    QString GetSetting(TSetting ASetting, int32_t, TSettingOptionSet) override
+    {
+        return ASetting == TSetting::hsEmailTypeBonusSystem ? Type : QString();
+    }
+    bool SetSetting(TXState, TSetting, const QString &, int32_t, const QString &, const QString &) override
+    {
+        return false;
+    }
+    void CacheClear(bool) override {}
+    TDateTime SystemDate() override { return TDateTime(); }
+    TDateTime SystemDateTime() override { return TDateTime(); }
+    void SystemDateReload() override {}
+
+    QString Type;
+};
 
 // Customers and their mail addresses in a real database. MailAddresses carries the unique key
 // on (CustomerNumber, MailAddressType) that the suite's database has.
@@ -167,6 +188,20 @@ TEST_F(MailAddressesFXTest, Lookups)
     EXPECT_FALSE(LastStatement().contains("corp@x.dk"));
 }
 
+TEST_F(MailAddressesFXTest, BonusSystemMailFollowsTheSetting)
+{
+    Mail(1, 0, QStringLiteral("default@x.dk"));
+    Mail(1, 2, QStringLiteral("invoice@x.dk"));
+    TBonusSettings settings;
+    THotelSetupTX::SetService(&settings);
+    settings.Type = QStringLiteral("2");
+    EXPECT_EQ(TMailAddressesFX::GetBonusSystemMail(1), "invoice@x.dk");
+    settings.Type = QStringLiteral("3");
+    EXPECT_EQ(TMailAddressesFX::GetBonusSystemMail(1), "default@x.dk");
+    EXPECT_EQ(TMailAddressesFX::GetBonusSystemMail(2), "");
+    THotelSetupTX::SetService(nullptr);
+}
+
 TEST_F(MailAddressesFXTest, GetGuestBySegmentType)
 {
     m_database.Execute(QStringLiteral("INSERT INTO Segments (Number, ExternalAccommodationType) VALUES "
@@ -191,6 +226,19 @@ TEST_F(MailAddressesFXTest, GetGuestBySegmentType)
         Mail(10, 0, QStringLiteral("ten@x.dk"));
         EXPECT_EQ(TMailAddressesFX::GetGuest(TXState(), QStringLiteral("ten@x.dk"), c.givenSegment), c.expected);
     }
+    EXPECT_EQ(LastStatement(),
+              "SELECT C.CustomerNumber \nFROM Customer C WITH (NOLOCK) \n"
+              "  JOIN MailAddresses M WITH (NOLOCK) ON M.CustomerNumber = C.CustomerNumber \n"
+              "  LEFT JOIN Segments S WITH (NOLOCK) ON S.Number = C.SegmentNumber \n"
+              "WHERE M.MailAddress = :pMailAddress AND M.MailAddressType = 0\n"
+              "  AND ISNULL(C.MarkAsDeleted, 0) = 0 \n"
+              "  AND ISNULL(S.ExternalAccommodationType, 'E') IN ('E', 'F', \n"
+              " (SELECT ISNULL(ExternalAccommodationType,  'E') FROM Segments WITH (NOLOCK) WHERE NUMBER = :pSegment)) \n"
+              "  AND C.CustomerTypeNumber = 1");
+    // A guest on a given state.
+    TXState state = TXState::Get(QStringLiteral("Guest"));
+    EXPECT_EQ(TMailAddressesFX::GetGuest(state, QStringLiteral("ten@x.dk"), 0), -1);
+    TXState::Drop(state, false);
 }
 
 TEST_F(MailAddressesFXTest, RecipientsAndDomains)
@@ -233,6 +281,12 @@ TEST_F(MailAddressesFXTest, RecipientsAndDomains)
     QStringList found = Column(*domains.Client(), domains.Client()->Fields(0)->FieldName());
     found.sort();
     EXPECT_EQ(found, (QStringList{"nodomain", "two.dk"}));
+
+    EXPECT_EQ(LastStatement(),
+              "SELECT DISTINCT SUBSTRING(MailAddress, CHARINDEX('@', MailAddress, 1) + 1, LEN(MailAddress)) --, *\n"
+              "FROM MailAddresses (NOLOCK)\n"
+              "INNER JOIN Customer (NOLOCK) ON Customer.CustomerNumber = MailAddresses.CustomerNumber\n"
+              "AND Customer.CustomerTypeNumber IN (2)\nAND MailAddresses.MailAddressType = 0");
 
     TMailAddressesFX hotels;
     hotels.SelectForValidMailDomains({});
