@@ -33,7 +33,7 @@ public:
 };
 
 // Customers and their mail addresses in a real database. MailAddresses carries the unique key
-// on (CustomerNumber, MailAddressType) that the suite's database has.
+// on (CustomerNumber, MailAddressType) that the suite's database has (the fixture adds it).
 class MailAddressesFXTest : public TestDatabaseFixture
 {
 protected:
@@ -41,8 +41,6 @@ protected:
         : TestDatabaseFixture({QStringLiteral("MailAddresses"), QStringLiteral("Customer"), QStringLiteral("Segments"),
                                QStringLiteral("CustomerLinks")})
     {
-        m_database.Execute(QStringLiteral(
-            "CREATE UNIQUE INDEX IX_MailAddresses ON MailAddresses (CustomerNumber, MailAddressType)"));
     }
 
     void Customer(int32_t ANumber, int32_t AType, const QString &ALastName, const QString &ADeleted = "0",

@@ -37,7 +37,8 @@ public:
     // Finds the connection file in the temporary folder only.
     TDbUserFileFinder Finder() const { return TDbUserFileFinder(m_dir.path(), QString(), QString()); }
 
-    // Creates tables of the schema object by name (the schema's spelling).
+    // Creates tables of the schema object by name (the schema's spelling), with the keys the
+    // suite's database has beyond those the schema object declares.
     void CreateTables(const QStringList &tables) const
     {
         for (const QString &name : tables) {
@@ -45,6 +46,9 @@ public:
             if (!table)
                 throw Exception(QStringLiteral("The schema has no table %1.").arg(name));
             Execute(TRDBFXTableDefSql::CreateTableSQL(*table).join(QStringLiteral("\r\n")));
+            if (name.compare(QStringLiteral("MailAddresses"), Qt::CaseInsensitive) == 0)
+                Execute(QStringLiteral(
+                    "CREATE UNIQUE INDEX IX_MailAddresses ON MailAddresses (CustomerNumber, MailAddressType)"));
         }
     }
 
