@@ -2,6 +2,8 @@
 
 #include "services/DialogProvider.h"
 
+#include "business/CustomerFX.h"
+
 #include "business/PersonelAccessFX.h"
 
 #include "framework/SystemKL.h"
@@ -52,6 +54,12 @@ public:
     // index of the pressed button (-1 when the box was closed without one).
     static int FeedBackMessageDialog(const QString &AMsg, TMsgDlgType ADlgType, const QStringList &AButtonCaptions,
                                      int ADefaultIdx, int ACancelIdx);
+    // Tells what a delete did, in an information box over the main form (MessageDLGCenter):
+    // DeleteMessageText.
+    static void ShowDeleteMessage(const QString &AObjectName, const TDeleteInfo &ADeleteInfo);
+    // "<Deleted> <AObjectName> was deleted with a total of <TotalRowsAffected> rows affected.
+    // Time spent hh:nn:ss.zzz." (the time wraps after 24 hours).
+    static QString DeleteMessageText(const QString &AObjectName, const TDeleteInfo &ADeleteInfo);
     // Takes the active modal or pop-up window out of the stay-on-top layer, keeps its
     // position and size and shows it; nothing when there is none. (UI library.)
     static void SetLastDialogToBack();

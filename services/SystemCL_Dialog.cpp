@@ -1,9 +1,27 @@
 #include "services/SystemCL.h"
 
+#include "platform/core/Format.h"
+
+#include <QCoreApplication>
+
 // The dialogs are built here and shown by the installed provider. The original sent a
 // left-button-up message to the centring form after some of them closed, to end a mouse
 // capture that the box had interrupted; windows here keep no such capture, so there is no
 // message to send.
+
+QString TDialog::DeleteMessageText(const QString &AObjectName, const TDeleteInfo &ADeleteInfo)
+{
+    const QString rows =
+        QCoreApplication::translate("SystemCL", " was deleted with a total of %s rows affected. Time spent ");
+    return QString::number(ADeleteInfo.Deleted) + u' ' + AObjectName
+           + Format(rows, {QString::number(ADeleteInfo.TotalRowsAffected)})
+           + FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), ADeleteInfo.TimeSpent) + u'.';
+}
+
+void TDialog::ShowDeleteMessage(const QString &AObjectName, const TDeleteInfo &ADeleteInfo)
+{
+    MessageDLGCenter(DeleteMessageText(AObjectName, ADeleteInfo));
+}
 
 TModalResult TDialog::MessageDLGCenter(const QString &Msg)
 {

@@ -32,6 +32,25 @@ TEST(Dialog, MessageDLGCenterWithATextOnlyIsAnInformationOverTheMainForm)
     EXPECT_FALSE(request.DefaultResult.has_value());
 }
 
+TEST(Dialog, ShowDeleteMessageTellsWhatWasDeletedAndHowLongItTook)
+{
+    ScriptedDialogProvider dialogs;
+    dialogs.AnswerMessageBox(mrOk);
+    TDeleteInfo info;
+    info.Deleted = 3;
+    info.TotalRowsAffected = 12;
+    info.TimeSpent = EncodeTime(0, 0, 1, 500);
+    TDialog::ShowDeleteMessage("customers", info);
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(dialogs.MessageBoxes[0].Text,
+              "3 customers was deleted with a total of 12 rows affected. Time spent 00:00:01.500.");
+    EXPECT_EQ(dialogs.MessageBoxes[0].DlgType, TMsgDlgType::mtInformation);
+
+    // The time of day of the duration: it wraps after 24 hours.
+    info.TimeSpent = TDateTime(1.0) + EncodeTime(2, 0, 0, 0).Value();
+    EXPECT_TRUE(TDialog::DeleteMessageText("rows", info).endsWith("Time spent 02:00:00.000."));
+}
+
 TEST(Dialog, EachOverloadBuildsItsRequest)
 {
     struct Case
