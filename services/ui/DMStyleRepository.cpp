@@ -2,6 +2,7 @@
 
 #include "services/SystemCL.h"
 
+#include "business/CustomerKL.h"
 #include "business/HotelSetupTX.h"
 #include "business/ReservationKL.h"
 #include "framework/SystemKL.h"
@@ -590,13 +591,12 @@ void TDMStyleRepository::AssignObjectImage(QLabel *AImage, TObjectImage AObjectI
     ShowPicture(AImage, *ObjectImages, ObjectImages->IndexOfName(ObjectImageName(AObjectImage)));
 }
 
-void TDMStyleRepository::AssignCustomerTypeImage(QLabel *AImage, const QString &ACustomerTypeImageName,
-                                                 bool ASmall) const
+void TDMStyleRepository::AssignCustomerTypeImage(QLabel *AImage, TChosenType ACustomerType, bool ASmall) const
 {
     const TImageList *list = ASmall ? CustomerTypeImagesSmall : CustomerTypeImages;
     if (!list)
         return;
-    ShowPicture(AImage, *list, list->IndexOfName(ACustomerTypeImageName));
+    ShowPicture(AImage, *list, list->IndexOfName(CustomerTypeImageNames[ACustomerType]));
 }
 
 void TDMStyleRepository::AssignCleanStatusSpeedButton(QToolButton *ASpeedButton, TCleaningStatus ACleanStatus) const

@@ -2,6 +2,7 @@
 
 #include "services/ColorCL.h"
 
+#include "business/CustomerTL.h"
 #include "business/ReservationTL.h"
 #include "business/RoomTL.h"
 #include "framework/ObjectImageTL.h"
@@ -248,10 +249,10 @@ public:
     // AImage shows the picture named after the object image (ObjectImageName) in
     // ObjectImages; nothing changes without that list.
     void AssignObjectImage(QLabel *AImage, TObjectImage AObjectImage) const;
-    // AImage shows the first picture named ACustomerTypeImageName (the customer type's
-    // picture name) in CustomerTypeImagesSmall or CustomerTypeImages; nothing changes
-    // without that list.
-    void AssignCustomerTypeImage(QLabel *AImage, const QString &ACustomerTypeImageName, bool ASmall) const;
+    // AImage shows the first picture named as the customer type's picture
+    // (CustomerTypeImageNames) in CustomerTypeImagesSmall or CustomerTypeImages; nothing
+    // changes without that list.
+    void AssignCustomerTypeImage(QLabel *AImage, TChosenType ACustomerType, bool ASmall) const;
     // The button shows cleaning picture ACleanStatus, and picture ACleanStatus + 8 while
     // it is disabled.
     void AssignCleanStatusSpeedButton(QToolButton *ASpeedButton, TCleaningStatus ACleanStatus) const;

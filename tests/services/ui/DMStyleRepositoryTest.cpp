@@ -288,8 +288,8 @@ TEST_F(DMStyleRepositoryTest, ObjectAndCustomerTypeImagesNeedAList)
     QLabel image(&Form);
     Repository.AssignDotImage(&image, 2);
     Repository.AssignObjectImage(&image, TObjectImage::oiInvoice);
-    Repository.AssignCustomerTypeImage(&image, "CustomerAgency", true);
-    Repository.AssignCustomerTypeImage(&image, "CustomerAgency", false);
+    Repository.AssignCustomerTypeImage(&image, TChosenType::ctAgency, true);
+    Repository.AssignCustomerTypeImage(&image, TChosenType::ctAgency, false);
     EXPECT_EQ(image.property("ImageIndex").toInt(), 2) << "nothing changes without a list";
     EXPECT_EQ(ImageOf(image.pixmap()), ImageOf(Repository.imgDots.Picture(2)));
 
@@ -301,7 +301,7 @@ TEST_F(DMStyleRepositoryTest, ObjectAndCustomerTypeImagesNeedAList)
     EXPECT_EQ(image.property("Images").toString(), "imgObjects");
     EXPECT_EQ(image.property("ImageIndex").toInt(), 1);
     Repository.CustomerTypeImagesSmall = &Repository.imgCustomerReceptionSmall;
-    Repository.AssignCustomerTypeImage(&image, "CustomerAgency", true);
+    Repository.AssignCustomerTypeImage(&image, TChosenType::ctAgency, true);
     EXPECT_EQ(image.property("ImageIndex").toInt(), 2);
     EXPECT_EQ(ImageOf(image.pixmap()), ImageOf(Repository.imgCustomerReceptionSmall.Picture(2)));
 }
