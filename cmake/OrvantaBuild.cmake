@@ -5,6 +5,11 @@ if(ORVANTA_WERROR)
   list(APPEND ORVANTA_WARNINGS -Werror)
 endif()
 
+# Release builds keep line tables (no full debug information), so the exception report's call
+# stacks name file and line there too.
+string(APPEND CMAKE_CXX_FLAGS_RELEASE " -g1")
+string(APPEND CMAKE_C_FLAGS_RELEASE " -g1")
+
 if(ORVANTA_SANITIZE)
   string(REPLACE ";" "," _orvanta_sanitizers "${ORVANTA_SANITIZE}")
   add_compile_options(-fsanitize=${_orvanta_sanitizers} -fno-omit-frame-pointer)
