@@ -1,5 +1,6 @@
 #include "services/HotelSetupMX.h"
 
+#include "business/CustomerFX.h"
 #include "business/HotelList.h"
 #include "business/HotelSetupFX.h"
 #include "business/HotelSetupKL.h"
@@ -172,6 +173,27 @@ TEST_F(HotelSetupMXTest, TheInMemoryCopyIsReadAgainOnlyByCacheClearWithReload)
     EXPECT_EQ(THotelSetupTX::Setting(TSetting::hsHotelName), "Seaside") << "from the in-memory copy";
     THotelSetupTX::CacheClear(true);
     EXPECT_EQ(THotelSetupTX::Setting(TSetting::hsHotelName), "Harbour");
+}
+
+// The same walk over the hotel list the customer records install: the shared hotel list.
+TEST_F(HotelSetupMXTest, BreakOnFirstDiffDefaultWalksTheSharedHotelList)
+{
+    SetHotelList(m_previousHotelList);
+    struct ForgetSharedHotels
+    {
+        ~ForgetSharedHotels() { TCustomerFX::ResetSharedHotels(); }
+    } forget;
+    m_database.Execute(QStringLiteral("INSERT INTO Customer (CustomerNumber, HotelNumber, LASTNAME, CustomerTypeNumber) "
+                                      "VALUES (201, 3, 'Cedar', 7), (202, 5, 'Birch', 7)"));
+    TCustomerFX::ResetSharedHotels();
+
+    const TSetting setting = TSetting::hsNoOfStars;
+    Row("NoOfStars", "1");
+    const TSettingOptionSet differs{TSettingOption::shoBreakOnFirstDiffDefault};
+    EXPECT_EQ(THotelSetupTX::Setting(setting, 0, differs), "1") << "no hotel differs";
+    THotelSetupTX::SetSetting(setting, "4", 202);
+    THotelSetupTX::CacheClear(true);
+    EXPECT_EQ(THotelSetupTX::Setting(setting, 0, differs), "4");
 }
 
 TEST_F(HotelSetupMXTest, BreakOnFirstDiffDefaultAnswersTheFirstHotelThatDiffers)
