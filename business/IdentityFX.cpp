@@ -1,5 +1,8 @@
 #include "business/IdentityFX.h"
 
+#include "business/CentralOfficeSMX.h"
+#include "business/HotelSetupTX.h"
+
 #include "framework/Context.h"
 #include "framework/SystemClassComponent.h"
 
@@ -288,6 +291,33 @@ int32_t TIdentityFX::NightAuditGetNextNumber(TXState AState, TIdentityType TheTa
         proc->SetState(TXState());
         throw;
     }
+}
+
+QString TIdentityFX::SeriesCSV(TIdentityType)
+{
+    if (TCentralOfficeSMX::CentralBookingType() == TCentralOfficeType::cotMPMS
+        || !THotelSetupTX::SettingBool(TSetting::hsSeparateEconomyByStaffDep))
+        return QString();
+    TComponent *nexus = GetNexus();
+    TComponent *found = nexus->FindComponent(SeriesCSVName);
+    auto *list = dynamic_cast<TIdentityFX *>(found);
+    if (found && !list)
+        throw EOrvantaException(StaticClassName(), QStringLiteral("SeriesCSV"),
+                                QStringLiteral("The component %1 is no %2.").arg(SeriesCSVName, StaticClassName()));
+    if (!list) {
+        auto instance = std::make_unique<TIdentityFX>(nexus, TXState());
+        instance->SetName(SeriesCSVName);
+        instance->Open();
+        list = instance.release();
+    }
+    const QString &billKey = IdentityTypeKey(TIdentityType::idtBill);
+    QStringList departments;
+    TDataSet *rows = list->ActiveDataset();
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        if (list->Properties()->DBTableName() == billKey && list->Properties()->FkDepartment() > 0)
+            departments << QString::number(list->Properties()->FkDepartment());
+    }
+    return departments.join(u',');
 }
 
 void TIdentityFX::SelectNext()

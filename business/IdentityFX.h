@@ -32,6 +32,8 @@ class TIdentityFX : public TBaseIdentityFieldsFX
 public:
     static inline const QString GetNextName = QStringLiteral("TIdentityFX_GetNext");
     static inline const QString GetNextReservedName = QStringLiteral("TIdentityFX_GetNext_Reserved");
+    // The list of every counter behind SeriesCSV, under the nexus.
+    static inline const QString SeriesCSVName = QStringLiteral("TIdentityFX_SeriesCSV");
     // The procedure that advances a counter.
     static inline const QString ProcedureName = QStringLiteral("GetNextNumber");
     // The lock time-out of the reserved state of a draw without a state, in milliseconds.
@@ -77,6 +79,12 @@ public:
     // call only.
     static int32_t NightAuditGetNextNumber(TXState AState, TIdentityType TheTable, int32_t Increase,
                                            int32_t AHotelCustomerNumber);
+
+    // The departments (above 0) of the bill series' counters joined with ",", e.g. "3,12";
+    // "" under cotMPMS or when hsSeparateEconomyByStaffDep is off. The counters are read once,
+    // into the nexus-owned instance SeriesCSVName: later changes are not seen. The type does
+    // not change the result.
+    static QString SeriesCSV(TIdentityType AIdentityType);
 
     // --- named selections ------------------------------------------------------------------
     // The batch that draws a number: DECLARE @Identity, EXEC dbo.GetNextNumber with the

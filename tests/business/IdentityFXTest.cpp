@@ -1,4 +1,5 @@
 #include "business/IdentityFX.h"
+#include "business/HotelSetupTX.h"
 
 #include "framework/Context.h"
 #include "framework/DbAdaptDBX.h"
@@ -240,6 +241,60 @@ TEST_F(IdentityFXTest, GetIdentityAndSelectIdentity)
         rows << QStringLiteral("%1 %2 %3").arg(query.Fields(0)->AsString(), query.Fields(1)->AsString(), query.Fields(2)->AsString());
     EXPECT_EQ(rows, QStringList({"BILLIDENTITY 900 Harbour Hotel", "GIFTCERTIFICATEIDENTITY 5 Harbour Hotel",
                                  "RESERVATIONIDENTITY 120 Harbour Hotel"}));
+}
+
+// Settings kept in memory, the installation's only.
+class TSeriesSettings : public IHotelSetupService
+{
+public:
+    QString GetSetting(TSetting ASetting, int32_t, TSettingOptionSet) override { return Values.value(ASetting); }
+    bool SetSetting(TXState, TSetting, const QString &, int32_t, const QString &, const QString &) override { return false; }
+    void CacheClear(bool) override {}
+    TDateTime SystemDate() override { return EncodeDate(2026, 3, 14); }
+    TDateTime SystemDateTime() override { return EncodeDate(2026, 3, 14); }
+    void SystemDateReload() override {}
+
+    QMap<TSetting, QString> Values;
+};
+
+TEST_F(IdentityFXTest, SeriesCSVListsTheBillSeriesDepartmentsReadOnce)
+{
+    TSeriesSettings settings;
+    THotelSetupTX::SetService(&settings);
+    const auto forget = [] { delete GetNexus()->FindComponent(TIdentityFX::SeriesCSVName); };
+    forget();
+    Counter("BILLIDENTITY", 70, 3, 10);
+    Counter("BILLIDENTITY", 70, -1, 10);
+    Counter("BILLIDENTITY", 71, 12, 10);
+    Counter("BILLIDENTITY", 71, 0, 10);
+    Counter("billidentity", 71, 8, 10);
+    Counter("INVOICEIDENTITY", 70, 5, 10);
+
+    const struct
+    {
+        const char *type;
+        const char *separate;
+        const char *expected;
+    } cases[] = {{"4", "1", "3,12"}, {"0", "True", "3,12"}, {"7", "1", ""}, {"4", "0", ""}, {"4", "", ""}};
+    for (const auto &c : cases) {
+        settings.Values[TSetting::hsCentralBookingType] = QString::fromLatin1(c.type);
+        settings.Values[TSetting::hsSeparateEconomyByStaffDep] = QString::fromLatin1(c.separate);
+        EXPECT_EQ(TIdentityFX::SeriesCSV(TIdentityType::idtCustomer), QString::fromLatin1(c.expected))
+            << c.type << " " << c.separate;
+    }
+
+    // Read once: a later counter is not seen, and no statement is sent again.
+    settings.Values[TSetting::hsCentralBookingType] = QStringLiteral("4");
+    settings.Values[TSetting::hsSeparateEconomyByStaffDep] = QStringLiteral("1");
+    Counter("BILLIDENTITY", 70, 20, 10);
+    const qsizetype sent = TXState::GetDefaultState()->SQLConnection()->Trace().Entries().size();
+    EXPECT_EQ(TIdentityFX::SeriesCSV(TIdentityType::idtBill), "3,12");
+    EXPECT_EQ(TXState::GetDefaultState()->SQLConnection()->Trace().Entries().size(), sent);
+    ASSERT_NE(GetNexus()->FindComponent(TIdentityFX::SeriesCSVName), nullptr);
+    forget();
+    EXPECT_EQ(TIdentityFX::SeriesCSV(TIdentityType::idtBill), "3,12,20");
+    forget();
+    THotelSetupTX::SetService(nullptr);
 }
 
 TEST_F(IdentityFXTest, DrawFailuresComeInTheGetNextFormat)
