@@ -313,6 +313,38 @@ TPersonelAccessFX *TPersonelAccessFX::Shared()
     return instance.release();
 }
 
+TAccessLevel TPersonelAccessFX::CheckAccessCustomerForm(TChosenType aGuestType)
+{
+    int32_t function = 0;
+    switch (aGuestType) {
+    case TChosenType::ctCompany:
+        function = 2;
+        break;
+    case TChosenType::ctAgency:
+        function = 4;
+        break;
+    case TChosenType::ctCompanyCorp:
+        function = 3;
+        break;
+    case TChosenType::ctAgencyCorp:
+        function = 5;
+        break;
+    case TChosenType::ctAgent:
+        function = 6;
+        break;
+    case TChosenType::ctSalesChannel:
+        function = 7;
+        break;
+    case TChosenType::ctContactPerson:
+        function = 1;
+        break;
+    default:
+        function = 0;
+        break;
+    }
+    return Shared()->HasAccess(function, TProgramPart::ppMarketing);
+}
+
 void TPersonelAccessFX::LoadAccessForUser(int32_t AUserIDNumber)
 {
     if (FUserIDNumber == AUserIDNumber && HasClient() && Client()->Active()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "business/BusinessObject.h"
+#include "business/CustomerTL.h"
 #include "business/base/BasePersonelAccessFX.h"
 #include "business/base/BasePersonelDepartmentsXtabFX.h"
 
@@ -67,6 +68,12 @@ public:
     static TProgramPart KestraneAreaToProgramPart(TKestraneAreaFunctions AArea);
     // The launcher area of a program part; afExecDummy for a part without one.
     static TKestraneAreaFunctions ProgramPartToKestraneArea(TProgramPart AArea);
+
+    // The right of the user loaded into the shared instance to the customer form of a kind
+    // of customer: HasAccess in ppMarketing of function ctContactPerson 1, ctCompany 2,
+    // ctCompanyCorp 3, ctAgency 4, ctAgencyCorp 5, ctAgent 6, ctSalesChannel 7, any other
+    // kind 0 (the guest). Raises HasAccess' error when no user's rights are loaded.
+    static TAccessLevel CheckAccessCustomerForm(TChosenType aGuestType);
 
     // The caption of a function of a program part; empty for a part without captions or a
     // number beyond its table.

@@ -258,3 +258,41 @@ TEST_F(PersonelAccessFXTest, DepartmentAndHotelNumbersOfAUser)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PersonelAccessFXTest, TheCustomerFormOfEachKindAsksItsMarketingFunction)
+{
+    const struct
+    {
+        TChosenType kind;
+        int function;
+    } cases[] = {{TChosenType::ctDummy, 0},       {TChosenType::ctGuest, 0},        {TChosenType::ctCompany, 2},
+                 {TChosenType::ctAgency, 4},      {TChosenType::ctCompanyCorp, 3},  {TChosenType::ctAgencyCorp, 5},
+                 {TChosenType::ctAgent, 6},       {TChosenType::ctSalesChannel, 7}, {TChosenType::ctContactPerson, 1},
+                 {TChosenType::ctNotDefined, 0}};
+    // User 100 + kind may not open the form of its function; every other marketing function,
+    // and the same function of another program part, is read-only.
+    QStringList rows;
+    for (const auto &c : cases) {
+        const int user = 100 + int(c.kind);
+        for (int function = 0; function <= 8; ++function)
+            rows << QStringLiteral("(%1, 0, %2, %3), (%1, 1, %2, 1)").arg(user).arg(function).arg(function == c.function ? 2 : 0);
+    }
+    m_database.Execute(QStringLiteral("INSERT INTO PersonelAccess (UserIdNumber, AreaNumber, AreaFunctionNumber, Access) VALUES ")
+                       + rows.join(QStringLiteral(", ")));
+    TPersonelAccessFX *rights = TPersonelAccessFX::Shared();
+    for (const auto &c : cases) {
+        rights->LoadAccessForUser(100 + int(c.kind));
+        EXPECT_EQ(TPersonelAccessFX::CheckAccessCustomerForm(c.kind), TAccessLevel::alNoAccess) << int(c.kind);
+        EXPECT_EQ(TPersonelAccessFX::CheckAccessCustomerForm(c.kind == TChosenType::ctCompany ? TChosenType::ctAgency
+                                                                                              : TChosenType::ctCompany),
+                  TAccessLevel::alReadOnly)
+            << int(c.kind);
+    }
+    // No row: read-write.
+    rights->LoadAccessForUser(9);
+    EXPECT_EQ(TPersonelAccessFX::CheckAccessCustomerForm(TChosenType::ctAgent), TAccessLevel::alReadWrite);
+}
+
+} // namespace
