@@ -243,6 +243,35 @@ TEST_F(IdentityFXTest, GetIdentityAndSelectIdentity)
                                  "RESERVATIONIDENTITY 120 Harbour Hotel"}));
 }
 
+TEST_F(IdentityFXTest, CreateOrUpdateIdentityCreatesOrRaisesTheCounters)
+{
+    Counter("Interface.CreditCard.SeqNo", 70, -1, 300);
+    Counter("Interface.CreditCard.SeqNo", 70, 4, 100);
+    Counter("Interface.CreditCard.SeqNo", 71, -1, 100);
+    const auto dates = [this] {
+        return m_database.Column(QStringLiteral("SELECT CASE WHEN ChangeDate > '2026-03-01' THEN 'now' ELSE 'old' END FROM IdentityFields "
+                                                "ORDER BY DBTableName, HotelCustomerNumber, FkDepartment"));
+    };
+    // A lower start keeps the values and updates the dates of every counter of the series and hotel.
+    TIdentityFX::CreateOrUpdateIdentity(TIdentityType::idtCreditCard, 200, 70, TXState());
+    EXPECT_EQ(Counters(), QStringList({"Interface.CreditCard.SeqNo/70/-1/300", "Interface.CreditCard.SeqNo/70/4/200",
+                                       "Interface.CreditCard.SeqNo/71/-1/100"}));
+    EXPECT_EQ(dates(), QStringList({"now", "now", "old"}));
+    // A higher one raises them.
+    TIdentityFX::CreateOrUpdateIdentity(TIdentityType::idtCreditCard, 500, 70, TXState());
+    EXPECT_EQ(Counters(), QStringList({"Interface.CreditCard.SeqNo/70/-1/500", "Interface.CreditCard.SeqNo/70/4/500",
+                                       "Interface.CreditCard.SeqNo/71/-1/100"}));
+    // A missing counter is created, in the caller's transaction.
+    TXState state = TXState::Get(QStringLiteral("Series"));
+    TIdentityFX::CreateOrUpdateIdentity(TIdentityType::idtCustomer, 40, 70, state);
+    TXState::Drop(state, false);
+    EXPECT_EQ(Counters().size(), 3);
+    state = TXState::Get(QStringLiteral("Series"));
+    TIdentityFX::CreateOrUpdateIdentity(TIdentityType::idtCustomer, 40, 70, state);
+    TXState::Drop(state, true);
+    EXPECT_TRUE(Counters().contains(QStringLiteral("CUSTOMERIDENTITY/70/-1/40"))) << Counters().join(u' ').toStdString();
+}
+
 // Settings kept in memory, the installation's only.
 class TSeriesSettings : public IHotelSetupService
 {
@@ -385,8 +414,8 @@ TEST_F(IdentityFXTest, ADrawInACallersTransactionHoldsTheCountersUntilItEnds)
 
 namespace {
 
-// The default state on the recording driver: the MERGE of CreateOrUpdateIdentity is a
-// statement of the server only.
+// The default state on the recording driver: the MERGE of CreateOrUpdateIdentity as the
+// server receives it (the embedded database runs it as an update and an insert).
 class IdentityFXRecordingTest : public ::testing::Test
 {
 protected:

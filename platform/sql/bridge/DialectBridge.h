@@ -14,7 +14,8 @@
 // statements, batches without separators, IF ... [ELSE ...] (a Condition statement that
 // decides which statements run), local variables (DECLARE and SET @v = expression, Assign
 // statements whose values the later statements read as parameters), the database's
-// functions (dbo.Name(...) and table functions in FROM) and the schema statements of schema maintenance
+// functions (dbo.Name(...) and table functions in FROM), MERGE of one source row (an UPDATE
+// and an INSERT ... WHERE NOT EXISTS) and the schema statements of schema maintenance
 // (CREATE TABLE and INDEX, ALTER TABLE, DROP, sp_rename) are translated; a construct it
 // does not know raises ESqlError (NotSupported) naming it, so a translation never changes
 // the meaning silently. docs/embedded-database.md lists the rules. Translations are

@@ -215,6 +215,16 @@ private:
     // A local variable not declared before it is used: SQL Server's error 137.
     [[noreturn]] void UndeclaredVariable(int i) const;
 
+    // MERGE [INTO] target [AS] T USING (SELECT expr [AS] name, ...) [AS] S ON T.a = S.a [AND ...]
+    // with one WHEN NOT MATCHED [BY TARGET] THEN INSERT (columns) VALUES (...) and one WHEN
+    // MATCHED THEN UPDATE SET ..., in either order: an UPDATE of the target's matching rows,
+    // then an INSERT ... SELECT of the source row WHERE NOT EXISTS a matching row, S.x
+    // replaced by the source's expression x. Any other MERGE is refused.
+    void TranslateMerge(int triviaStart, int i, int stop, std::vector<BridgeStatement> &out);
+
+    // The text of [b, e) as written, from its first to its last significant token.
+    QString RawText(int b, int e) const;
+
     // SAVE TRAN[SACTION] name and ROLLBACK TRAN[SACTION] name: a savepoint of the running
     // transaction.
     void TranslateSavepoint(int i, int end);

@@ -82,6 +82,18 @@ int Translator::StatementEnd(int start, int end) const
         return IfEnd(start, end);
     }
     const Kw first = Keyword(start);
+    if (first == Kw::MERGE) {
+        // MERGE holds INSERT, UPDATE and SET of its own; it ends with its ';'.
+        for (int i = Skip(start + 1, end); i < end; i = Skip(i + 1, end)) {
+            if (IsSymbol(i, u"("))
+                i = GroupEnd(i) - 1;
+            else if (IsWord(i, Kw::CASE))
+                i = CaseEnd(i, end) - 1;
+            else if (IsSymbol(i, u";"))
+                return i;
+        }
+        return end;
+    }
     bool sawSelect = first == Kw::SELECT;
     bool sawSet = first == Kw::SET;
     const int alterAction = first == Kw::ALTER ? AlterTableAction(start, end) : -1;
@@ -238,6 +250,8 @@ void Translator::TranslateRange(int b, int e, std::vector<BridgeStatement> &out)
             TranslateIf(start, i, stop, out);
         else if (IsWord(i, Kw::DECLARE))
             TranslateDeclare(start, i, stop, out);
+        else if (IsWord(i, Kw::MERGE))
+            TranslateMerge(start, i, stop, out);
         else
             out.push_back(TranslateOne(start, i, stop));
         i = stop;
@@ -724,4 +738,219 @@ void Translator::TranslateTruncate(int i, int end)
     if (Skip(at, end) != end)
         Unsupported(QStringLiteral("text after TRUNCATE TABLE"), at);
 }
+} // namespace Bridge
+
+namespace Bridge {
+
+QString Translator::RawText(int b, int e) const
+{
+    b = Skip(b, e);
+    e = TrimEnd(b, e);
+    if (b >= e)
+        return QString();
+    return m_text.mid(m_tokens[b].begin, m_tokens[e - 1].begin + m_tokens[e - 1].length - m_tokens[b].begin);
+}
+
+void Translator::TranslateMerge(int triviaStart, int i, int stop, std::vector<BridgeStatement> &out)
+{
+    const int e = TrimEnd(i, stop);
+    const auto refuse = [this](const QString &what, int at) -> void {
+        Unsupported(QStringLiteral("this form of MERGE (%1)").arg(what), at);
+    };
+    const auto isWordText = [this, e](int at, QStringView word) { return at < e && Kind(at) == TokenKind::Word && Equals(Text(at), word); };
+    // An alias after [AS]: its index, or -1.
+    const auto alias = [this, e, &isWordText](int &at) {
+        if (at < e && IsWord(at, Kw::AS))
+            at = Skip(at + 1, e);
+        if (at >= e || !IsName(at) || isWordText(at, u"USING"))
+            return -1;
+        const int name = at;
+        at = Skip(at + 1, e);
+        return name;
+    };
+
+    if (const int output = FindTopLevel(i + 1, e, {Kw::OUTPUT}); output < e)
+        refuse(QStringLiteral("OUTPUT"), output);
+    // The target and its alias.
+    int at = Skip(i + 1, e);
+    if (at < e && IsWord(at, Kw::INTO))
+        at = Skip(at + 1, e);
+    if (at >= e || !IsName(at))
+        refuse(QStringLiteral("a target table is needed"), at);
+    const int targetBegin = at;
+    const int targetEnd = NameEnd(at, e);
+    const QString target = RawText(targetBegin, targetEnd);
+    at = Skip(targetEnd, e);
+    const int targetAlias = alias(at);
+    if (targetAlias < 0)
+        refuse(QStringLiteral("the target needs an alias"), at);
+
+    // USING (SELECT ...) S: one row, its columns by name.
+    if (!isWordText(at, u"USING"))
+        refuse(QStringLiteral("USING is expected"), at);
+    const int open = Skip(at + 1, e);
+    if (open >= e || !IsSymbol(open, u"("))
+        refuse(QStringLiteral("the source must be USING (SELECT ...)"), open);
+    const int close = GroupEnd(open) - 1;
+    const int select = Skip(open + 1, close);
+    if (select >= close || !IsWord(select, Kw::SELECT)
+        || FindTopLevel(select + 1, close, {Kw::FROM, Kw::WHERE, Kw::UNION, Kw::EXCEPT, Kw::INTERSECT, Kw::GROUP, Kw::ORDER, Kw::TOP,
+                                            Kw::DISTINCT, Kw::INTO})
+               != close)
+        refuse(QStringLiteral("the source must be one row, SELECT expression [AS] name, ... without FROM"), select);
+    QHash<QString, QString> source;
+    for (const auto &[b, end] : SplitTopLevel(select + 1, close, u",")) {
+        const int first = Skip(b, end);
+        const int last = TrimEnd(b, end) - 1;
+        const int equals = first < end ? Skip(first + 1, end) : end;
+        if (first < end && (IsName(first) || Kind(first) == TokenKind::String) && equals < end && IsSymbol(equals, u"=")) {
+            const QString name = Kind(first) == TokenKind::String ? Text(first).mid(1, Text(first).size() - 2).toString() : UnquotedName(first);
+            source.insert(name.toUpper(), RawText(equals + 1, end));
+            continue;
+        }
+        if (last <= first || !IsName(last))
+            refuse(QStringLiteral("every column of the source needs a name"), first);
+        int expressionEnd = last;
+        while (expressionEnd > first && m_tokens[expressionEnd - 1].IsTrivia())
+            --expressionEnd;
+        if (IsWord(expressionEnd - 1, Kw::AS))
+            --expressionEnd;
+        source.insert(UnquotedName(last).toUpper(), RawText(first, expressionEnd));
+    }
+    at = Skip(close + 1, e);
+    const int sourceAlias = alias(at);
+    if (sourceAlias < 0)
+        refuse(QStringLiteral("the source needs an alias"), at);
+
+    // ON: column = column, joined by AND.
+    if (at >= e || !IsWord(at, Kw::ON))
+        refuse(QStringLiteral("ON is expected"), at);
+    const int conditionBegin = at + 1;
+    // The next WHEN of the MERGE itself (not of a CASE).
+    const auto nextWhen = [this, e](int from) {
+        for (int t = from; t < e; ++t) {
+            if (IsSymbol(t, u"("))
+                t = GroupEnd(t) - 1;
+            else if (IsWord(t, Kw::CASE))
+                t = CaseEnd(t, e) - 1;
+            else if (IsWord(t, Kw::WHEN))
+                return t;
+        }
+        return e;
+    };
+    const int conditionEnd = nextWhen(conditionBegin);
+    {
+        int b = Skip(conditionBegin, conditionEnd);
+        int end = TrimEnd(b, conditionEnd);
+        while (b < end && IsSymbol(b, u"(") && GroupEnd(b) == end) {
+            b = Skip(b + 1, end - 1);
+            end = TrimEnd(b, end - 1);
+        }
+        int part = b;
+        while (true) {
+            const auto column = [&](int from) {
+                if (from >= end || !IsName(from))
+                    refuse(QStringLiteral("ON must compare columns with = joined by AND"), from);
+                return Skip(NameEnd(from, end), end);
+            };
+            const int equals = column(part);
+            if (equals >= end || !IsSymbol(equals, u"="))
+                refuse(QStringLiteral("ON must compare columns with = joined by AND"), equals);
+            const int after = column(Skip(equals + 1, end));
+            if (after == end)
+                break;
+            if (!IsWord(after, Kw::AND))
+                refuse(QStringLiteral("ON must compare columns with = joined by AND"), after);
+            part = Skip(after + 1, end);
+        }
+    }
+
+    // The two branches.
+    int insertColumns = -1, insertValues = -1, updateBegin = -1, updateEnd = -1;
+    at = conditionEnd;
+    while (at < e) {
+        const int branchEnd = nextWhen(at + 1);
+        int word = Skip(at + 1, branchEnd);
+        const bool notMatched = word < branchEnd && IsWord(word, Kw::NOT);
+        if (notMatched)
+            word = Skip(word + 1, branchEnd);
+        if (!isWordText(word, u"MATCHED"))
+            refuse(QStringLiteral("WHEN [NOT] MATCHED is expected"), word);
+        word = Skip(word + 1, branchEnd);
+        if (notMatched && word < branchEnd && IsWord(word, Kw::BY)) {
+            word = Skip(word + 1, branchEnd);
+            if (!isWordText(word, u"TARGET"))
+                refuse(QStringLiteral("only WHEN NOT MATCHED [BY TARGET] inserts"), word);
+            word = Skip(word + 1, branchEnd);
+        }
+        if (word >= branchEnd || !IsWord(word, Kw::THEN))
+            refuse(QStringLiteral("a branch takes no condition of its own"), word);
+        const int action = Skip(word + 1, branchEnd);
+        if (notMatched) {
+            const int columns = Skip(action + 1, branchEnd);
+            const int values = columns < branchEnd && IsSymbol(columns, u"(") ? Skip(GroupEnd(columns), branchEnd) : branchEnd;
+            const int valuesOpen = values < branchEnd && IsWord(values, Kw::VALUES) ? Skip(values + 1, branchEnd) : branchEnd;
+            if (insertColumns >= 0 || action >= branchEnd || !IsWord(action, Kw::INSERT) || values == branchEnd
+                || valuesOpen == branchEnd || !IsSymbol(valuesOpen, u"(") || Skip(GroupEnd(valuesOpen), branchEnd) != branchEnd)
+                refuse(QStringLiteral("one WHEN NOT MATCHED THEN INSERT (columns) VALUES (...)"), action);
+            insertColumns = columns;
+            insertValues = valuesOpen;
+        } else {
+            const int set = Skip(action + 1, branchEnd);
+            if (updateBegin >= 0 || action >= branchEnd || !IsWord(action, Kw::UPDATE) || set >= branchEnd || !IsWord(set, Kw::SET))
+                refuse(QStringLiteral("one WHEN MATCHED THEN UPDATE SET ..."), action);
+            updateBegin = set + 1;
+            updateEnd = branchEnd;
+        }
+        at = branchEnd;
+    }
+    if (insertColumns < 0 || updateBegin < 0)
+        refuse(QStringLiteral("it needs one insert and one update branch"), e);
+
+    // [b, e) as written, S.x replaced by the source's x; T.x by x, or kept with the target's alias.
+    const auto substituted = [&](int b, int end, bool keepTargetAlias) {
+        QString text;
+        for (int t = b; t < end; ++t) {
+            const int dot = Skip(t + 1, end);
+            const int column = dot < end && IsSymbol(dot, u".") ? Skip(dot + 1, end) : end;
+            if (IsName(t) && column < end && IsName(column)) {
+                const QString name = UnquotedName(t);
+                if (Equals(name, UnquotedName(sourceAlias))) {
+                    const auto found = source.constFind(UnquotedName(column).toUpper());
+                    if (found == source.constEnd())
+                        refuse(QStringLiteral("%1 is no column of the source").arg(RawText(t, column + 1)), t);
+                    text += u'(' + *found + u')';
+                    t = column;
+                    continue;
+                }
+                if (!keepTargetAlias && Equals(name, UnquotedName(targetAlias))) {
+                    text += RawText(column, column + 1);
+                    t = column;
+                    continue;
+                }
+            }
+            text += m_text.mid(m_tokens[t].begin, m_tokens[t].length);
+        }
+        return text;
+    };
+
+    const QString trivia = triviaStart < i ? m_text.mid(m_tokens[triviaStart].begin, m_tokens[i].begin - m_tokens[triviaStart].begin)
+                                           : QString();
+    const QString condition = substituted(conditionBegin, conditionEnd, true);
+    const QString update = trivia + QStringLiteral("UPDATE ") + target + QStringLiteral(" SET ")
+                           + substituted(updateBegin, updateEnd, false) + QStringLiteral(" WHERE ")
+                           + substituted(conditionBegin, conditionEnd, false);
+    const QString insert = QStringLiteral("INSERT INTO ") + target + u' ' + RawText(insertColumns, GroupEnd(insertColumns))
+                           + QStringLiteral(" SELECT ") + substituted(insertValues + 1, GroupEnd(insertValues) - 1, true)
+                           + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + target + u' '
+                           + m_text.mid(m_tokens[targetAlias].begin, m_tokens[targetAlias].length) + QStringLiteral(" WHERE ")
+                           + condition + u')';
+    for (const QString &text : {update, insert}) {
+        Translator statement(text);
+        statement.m_variables = m_variables;
+        statement.m_constants = m_constants;
+        statement.TranslateRange(0, static_cast<int>(statement.m_tokens.size()), out);
+    }
+}
+
 } // namespace Bridge
