@@ -391,35 +391,34 @@ TEST_F(PersonnelFXTest, SearchJoinsItsCriteriaAsAsked)
         TBooleanFunction function;
         QString first, last, code, mail, department;
         QStringList statement;
-        QStringList rows; // sorted, when the embedded database runs it (onSqlite)
-        bool onSqlite;
+        QStringList rows; // sorted
     } cases[] = {
         {"bfOR with two names", "", false, TBooleanFunction::bfOR, "An", "Øst", "", "", "",
          QStringList{defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)", "AND (FirstName LIKE 'An%'",
                      "OR LastName LIKE 'Øst%')"}
              + active,
-         {"1", "2"}, true},
+         {"1", "2"}},
         {"bfAND with two names", "", false, TBooleanFunction::bfAND, "An", "Berg", "", "", "",
          QStringList{defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)", "AND FirstName LIKE 'An%'",
                      "AND LastName LIKE 'Berg%'"}
              + active,
-         {"1"}, true},
+         {"1"}},
         {"an e-mail value alone under bfAND", "", true, TBooleanFunction::bfAND, "", "", "", "mixed@", "",
          {defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)", "AND (EMailHotel LIKE 'mixed@%'",
           "OR EMailPrivate LIKE 'mixed@%')"},
-         {"1", "7"}, true},
+         {"1", "7"}},
         {"an e-mail value under bfOR with a code", "", false, TBooleanFunction::bfOR, "", "", "NO", "anna", "",
          QStringList{defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)", "AND (UserIDCode LIKE 'NO%'",
                      "OR EMailHotel LIKE 'anna%'", "OR EMailPrivate LIKE 'anna%')"}
              + active,
-         {"1", "8"}, true},
+         {"1", "8"}},
         {"a department without hotel list", "", false, TBooleanFunction::bfAND, "", "", "", "", "rec",
          QStringList{"SELECT DISTINCT Personel.* FROM dbo.Personel" + Hint, "WHERE UserTypeNumber IN (1, 7, 10)",
                      "AND (SELECT COUNT(*) from PersonelDepartmentsXtab (NOLOCK)",
                      "INNER JOIN Departments (NOLOCK) ON PK_Department=FK_Department AND Name LIKE 'rec%'",
                      "WHERE PersonelDepartmentsXtab.UserIDNumber=Personel.UserIDNumber) > 0"}
              + active,
-         {"1", "2", "6"}, true},
+         {"1", "2", "6"}},
         {"a department with a hotel list", "1,2", false, TBooleanFunction::bfAND, "", "", "", "", "Spa",
          hotelHead
              + QStringList{"WHERE (SELECT COUNT(*) from PersonelDepartmentsXtab (NOLOCK)",
@@ -427,26 +426,18 @@ TEST_F(PersonnelFXTest, SearchJoinsItsCriteriaAsAsked)
                            "AND Name LIKE 'Spa%'",
                            "WHERE PersonelDepartmentsXtab.UserIDNumber=Personel.UserIDNumber) > 0"}
              + active,
-         {}, false},
-        {"a hotel list alone", "1,2", true, TBooleanFunction::bfAND, "", "", "", "", "", hotelHead, {}, false},
+         {"1"}},
+        {"a hotel list alone", "1,2", true, TBooleanFunction::bfAND, "", "", "", "", "", hotelHead,
+         {"1", "2", "4", "5", "6", "7", "9"}},
         {"neither a list nor a department", "", false, TBooleanFunction::bfXOR, "", "", "", "", "",
-         QStringList{defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)"} + active, {"1", "2", "3", "6", "8"}, true},
+         QStringList{defaultSelect, "WHERE UserTypeNumber IN (1, 7, 10)"} + active, {"1", "2", "3", "6", "8"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TPersonnelFX query;
         query.SelectForSearch(c.hotels, c.showInactive, c.function, c.first, c.last, c.code, c.mail, c.department);
-        if (c.onSqlite) {
-            EXPECT_EQ(Statement(query), c.statement);
-        } else {
-            // The embedded database cannot prepare the common table expression named like its
-            // table; the text is built before it is refused.
-            EXPECT_THROW(query.PrepareStatement(), Exception);
-            EXPECT_EQ(query.SQL().ToStringList(), c.statement);
-        }
-        if (c.onSqlite) {
-            EXPECT_EQ(Sorted(Rows(query)), c.rows);
-        }
+        EXPECT_EQ(Statement(query), c.statement);
+        EXPECT_EQ(Sorted(Rows(query)), c.rows);
     }
 }
 

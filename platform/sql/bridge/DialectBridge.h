@@ -15,7 +15,8 @@
 // decides which statements run), local variables (DECLARE and SET @v = expression, Assign
 // statements whose values the later statements read as parameters), the database's
 // functions (dbo.Name(...) and table functions in FROM), MERGE of one source row (an UPDATE
-// and an INSERT ... WHERE NOT EXISTS) and the schema statements of schema maintenance
+// and an INSERT ... WHERE NOT EXISTS), WITH ... AS (SELECT ...) in front of a SELECT and the
+// schema statements of schema maintenance
 // (CREATE TABLE and INDEX, ALTER TABLE, DROP, sp_rename) are translated; a construct it
 // does not know raises ESqlError (NotSupported) naming it, so a translation never changes
 // the meaning silently. docs/embedded-database.md lists the rules. Translations are

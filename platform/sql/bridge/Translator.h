@@ -215,6 +215,12 @@ private:
     // A local variable not declared before it is used: SQL Server's error 137.
     [[noreturn]] void UndeclaredVariable(int i) const;
 
+    // WITH name [(columns)] AS (SELECT ...) [, ...] SELECT ...: common table expressions in
+    // front of a SELECT. Inside its own definition a name qualified by dbo. names the stored
+    // table (SQL Server's rule), written main."T" so that SQLite does not read it as the
+    // expression itself.
+    void TranslateWith(int i, int end);
+
     // MERGE [INTO] target [AS] T USING (SELECT expr [AS] name, ...) [AS] S ON T.a = S.a [AND ...]
     // with one WHEN NOT MATCHED [BY TARGET] THEN INSERT (columns) VALUES (...) and one WHEN
     // MATCHED THEN UPDATE SET ..., in either order: an UPDATE of the target's matching rows,
@@ -625,6 +631,9 @@ private:
     QString m_lastTable;
     // Variables of a batch recognised by its shape whose value is a known literal.
     QHash<QString, QString> m_constants;
+    // The common table expression whose definition is being written: a dbo.-qualified
+    // table of that name is the stored table.
+    QString m_definedTableExpression;
     // The local variables the batch declared so far: upper-case name (with "@") and type.
     QHash<QString, QString> m_variables;
 };

@@ -469,7 +469,10 @@ int Translator::EmitTableName(int i, int e, QString &out, QString *table)
     const int at = Skip(i, e);
     EmitTrivia(i, at, out);
     const int after = ScanTableName(at, e, table);
-    out += Quote(*table);
+    if (!m_definedTableExpression.isEmpty() && Equals(*table, m_definedTableExpression) && Skip(at + 1, e) < after)
+        out += EmbeddedDatabase::IsAutonomousTable(*table) ? QualifiedTable(*table) : QStringLiteral("main.") + Quote(*table);
+    else
+        out += Quote(*table);
     m_lastTable = *table;
     return after;
 }

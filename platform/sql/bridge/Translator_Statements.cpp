@@ -122,7 +122,8 @@ int Translator::StatementEnd(int start, int end) const
         const bool foreignKeyAction = IsWord(previous, Kw::ON) && (IsWord(i, Kw::DELETE) || IsWord(i, Kw::UPDATE));
         if (Has(i, StatementStart) && !foreignKeyAction) {
             const bool continues =
-                (IsWord(i, Kw::SELECT) && (IsAny(previous, {Kw::UNION, Kw::ALL, Kw::EXCEPT, Kw::INTERSECT}) || (first == Kw::INSERT && !sawSelect)))
+                (IsWord(i, Kw::SELECT) && first == Kw::WITH && !sawSelect)
+                || (IsWord(i, Kw::SELECT) && (IsAny(previous, {Kw::UNION, Kw::ALL, Kw::EXCEPT, Kw::INTERSECT}) || (first == Kw::INSERT && !sawSelect)))
                 || (IsWord(i, Kw::SET) && first == Kw::UPDATE && !sawSet);
             if (!continues)
                 return i;
@@ -427,6 +428,8 @@ void Translator::TranslateStatement(int i, int end)
         TranslateAlter(i, end);
     } else if (IsAny(i, {Kw::EXEC, Kw::EXECUTE})) {
         TranslateExec(i, end);
+    } else if (IsWord(i, Kw::WITH)) {
+        TranslateWith(i, end);
     } else {
         Unsupported(QStringLiteral("the statement %1").arg(w.toString().toUpper()), i);
     }
@@ -951,6 +954,63 @@ void Translator::TranslateMerge(int triviaStart, int i, int stop, std::vector<Br
         statement.m_constants = m_constants;
         statement.TranslateRange(0, static_cast<int>(statement.m_tokens.size()), out);
     }
+}
+
+} // namespace Bridge
+
+namespace Bridge {
+
+void Translator::TranslateWith(int i, int end)
+{
+    m_statement.kind = BridgeStatement::Kind::Query;
+    m_out += Text(i);
+    int at = Skip(i + 1, end);
+    while (true) {
+        if (at >= end || !IsName(at))
+            Unsupported(QStringLiteral("this form of WITH (a common table expression needs a name)"), at);
+        const QString name = UnquotedName(at);
+        m_out += u' ' + Quote(name);
+        at = Skip(at + 1, end);
+        if (at < end && IsSymbol(at, u"(")) {
+            QStringList columns;
+            for (const auto &[b, e] : SplitTopLevel(at + 1, GroupEnd(at) - 1, u",")) {
+                const int column = Skip(b, e);
+                if (column >= e || !IsName(column) || Skip(column + 1, e) != e)
+                    Unsupported(QStringLiteral("this form of WITH (its columns must be names)"), column);
+                columns << Quote(UnquotedName(column));
+            }
+            m_out += QStringLiteral(" (") + columns.join(u',') + u')';
+            at = Skip(GroupEnd(at), end);
+        }
+        const int open = at < end && IsWord(at, Kw::AS) ? Skip(at + 1, end) : end;
+        const int select = open < end && IsSymbol(open, u"(") ? Skip(open + 1, GroupEnd(open) - 1) : end;
+        if (select >= end || !IsWord(select, Kw::SELECT))
+            Unsupported(QStringLiteral("this form of WITH (name AS (SELECT ...) is supported)"), at);
+        m_out += QStringLiteral(" AS (");
+        m_definedTableExpression = name;
+        ++m_selectDepth;
+        try {
+            EmitSelect(open + 1, GroupEnd(open) - 1, m_out, false, true);
+        } catch (...) {
+            --m_selectDepth;
+            m_definedTableExpression.clear();
+            throw;
+        }
+        --m_selectDepth;
+        m_definedTableExpression.clear();
+        m_out += u')';
+        at = Skip(GroupEnd(open), end);
+        if (at < end && IsSymbol(at, u",")) {
+            m_out += u',';
+            at = Skip(at + 1, end);
+            continue;
+        }
+        break;
+    }
+    if (at >= end || !IsWord(at, Kw::SELECT))
+        Unsupported(QStringLiteral("WITH without a SELECT after it"), at);
+    m_out += u' ';
+    EmitSelect(at, end, m_out);
 }
 
 } // namespace Bridge
