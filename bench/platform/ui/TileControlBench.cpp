@@ -1,11 +1,11 @@
 // A full repaint of a tile control of 25 tiles (48 x 48 glyphs, gradients, wrapped texts)
 // against 25 push buttons of the same sizes, glyphs and texts, painted the same way.
-#include "platform/ui/FontTable.h"
 #include "platform/ui/TileControl.h"
+
+#include "bench/support/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -110,13 +110,5 @@ BENCHMARK(BM_PushButtonsRepaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TFontTable::Install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -2,11 +2,10 @@
 // a caption, the same way.
 #include "services/ui/SlideToggle.h"
 
-#include "platform/ui/FontTable.h"
+#include "bench/support/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 
@@ -46,13 +45,5 @@ BENCHMARK(BM_CheckBoxPaint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TFontTable::Install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }
