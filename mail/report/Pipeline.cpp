@@ -14,13 +14,7 @@ TppDBPipeline::~TppDBPipeline()
 
 void TppDBPipeline::SetDataSet(TDataSet *dataSet)
 {
-    if (m_dataSet == dataSet)
-        return;
-    if (m_dataSet)
-        RemoveFreeNotification(m_dataSet);
-    m_dataSet = dataSet;
-    if (m_dataSet)
-        FreeNotification(m_dataSet);
+    ReplaceReference(m_dataSet, dataSet);
 }
 
 void TppDBPipeline::Notification(TComponent *component, TOperation operation)

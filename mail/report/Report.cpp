@@ -98,11 +98,7 @@ void TppReport::SetDataPipeline(TppDBPipeline *pipeline)
 {
     if (m_pipeline == pipeline)
         return;
-    if (m_pipeline)
-        RemoveFreeNotification(m_pipeline);
-    m_pipeline = pipeline;
-    if (m_pipeline)
-        FreeNotification(m_pipeline);
+    ReplaceReference(m_pipeline, pipeline);
     Reset();
 }
 

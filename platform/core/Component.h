@@ -68,6 +68,20 @@ public:
     // Asks to be told (Notification with opRemove) before Component is destroyed; mutual.
     void FreeNotification(TComponent *component);
     void RemoveFreeNotification(TComponent *component);
+    // Points Reference at Component and moves the free notification from the component it
+    // pointed at to the new one: the setter of a reference to another component, which
+    // Notification then clears on opRemove.
+    template <typename T>
+    void ReplaceReference(T *&reference, T *component)
+    {
+        if (reference == component)
+            return;
+        if (reference)
+            RemoveFreeNotification(reference);
+        reference = component;
+        if (reference)
+            FreeNotification(reference);
+    }
 
     // True from the start of destruction on.
     bool Destroying() const { return m_destroying; }

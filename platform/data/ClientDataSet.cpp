@@ -111,13 +111,7 @@ TDataSetProvider *TClientDataSet::Provider() const
 
 void TClientDataSet::SetProvider(TDataSetProvider *provider)
 {
-    if (provider == m_provider)
-        return;
-    if (m_provider)
-        RemoveFreeNotification(m_provider);
-    m_provider = provider;
-    if (m_provider)
-        FreeNotification(m_provider);
+    ReplaceReference(m_provider, provider);
 }
 
 // --- rows -----------------------------------------------------------------------------

@@ -72,13 +72,7 @@ TDataSetProvider::~TDataSetProvider()
 
 void TDataSetProvider::SetDataSet(TDataSet *dataSet)
 {
-    if (dataSet == m_dataSet)
-        return;
-    if (m_dataSet)
-        RemoveFreeNotification(m_dataSet);
-    m_dataSet = dataSet;
-    if (m_dataSet)
-        FreeNotification(m_dataSet);
+    ReplaceReference(m_dataSet, dataSet);
 }
 
 void TDataSetProvider::Notification(TComponent *component, TOperation operation)

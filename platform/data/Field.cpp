@@ -48,13 +48,7 @@ void TField::SetFieldKind(TFieldKind kind)
 
 void TField::SetLookupDataSet(TDataSet *dataSet)
 {
-    if (dataSet == m_lookupDataSet)
-        return;
-    if (m_lookupDataSet)
-        RemoveFreeNotification(m_lookupDataSet);
-    m_lookupDataSet = dataSet;
-    if (m_lookupDataSet)
-        FreeNotification(m_lookupDataSet);
+    ReplaceReference(m_lookupDataSet, dataSet);
 }
 
 void TField::Notification(TComponent *component, TOperation operation)
