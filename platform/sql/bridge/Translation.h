@@ -63,6 +63,10 @@ struct BridgeStatement {
     bool needsTransaction = false;
     // Condition and Skip: how many of the following statements they skip.
     int skip = 0;
+    // The first of statements that one statement of the dialect became (a MERGE's update
+    // and insert): how many they are. They run as one, so a failure or another connection's
+    // write never comes between them.
+    int atomicStatements = 0;
     // Assign: the local variable, upper case with its "@", and its T-SQL type
     // ("varchar(30)", "int" ...). Later statements of the batch read it as the parameter
     // of that name (see IsVariable).

@@ -948,12 +948,14 @@ void Translator::TranslateMerge(int triviaStart, int i, int stop, std::vector<Br
                            + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + target + u' '
                            + m_text.mid(m_tokens[targetAlias].begin, m_tokens[targetAlias].length) + QStringLiteral(" WHERE ")
                            + condition + u')';
+    const size_t first = out.size();
     for (const QString &text : {update, insert}) {
         Translator statement(text);
         statement.m_variables = m_variables;
         statement.m_constants = m_constants;
         statement.TranslateRange(0, static_cast<int>(statement.m_tokens.size()), out);
     }
+    out[first].atomicStatements = static_cast<int>(out.size() - first);
 }
 
 } // namespace Bridge

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <thread>
 
@@ -322,29 +323,34 @@ bool SqliteProcedureCall::InTransaction() const
 
 void SqliteProcedureCall::Atomically(const std::function<void()> &work)
 {
+    connection.Atomically(work);
+}
+
+void SqliteConnection::Atomically(const std::function<void()> &work)
+{
     // A savepoint opens a transaction of its own when none is active, and its release
     // then commits it.
     static std::atomic<int> next{0};
-    const QString name = QStringLiteral("orv_procedure_%1").arg(next.fetch_add(1));
-    connection.StartDeadline();
-    connection.ExecInternal(QStringLiteral("SAVEPOINT ") + name);
+    const QString name = QStringLiteral("orv_atomic_%1").arg(next.fetch_add(1));
+    StartDeadline();
+    ExecInternal(QStringLiteral("SAVEPOINT ") + name);
     try {
         work();
-        connection.StartDeadline();
-        connection.ExecInternal(QStringLiteral("RELEASE ") + name);
+        StartDeadline();
+        ExecInternal(QStringLiteral("RELEASE ") + name);
     } catch (...) {
-        if (connection.m_db && !sqlite3_get_autocommit(connection.m_db)) {
+        if (m_db && !sqlite3_get_autocommit(m_db)) {
             try {
-                connection.ExecInternal(QStringLiteral("ROLLBACK TO ") + name);
-                connection.ExecInternal(QStringLiteral("RELEASE ") + name);
+                ExecInternal(QStringLiteral("ROLLBACK TO ") + name);
+                ExecInternal(QStringLiteral("RELEASE ") + name);
             } catch (...) {
                 // The failure that ended the work is the one reported.
             }
         }
-        connection.PublishWriteLock();
+        PublishWriteLock();
         throw;
     }
-    connection.PublishWriteLock();
+    PublishWriteLock();
 }
 
 SqlRowSet SqliteConnection::FunctionQuery(const QString &text, const QHash<QString, Variant> &values)
@@ -668,7 +674,7 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
     // The caller's parameters, and once the batch assigns a local variable, its value too.
     const Bindings *current = &bindings;
     Bindings withVariables;
-    for (size_t i = 0; i < translation.statements.size(); ++i) {
+    const auto runAt = [&](size_t &i) {
         const BridgeStatement &statement = translation.statements[i];
         switch (statement.kind) {
         case BridgeStatement::Kind::Assign: {
@@ -725,6 +731,19 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
             RunOne(statement, prepared[i], *current, nullptr, rowsAffected);
             break;
         }
+    };
+    for (size_t i = 0; i < translation.statements.size(); ++i) {
+        const int grouped = translation.statements[i].atomicStatements;
+        if (grouped <= 1) {
+            runAt(i);
+            continue;
+        }
+        const size_t end = std::min(translation.statements.size(), i + static_cast<size_t>(grouped));
+        Atomically([&] {
+            for (; i < end; ++i)
+                runAt(i);
+        });
+        --i;
     }
 }
 

@@ -88,6 +88,10 @@ private:
     void RunOne(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings,
                 SqlRowSink *sink, int64_t *rowsAffected);
     void RunSavepoint(const BridgeStatement &statement);
+    // Runs `work` as one unit: in a savepoint inside a transaction (undone with it), else in
+    // a transaction of its own, committed when `work` returns. When `work` raises, what it
+    // did is rolled back and the exception passes on.
+    void Atomically(const std::function<void()> &work);
     void RunCall(const BridgeStatement &statement, Bindings &variables, bool afterOthers);
     bool ConditionHolds(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings);
     // types: the bridge's column types by position; trailing: those counted from the end.
@@ -159,9 +163,7 @@ struct SqliteProcedureCall {
     int64_t Execute(const QString &text, const QHash<QString, Variant> &values = {}, SqlRowSink *rows = nullptr);
     // Whether the caller's connection is inside a transaction.
     bool InTransaction() const;
-    // Runs `work` as one unit: in a savepoint inside the caller's transaction (undone with
-    // it), else in a transaction of its own, committed when `work` returns. When `work`
-    // raises, what it did is rolled back and the exception passes on.
+    // Runs `work` as one unit on the caller's connection (SqliteConnection::Atomically).
     void Atomically(const std::function<void()> &work);
 };
 

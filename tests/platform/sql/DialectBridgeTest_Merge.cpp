@@ -149,3 +149,39 @@ TEST_F(BridgeMergeTest, EveryOtherFormIsRefused)
 }
 
 } // namespace
+
+// The update and the insert a MERGE becomes run as one statement: when the insert fails, the
+// update is undone too, inside a transaction and outside one.
+TEST_F(BridgeMergeTest, AFailingMergeChangesNothing)
+{
+    // The update moves the matching row out of the ON condition, so the insert runs after it
+    // and fails on the NOT NULL column.
+    const QString merge = QStringLiteral(
+        "MERGE IdentityFields AS T USING (SELECT 'CASHIDENTITY' AS DBTableName, NULL AS IdentityField) AS S "
+        "ON T.DBTableName = S.DBTableName "
+        "WHEN MATCHED THEN UPDATE SET DBTableName = 'MOVED' "
+        "WHEN NOT MATCHED THEN INSERT (DBTableName, HotelCustomerNumber, IdentityField, FkDepartment) "
+        "VALUES (S.DBTableName, 70, S.IdentityField, -1);");
+    const QStringList before = Counters();
+    const auto failingMerge = [&] {
+        try {
+            m_connection->ExecuteDirect(merge);
+            ADD_FAILURE() << "the merge went through";
+        } catch (const ESqlError &e) {
+            EXPECT_EQ(e.NativeError(), 515) << e.Message().toStdString();
+        }
+    };
+    failingMerge();
+    EXPECT_EQ(Counters(), before);
+    EXPECT_FALSE(m_connection->InTransaction());
+
+    // In a transaction the failed statement alone is undone; the transaction goes on.
+    m_connection->BeginTransaction();
+    m_connection->ExecuteDirect(QStringLiteral("UPDATE IdentityFields SET IdentityField = 1 WHERE HotelCustomerNumber = 71"));
+    failingMerge();
+    ASSERT_TRUE(m_connection->InTransaction());
+    EXPECT_TRUE(Counters().contains(QStringLiteral("BILLIDENTITY/71/-1/1")));
+    EXPECT_TRUE(Counters().contains(QStringLiteral("CASHIDENTITY/70/-1/100")));
+    m_connection->Commit();
+    EXPECT_TRUE(Counters().contains(QStringLiteral("BILLIDENTITY/71/-1/1")));
+}
