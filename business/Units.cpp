@@ -11,6 +11,7 @@
 #include "business/HotelSetupValueFX.h"
 #include "business/IdentityFX.h"
 #include "business/PointOfSalesFX.h"
+#include "business/ProjectCodesFX.h"
 #include "business/ReportAutomationKL.h"
 #include "business/ReservationKL.h"
 #include "business/ReservationTL.h"
@@ -53,4 +54,6 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<SystemKL::TUnitController>(QStringLiteral("SystemKL"));
     units.Add<PointOfSalesFX::TUnitController>(QStringLiteral("PointOfSalesFX"));
     ControllerOnlyUnits::Register(units);
+    // Terminals and projects; cards and card kinds; cash boxes.
+    units.Add<ProjectCodesFX::TUnitController>(QStringLiteral("ProjectCodesFX"));
 }

@@ -239,7 +239,8 @@ public:
     virtual void Edit();
     virtual void Delete();
     void Post();
-    // Builds the pending statement and runs it; the rows it affected. A read-only state is
+    // Builds the pending statement and runs it; the rows it affected. An UPDATE for which no
+    // column value was written after Edit sends nothing and answers 0. A read-only state is
     // reported silently and the statement still runs. ADoReset resets the query afterwards,
     // also after a failure. It hides the base query's one-argument form on purpose: that
     // form runs the text as it stands (the worker of an asynchronous step calls it).

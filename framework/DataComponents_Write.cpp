@@ -26,6 +26,15 @@ QString RenameParam(QString AText, const QString &AName, const QString &ANewName
     return AText;
 }
 
+// Whether a column of ATableDef has a value written.
+bool HasNewValues(const TTableDef &ATableDef)
+{
+    for (const TAttribute *attribute : ATableDef)
+        if (!attribute->FieldValue.IsEmpty())
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---- pending statements ------------------------------------------------------------------
@@ -207,6 +216,11 @@ int TExtQuery::ExecSQL(bool ExecDirect, bool ADoReset)
     };
     int rowsAffected = 0;
     try {
+        // An UPDATE without any new value would be no update: nothing is sent.
+        if (FExecSQLMode == TExecSQLMode::esqlUpdate && FTableDef && !HasNewValues(*FTableDef)) {
+            finish();
+            return 0;
+        }
         if (FExecSQLMode != TExecSQLMode::esqlNone)
             ExecSQLBuild(FExecSQLMode);
         else

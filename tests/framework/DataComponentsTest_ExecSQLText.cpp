@@ -102,4 +102,23 @@ TEST_F(ExecSQLTextTest, AWriteBuiltFromCriteriaNeedsACriterion)
     }
 }
 
+TEST_F(ExecSQLTextTest, AnUpdateWithoutNewValueSendsNothing)
+{
+    Fill();
+    TXState state = TXState::Get(QStringLiteral("ExecSQLTextTest"));
+    const qsizetype sentBefore = state->SQLConnection()->Trace().Entries().size();
+    {
+        TExtQuery query(nullptr, state);
+        query.SetTableDef(OrvantaDef->Terminals());
+        query.SetAsString(TTerminalsDef::Name(), QStringLiteral("T1"));
+        query.Edit();
+        EXPECT_EQ(query.ExecSQL(false, true), 0);
+        EXPECT_EQ(query.ExecSQLMode(), TExecSQLMode::esqlNone);
+    }
+    EXPECT_EQ(state->SQLConnection()->Trace().Entries().size(), sentBefore);
+    TXState::Drop(state, true);
+    EXPECT_EQ(Column(QStringLiteral("SELECT Name || NightAuditRunning FROM Terminals ORDER BY Name")),
+              (QStringList{QStringLiteral("T11"), QStringLiteral("T21"), QStringLiteral("T30")}));
+}
+
 } // namespace
