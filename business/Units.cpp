@@ -1,6 +1,8 @@
 #include "business/Units.h"
 
 #include "business/AllotmentKL.h"
+#include "business/CardTypeFX.h"
+#include "business/CardTypeXTabFX.h"
 #include "business/ControllerOnlyUnits.h"
 #include "business/CountryFX.h"
 #include "business/CustomerFX.h"
@@ -56,4 +58,6 @@ void RegisterBusinessUnits(TUnitList &units)
     ControllerOnlyUnits::Register(units);
     // Terminals and projects; cards and card kinds; cash boxes.
     units.Add<ProjectCodesFX::TUnitController>(QStringLiteral("ProjectCodesFX"));
+    units.Add<CardTypeFX::TUnitController>(QStringLiteral("CardTypeFX"));
+    units.Add<CardTypeXTabFX::TUnitController>(QStringLiteral("CardTypeXTabFX"));
 }
