@@ -331,6 +331,9 @@ private:
     void SelectCustomerLinks(int32_t ACustNo, TCustomerLinkType ALinkType, bool AReverse,
                              TCustomerFieldTypeSet AFieldSet, TChosenType ACustType,
                              TCustomerSelectOptionSet AOptions);
+    // Makes ALines the statement as it stands: the statement is built first, so that opening
+    // or executing runs these lines and nothing is added to them.
+    void WriteOwnStatement(const QStringList &ALines);
 };
 
 namespace CustomerFX {
