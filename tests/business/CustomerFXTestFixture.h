@@ -75,8 +75,8 @@ protected:
 
     static StatementTrace &Trace() { return TXState::GetDefaultState()->SQLConnection()->Trace(); }
     // The statements sent since the trace was cleared, each with "\n" between its lines,
-    // without the transaction statements.
-    static QStringList Statements()
+    // without the transaction statements; AWithParams adds the line of the parameters.
+    static QStringList Statements(bool AWithParams = false)
     {
         QStringList texts;
         for (const TraceEntry &entry : Trace().Entries()) {
@@ -86,6 +86,8 @@ protected:
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             while (text.endsWith(u'\n'))
                 text.chop(1);
+            if (AWithParams && !entry.parameters.isEmpty())
+                text += u'\n' + entry.ToString().mid(entry.text.size()).trimmed();
             texts << text;
         }
         return texts;
