@@ -282,6 +282,34 @@ TEST_F(CustomerUpdatesTest, SelectionsSendTheirStatements)
     SqliteUserFunctions::Unregister(QStringLiteral("CustomerGeographics"));
 }
 
+TEST_F(CustomerUpdatesTest, ActiveAndTypeSelectionsReadTheDeletedMarkTheirOwnWay)
+{
+    Customer(1, TChosenType::ctCompany, QStringLiteral("MARKASDELETED"), QStringLiteral("0"));
+    Customer(2, TChosenType::ctCompany, QStringLiteral("MARKASDELETED"), QStringLiteral("NULL"));
+    Customer(3, TChosenType::ctCompany, QStringLiteral("MARKASDELETED"), QStringLiteral("1"));
+    Customer(4, TChosenType::ctGuest, QStringLiteral("MARKASDELETED"), QStringLiteral("0"));
+
+    TCustomerFX active;
+    active.SelectByCustomerType(TChosenType::ctGuest); // emptied by SelectAllActive
+    active.SelectAllActive();
+    active.SetOrderBySQL(QStringLiteral("ORDER BY CustomerNumber"));
+    EXPECT_EQ(Numbers(active), (QStringList{"1", "2", "4"})) << "null is not deleted";
+
+    TCustomerFX companies;
+    companies.SelectByCustomerType(TChosenType::ctCompany);
+    EXPECT_EQ(Numbers(companies), QStringList{"1"}) << "only a stored 0";
+
+    TCustomerFX prepared;
+    prepared.Properties()->SetCustomerNumber(4);
+    prepared.SelectPrepared();
+    EXPECT_TRUE(prepared.Prepared());
+    EXPECT_FALSE(prepared.SqlChanged());
+    EXPECT_EQ(prepared.SQL().ToStringList().join(u'\n'),
+              QStringLiteral("/*TCustomerFX.CreateSQL*/ SELECT * FROM dbo.Customer WITH (NOLOCK) \nWHERE "
+                             "dbo.Customer.CustomerNumber=:CustomerNumber"));
+    EXPECT_EQ(Numbers(prepared), QStringList{"4"});
+}
+
 TEST_F(CustomerUpdatesTest, ListsOfNumbersAreReadAsIntegersBeforeAnythingIsSent)
 {
     Customer(1, TChosenType::ctGuest, QStringLiteral("SalesManNumber"), QStringLiteral("5"));
@@ -390,7 +418,12 @@ TEST_F(CustomerUpdatesTest, GeographicOwnerAndFollowupSelectionsFindTheirRows)
     {
         TCustomerFX query;
         query.SelectWithGeographic();
-        EXPECT_THROW(query.Open(), ESqlError) << "the function is the database's";
+        try {
+            query.Open();
+            ADD_FAILURE() << "the function is the database's";
+        } catch (const ESqlError &e) {
+            EXPECT_EQ(e.NativeError(), 4121);
+        }
     }
 
     const struct
