@@ -115,17 +115,20 @@ TEST_F(CustomerUpdatesTest, FlagUpdatesSendTheirStatements)
     TCustomerFX::AlterNoMandatoryEmail(state, 10, true);
     TCustomerFX::AlterNoMandatoryEmail(state, 10, false);
     TCustomerFX::AlterAddressHidden(state, 10, false);
+    TCustomerFX::AlterStatus(state, 10, 1);
     EXPECT_EQ(sent(),
               (QStringList{"UPDATE Customer \nSET AddressHidden = 1\nWHERE CustomerNumber NOT IN (SELECT CustomerNumber "
                            "FROM LOCKEDCUSTOMERS (NOLOCK)) \n  AND CustomerNumber = 10 AND ISNULL(AddressHidden, 0) <> 1",
                            "UPDATE Customer \nSET NoMandatoryEmail = 1\nWHERE CustomerNumber = 10",
                            "UPDATE Customer \nSET NoMandatoryEmail = 0\nWHERE CustomerNumber = 10",
                            "UPDATE Customer \nSET AddressHidden = 0\nWHERE CustomerNumber NOT IN (SELECT CustomerNumber "
-                           "FROM LOCKEDCUSTOMERS (NOLOCK)) \n  AND CustomerNumber = 10 AND ISNULL(AddressHidden, 0) <> 0"}));
+                           "FROM LOCKEDCUSTOMERS (NOLOCK)) \n  AND CustomerNumber = 10 AND ISNULL(AddressHidden, 0) <> 0",
+                           "/*TCustomerFX.ExecSQLBuild.SQLUpdateBuild*/ UPDATE dbo.Customer SET "
+                           "MARKASDELETED=:MARKASDELETED\nWHERE dbo.Customer.CustomerNumber=:CustomerNumber"}));
     TXState::Drop(state, true);
     // The lock list is not asked: a locked customer's flag changes.
-    EXPECT_EQ(CustomerRows(QStringLiteral("NoMandatoryEmail, AddressHidden")),
-              QStringList{"10:NoMandatoryEmail=0;AddressHidden=NULL"});
+    EXPECT_EQ(CustomerRows(QStringLiteral("NoMandatoryEmail, AddressHidden, MARKASDELETED")),
+              QStringList{"10:NoMandatoryEmail=0;AddressHidden=NULL;MARKASDELETED=1"});
 }
 
 // --- on the open result ------------------------------------------------------------------------
