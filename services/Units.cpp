@@ -3,6 +3,7 @@
 #include "services/CreditCardDLL.h"
 #include "services/FiscalDLL.h"
 #include "services/HotelSetupMX.h"
+#include "services/LoginSMX.h"
 #include "services/MadExceptDebugHandlerUnit.h"
 #include "services/NotificationSMX.h"
 
@@ -24,4 +25,8 @@ void RegisterServicesUnits(TUnitList &units)
     // The exception report: the silent report behind the data layer's hook, and the
     // terminate handler.
     units.Add<MadExceptDebugHandler::TUnitController>(QStringLiteral("MadExceptDebugHandler"));
+
+    // The login: installed behind the business objects' login state and the exception
+    // report's login facts; the login object is freed at shutdown.
+    units.Add<LoginSMX::TUnitController>(QStringLiteral("LoginSMX"));
 }
