@@ -140,7 +140,9 @@ protected:
                        m_dir.writePrivateFile(QStringLiteral("deployment.ini"),
                                               "[Deployment]\nMasterUserName=" + MasterName.toUtf8()
                                                   + "\nMasterPassword=" + MasterPassword.toUtf8() + "\n")
-                           .toLocal8Bit())
+                           .toLocal8Bit()),
+          m_terminal("ORVANTA_TERMINAL", QByteArray("DESK1")),
+          m_registry("ORVANTA_REGISTRY", m_dir.filePath(QStringLiteral("registry-none.ini")).toLocal8Bit())
     {
         Seed();
         THotelSetupTX::SetService(&m_settings);
@@ -251,6 +253,9 @@ protected:
 
     TempDir m_dir;
     ScopedEnv m_deployment;
+    // This terminal is DESK1; the registry is a file of the test's own.
+    ScopedEnv m_terminal;
+    ScopedEnv m_registry;
     TLoginSettings m_settings;
     TUserLog m_log;
     std::unique_ptr<TNotificationJournal> m_journal;
