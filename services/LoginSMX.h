@@ -305,10 +305,24 @@ public:
     TSnapshot Snapshot() const;
 
     // --- checks and logins ---------------------------------------------------------------------
-    // Checks a login; changes nothing of the login state and never raises.
+    // Checks a login; changes nothing of the login state and never raises (a failure answers
+    // erUnspecifiedError, logged and reported silently). The ordinary road locates the user in
+    // the department and hotel, answers erPasswordExpired before it compares the password with
+    // the stored password or PIN hash (TString::IsSamePassword; a user without PIN matches an
+    // empty password by it only in a department with quick login and quick user change),
+    // erMasterPasswordRequired for the service login's name typed as the password, and
+    // erNoAccess without the launcher's right to the area. The service login's name, and the
+    // launcher's area afExecDummy (whose caller has checked the password), need only the user
+    // and the department to exist. The shared rights hold the signed-in user's afterwards.
     TLoginError CanLogin(TKestraneAreaFunctions AModule, const QString &AUserName, const QString &APassword,
                          int32_t APK_Department, int32_t AHotelNumber);
-    // Checks and logs in.
+    // Checks (CanLogin) and logs in: the login data from the staff row the check located (the
+    // service login, which needs none, gets user key -1 and no names), hotel, department and
+    // rights; the state becomes lsLoggedIn for a system user, a non-empty password, or a
+    // department with quick login and quick user change. Sends ntUserChange after a login that
+    // follows a logout, else ntLogin. A refusal keeps the department given and sends
+    // ntLoginFailed, except the cashier program's direct login (no user, password, department
+    // or hotel), which answers for hsDirectLoginDepartment.
     TLoginError Login(TKestraneAreaFunctions AModule, const QString &AUserName, const QString &APassword,
                       int32_t APK_Department, int32_t AHotelNumber, int32_t AProjectID, bool ConfirmLogin);
     // Clears the login; isChangingUser has no effect. With ADoNotify ntLogout is sent.
@@ -386,7 +400,14 @@ public:
     // Old's login when it has a user, else the current one.
     static void GetLastLoginInfo(QString &APassword, QString &AUserName, int32_t &APK_Department,
                                  int32_t &AHotelNumber, bool Complete);
-    // Logs in from the command line (see the source for the road and its credential check).
+    // Logs in from the command line: reads the switches (a Terminal switch becomes the login's
+    // terminal), completes user, password, department and hotel from the login data and calls
+    // Login. When a User, Password or Terminal switch was given, the completed name and
+    // password must first be the service login or match an active staff member's password or
+    // PIN (an empty stored hash only in a department with quick login and quick user change);
+    // otherwise nothing is logged in, the department is kept, ntLoginFailed is sent and the
+    // answer is erInvalidLogin. The older positional format answers erUnspecifiedError and
+    // changes nothing. A RunScheduled that is no date and time raises after the login attempt.
     TLoginError LoginViaParams(TKestraneAreaFunctions AModule);
     // The program's parameters without the program path, one argument per item, taken from the
     // application's arguments at the first use.
