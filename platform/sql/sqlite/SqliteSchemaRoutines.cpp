@@ -40,6 +40,32 @@ Variant IsHotelInHotelList(const SqliteFunctionCall &call)
     return 0;
 }
 
+std::vector<QList<Variant>> IterIntListToTable(const SqliteFunctionCall &call)
+{
+    std::vector<QList<Variant>> rows;
+    const Variant &list = call.arguments.at(0);
+    if (list.IsNull() || list.IsEmpty())
+        return rows;
+    const QString text = list.ToString();
+    if (text.isEmpty())
+        return rows;
+    QStringList items = text.split(u',');
+    if (items.size() > 1 && items.last().isEmpty())
+        items.removeLast();
+    for (const QString &item : items) {
+        const QString trimmed = item.trimmed();
+        bool isNumber = trimmed.isEmpty();
+        const int32_t number = isNumber ? 0 : trimmed.toInt(&isNumber);
+        if (!isNumber)
+            throw ESqlError(SqlErrors::ConversionFailed, QStringLiteral("22018"),
+                            QStringLiteral("Conversion failed when converting the nvarchar value '%1' to data type int.")
+                                .arg(item),
+                            true);
+        rows.push_back({Variant(number)});
+    }
+    return rows;
+}
+
 // A parameter as the caller named it, with or without its "@".
 Variant Parameter(const SqliteProcedureCall &call, const QString &name)
 {
@@ -135,6 +161,12 @@ std::vector<ScalarFunction> ScalarFunctions()
 {
     return {{QStringLiteral("GetHotelSetupKeyValue"), 2, GetHotelSetupKeyValue},
             {QStringLiteral("IsHotelInHotelList"), 2, IsHotelInHotelList}};
+}
+
+std::vector<TableFunction> TableFunctions()
+{
+    return {{QStringLiteral("iter_intlist_to_table_No_Dummy"), 1, {{QStringLiteral("Number"), QStringLiteral("int")}},
+             IterIntListToTable}};
 }
 
 std::vector<Procedure> Procedures()

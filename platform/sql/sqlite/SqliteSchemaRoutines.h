@@ -17,6 +17,12 @@ struct ScalarFunction {
     int arguments;
     SqliteScalarFunction function;
 };
+struct TableFunction {
+    QString name;
+    int arguments;
+    QList<SqliteTableColumn> columns;
+    SqliteTableFunction function;
+};
 struct Procedure {
     QString name;
     QStringList parameters; // as SqliteProcedures declares them
@@ -32,6 +38,13 @@ struct Procedure {
 // comma-separated items of the list (each trimmed and compared as an integer; an item that is
 // not a number never matches), else 0; 0 for a null hotel or list.
 std::vector<ScalarFunction> ScalarFunctions();
+
+// dbo.iter_intlist_to_table_No_Dummy(List): the comma-separated integers of the list as rows
+// of one column Number (int), in list order, duplicates kept. Blanks around an item are
+// allowed; an empty item counts as 0 (as CONVERT(int, '') does) and a comma at the end adds
+// no item; a null or empty list gives no rows. An item that is no integer fails the
+// statement with error 245, as the server's conversion does.
+std::vector<TableFunction> TableFunctions();
 
 // RegisterServiceRunning @Value, @ServiceId, @SearchKey: keeps the ids of the running
 // services as a comma list in the KeyValue of the HotelSetup row with that search key;

@@ -45,6 +45,9 @@ struct Registry {
     {
         for (const SqliteSchemaRoutines::ScalarFunction &function : SqliteSchemaRoutines::ScalarFunctions())
             Insert({SqliteUserFunctions::Kind::Scalar, function.name, function.arguments, function.function, {}, {}});
+        for (const SqliteSchemaRoutines::TableFunction &function : SqliteSchemaRoutines::TableFunctions())
+            Insert({SqliteUserFunctions::Kind::Table, function.name, function.arguments, {}, function.columns,
+                    function.function});
     }
 };
 
