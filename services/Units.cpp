@@ -6,6 +6,7 @@
 #include "services/LoginSMX.h"
 #include "services/MadExceptDebugHandlerUnit.h"
 #include "services/NotificationSMX.h"
+#include "services/UISettingMX.h"
 
 #include "business/Units.h"
 
@@ -29,4 +30,6 @@ void RegisterServicesUnits(TUnitList &units)
     // The login: installed behind the business objects' login state and the exception
     // report's login facts; the login object is freed at shutdown.
     units.Add<LoginSMX::TUnitController>(QStringLiteral("LoginSMX"));
+    // The layout settings' shared data set by type (freed at shutdown).
+    units.Add<UISettingMX::TUnitController>(QStringLiteral("UISettingMX"));
 }
