@@ -17,6 +17,8 @@ inline constexpr uint8_t GetBValue(TColor AColor) { return uint8_t((AColor >> 16
 
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
+// The control's own default colour: no colour of its own was given.
+inline constexpr TColor clDefault = 0x20000000;
 
 // The system colours: clSystemColor with the index of the colour.
 inline constexpr TColor clSystemColor = TColor(0xFF000000U);

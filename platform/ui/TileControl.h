@@ -18,8 +18,6 @@
 
 // No colour: a tile whose border colour is clNone has no border.
 inline constexpr TColor clNone = 0x1FFFFFFF;
-// The control's own choice of colour.
-inline constexpr TColor clDefault = 0x20000000;
 
 // The size of a tile, in cells of the regular tile's side: small a quarter of a cell (four
 // share one cell), regular one cell, large two cells side by side, extra large two by two.
