@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/UISettingFX.h"
+#include "services/ui/CaptionButton.h"
 
 #include "business/PersonnelTL.h"
 
@@ -15,8 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class TCaptionButton;
 
 // What the layout settings read of the login.
 struct TUISettingLogin
