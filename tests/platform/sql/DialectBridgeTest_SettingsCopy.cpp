@@ -2,6 +2,7 @@
 // turned into rows by dbo.iter_intlist_to_table_No_Dummy, read in IN (...) and in a FULL
 // JOIN, variables set from parameters, DELETE with a dbo. prefix and no FROM, and the hint
 // "(NOLOCK)" after an alias.
+#include "BridgeTestTexts.h"
 #include "EmbeddedDatabaseFixture.h"
 
 #include "platform/sql/SqlError.h"
@@ -123,6 +124,42 @@ TEST_F(BridgeSettingsCopyTest, TheCopyBatchReplacesTheDestinationUsersRows)
         statement->Bind(QStringLiteral("UserIdNumber"), Variant(1));
         statement->Execute(nullptr);
         EXPECT_EQ(Settings(), c.settings) << c.dest;
+    }
+}
+
+TEST_F(BridgeSettingsCopyTest, TheConstructsOfTheBatch)
+{
+    const struct
+    {
+        const char *rule;
+        const char *input;
+        const char *translated;
+        const char *check;
+        const char *result;
+    } rules[] = {
+        {"DELETE with dbo. and without FROM", "DELETE dbo.UISetting WHERE UserIdNumber = 2",
+         "DELETE FROM \"UISetting\" WHERE UserIdNumber = 2", "SELECT COUNT(*) FROM UISetting", "4"},
+        {"the function in IN",
+         "SELECT COUNT(*) FROM UISetting WHERE UserIdNumber IN (SELECT Number FROM DBO.iter_intlist_to_table_No_Dummy('1,3'))",
+         "SELECT COUNT(*) FROM \"UISetting\" WHERE UserIdNumber IN (SELECT Number FROM "
+         "\"orv_function_iter_intlist_to_table_no_dummy\"('1,3'))",
+         nullptr, "3"},
+        {"the function in a FULL JOIN, (NOLOCK) after an alias",
+         "SELECT COUNT(*) FROM UISetting UIS (NOLOCK) FULL JOIN DBO.iter_intlist_to_table_No_Dummy('3') IL "
+         "ON IL.Number <> UIS.UserIdNumber",
+         "SELECT COUNT(*) FROM \"UISetting\" \"UIS\"  FULL JOIN \"orv_function_iter_intlist_to_table_no_dummy\"('3') "
+         "\"IL\" ON IL.Number <> UIS.UserIdNumber",
+         nullptr, "4"}, // (user 2 deleted above) three rows of other users with 3, user 3's row alone
+    };
+    for (const auto &r : rules) {
+        SCOPED_TRACE(r.rule);
+        EXPECT_EQ(Translated(QString::fromUtf8(r.input)), QString::fromUtf8(r.translated));
+        if (r.check) {
+            m_connection->ExecuteDirect(QString::fromUtf8(r.input));
+            EXPECT_EQ(Rows(QString::fromUtf8(r.check)), QStringList{QString::fromUtf8(r.result)});
+        } else {
+            EXPECT_EQ(Rows(QString::fromUtf8(r.input)), QStringList{QString::fromUtf8(r.result)});
+        }
     }
 }
 
