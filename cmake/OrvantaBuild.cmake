@@ -26,6 +26,10 @@ if(ORVANTA_FUZZ)
   add_link_options(-fsanitize=address)
 endif()
 
+# The build's program folder: the launcher's folder, where the suite's other programs are
+# started from.
+set(ORVANTA_PROGRAM_DIR "${PROJECT_BINARY_DIR}/bin")
+
 # Adds each listed folder that has a CMakeLists.txt.
 function(orvanta_add_subdirectories)
   foreach(dir IN LISTS ARGN)

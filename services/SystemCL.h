@@ -162,9 +162,9 @@ public:
     // The text of the error dialog for a start result; empty for a result that has none.
     static QString ExecuteErrorText(int AResult, const QString &AFileName);
 
-    // The test whether a started program (by process id) is ready; the program-messages
-    // layer installs "it has published its message socket". Without one a program counts
-    // as ready once started. Not thread-safe: install at start-up.
+    // The test whether a started program (by process id) is ready; the launcher's units
+    // install "it serves its message socket" (IsWindow). Without one a program counts as
+    // ready once started. Not thread-safe: install at start-up.
     using TReadyTest = std::function<bool(qint64 AProcessId)>;
     static void SetReadyTest(TReadyTest ATest);
     // The opener of documents, folders and addresses (not owned; nullptr: xdg-open, started

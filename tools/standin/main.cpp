@@ -1,0 +1,215 @@
+// A stand-in for the suite's other programs, which are outside this system. It keeps the
+// contract that the launcher relies on (docs/architecture.md, "The suite's programs"): started
+// from the program folder under a program part's name, it logs in from its command line,
+// holds one instance slot, serves its message socket, shows a small main window titled with
+// its program name and publishes its handles under its terminal. It answers the window
+// messages through the default window actions and writes what happens to a log of JSON
+// lines, so that tests see what it was asked.
+//
+// Environment:
+//   ORVANTA_HOME             the folder of the connection file (the database)
+//   ORVANTA_STANDIN_LOG      the log file; nothing is logged without it
+//   ORVANTA_STANDIN_OPTIONS  comma-separated options:
+//     publish-after=N        serve the socket and publish only after N ms
+//     never-publish          never serve the socket nor publish
+//     end-at-once            end right after publishing, cleaning up
+//     die-at-once            kill itself (SIGKILL) right after publishing, cleaning up nothing
+#include "StandinLog.h"
+
+#include "Kestrane/MaxInstance.h"
+#include "Kestrane/MaxInstanceDM.h"
+#include "business/SystemMX.h"
+#include "services/LoginParameters.h"
+#include "services/ProgramHandles.h"
+#include "services/Units.h"
+
+#include "framework/CurrentModuleCL.h"
+#include "framework/Win32CL.h"
+
+#include "platform/core/ApplicationTerminate.h"
+#include "platform/os/ProgramMessages.h"
+#include "platform/ui/ProgramWindowActions.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+struct TOptions
+{
+    int PublishAfterMs = 0;
+    bool NeverPublish = false;
+    bool EndAtOnce = false;
+    bool DieAtOnce = false;
+};
+
+TOptions ReadOptions()
+{
+    TOptions options;
+    const QStringList items = qEnvironmentVariable("ORVANTA_STANDIN_OPTIONS").split(u',', Qt::SkipEmptyParts);
+    for (const QString &raw : items) {
+        const QString item = raw.trimmed();
+        if (item.startsWith(QStringLiteral("publish-after=")))
+            options.PublishAfterMs = item.mid(14).toInt();
+        else if (item == QStringLiteral("never-publish"))
+            options.NeverPublish = true;
+        else if (item == QStringLiteral("end-at-once"))
+            options.EndAtOnce = true;
+        else if (item == QStringLiteral("die-at-once"))
+            options.DieAtOnce = true;
+    }
+    return options;
+}
+
+std::optional<TProgramPart> ProgramPartOfName(const QString &AName)
+{
+    for (int i = 0; i < ProgramPartCount; ++i)
+        if (ProgramPartNames[static_cast<size_t>(i)] == AName)
+            return static_cast<TProgramPart>(i);
+    return std::nullopt;
+}
+
+// The value of the "/Terminal:" switch, else the terminal of the session.
+QString TerminalOf(const QStringList &AArguments)
+{
+    const QString name = LoginParameters::TerminalSwitch + u':';
+    for (const QString &argument : AArguments)
+        if ((argument.startsWith(u'/') || argument.startsWith(u'-'))
+            && argument.mid(1, name.size()).compare(name, Qt::CaseInsensitive) == 0)
+            return argument.mid(1 + name.size());
+    return TWin32CL::GetTerminal();
+}
+
+// SIGTERM ends the program through its event loop.
+int TerminatePipe[2] = {-1, -1};
+
+void OnTerminateSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(TerminatePipe[1], &byte, 1);
+}
+
+// The window actions, each answer logged.
+void InstallWindowActions(TStandinLog &ALog)
+{
+    const auto install = [&ALog](TProgramMessageKind AKind, std::function<int64_t(const QByteArray &)> AAction) {
+        TProgramMessageServer::SetHandler(AKind, [&ALog, AKind, AAction](const QByteArray &APayload) {
+            const int64_t answer = AAction(APayload);
+            ALog.Message(static_cast<uint32_t>(AKind), APayload, answer);
+            return answer;
+        });
+    };
+    install(TProgramMessageKind::pmkActivate, [](const QByteArray &) {
+        return TProgramWindowActions::Activate(TProgramWindowActions::TargetWindow());
+    });
+    install(TProgramMessageKind::pmkShowWindow, [](const QByteArray &APayload) {
+        return TProgramWindowActions::ShowWindow(TProgramWindowActions::TargetWindow(), ShowWindowCommand(APayload));
+    });
+    install(TProgramMessageKind::pmkNcActivate, [](const QByteArray &APayload) {
+        return TProgramWindowActions::NcActivate(TProgramWindowActions::TargetWindow(), NcActivateFlag(APayload));
+    });
+    install(TProgramMessageKind::pmkSetForeground, [](const QByteArray &) {
+        return TProgramWindowActions::SetForeground(TProgramWindowActions::TargetWindow());
+    });
+    install(TProgramMessageKind::pmkQueryState, [](const QByteArray &) {
+        return TProgramWindowActions::QueryState(TProgramWindowActions::TargetWindow());
+    });
+}
+
+int Run(QApplication &AApp, TStandinLog &ALog, TProgramPart APart, const QStringList &AArguments)
+{
+    const QString name = ProgramPartName(APart);
+    const TOptions options = ReadOptions();
+    const QString terminal = TerminalOf(AArguments);
+
+    TMaxInstance slot(nullptr);
+    slot.FSemName = TSystemMX::GetUniqueModuleID(APart);
+    slot.FMaxInstances = TDmMaxInstance::AllowedInstances(APart);
+    slot.FTitle = name;
+    slot.FAutoKill = true;
+    slot.FBringToFront = true;
+    const int result = slot.GetSem();
+    ALog.Start(AArguments, name, slot.HeldSlot());
+    if (result != TMaxInstance::SemHeldResult) {
+        ALog.End(result == TMaxInstance::SemTimedOut ? QStringLiteral("no free slot")
+                                                    : QStringLiteral("slot failure %1").arg(slot.ErrorCode));
+        return 0;
+    }
+
+    QWidget window;
+    window.setWindowTitle(name);
+    window.resize(320, 200);
+    TProgramWindowActions::SetMainWindow(&window);
+    window.show();
+
+    const auto publish = [&] {
+        TProgramMessageServer::Start(name);
+        InstallWindowActions(ALog);
+        ProgramHandles::PublishProgram(terminal, name, ::getpid());
+        ALog.Event(QStringLiteral("published"), {{QStringLiteral("terminal"), terminal}});
+        if (options.DieAtOnce)
+            ::kill(::getpid(), SIGKILL);
+        if (options.EndAtOnce)
+            AApp.quit();
+    };
+    if (!options.NeverPublish)
+        QTimer::singleShot(options.PublishAfterMs, &AApp, publish);
+
+    QSocketNotifier terminateNotifier(TerminatePipe[0], QSocketNotifier::Read);
+    QObject::connect(&terminateNotifier, &QSocketNotifier::activated, &AApp, [&] {
+        ALog.Event(QStringLiteral("signal"), {{QStringLiteral("signal"), QStringLiteral("SIGTERM")}});
+        AApp.quit();
+    });
+
+    const int code = AApp.exec();
+    slot.FreeSem();
+    TProgramMessageServer::Stop();
+    ALog.End(QStringLiteral("asked"));
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // The program part is the name it was started under, not the file a link points to.
+    const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    const std::optional<TProgramPart> part = ProgramPartOfName(name);
+    if (!part) {
+        fprintf(stderr, "%s is no program of the suite.\n", qPrintable(name));
+        return 2;
+    }
+    TCurrentModuleCL::SetProgramPart(*part);
+    app.setQuitOnLastWindowClosed(true);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, TerminatePipe) != 0)
+        return 1;
+    std::signal(SIGTERM, OnTerminateSignal);
+
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+    TStandinLog log(qEnvironmentVariable("ORVANTA_STANDIN_LOG"), name);
+    try {
+        TUnitList units;
+        RegisterServicesUnits(units);
+        TUnitScope running(units);
+        return Run(app, log, *part, arguments);
+    } catch (const Exception &e) {
+        log.Event(QStringLiteral("error"), {{QStringLiteral("message"), e.Message()}});
+        fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        return 1;
+    } catch (const std::exception &e) {
+        log.Event(QStringLiteral("error"), {{QStringLiteral("message"), QString::fromLocal8Bit(e.what())}});
+        fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
