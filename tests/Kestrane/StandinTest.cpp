@@ -120,7 +120,7 @@ TEST_F(StandinTest, AKilledStandinFreesItsSlot)
     EXPECT_EQ(WaitForEvent(Pid(next), "start").value("slot").toInt(), 0);
 }
 
-TEST_F(StandinTest, ItEndsOnSigtermAndWhenItsWindowCloses)
+TEST_F(StandinTest, ItEndsOnSigtermAndWhenToldToEndAtOnce)
 {
     QProcess *process = Start("Reports");
     ASSERT_TRUE(WaitPublished(process));
