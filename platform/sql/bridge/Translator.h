@@ -564,6 +564,10 @@ private:
     // Whether the source at i is a call: a name of a registered table function followed by
     // '(' (any other name followed by '(' is a table with its hints, X (NOLOCK)).
     bool IsTableFunctionCall(int i, int e) const;
+    // A name in FROM followed by parentheses that hold no table hints (arguments, or
+    // nothing) but no registered table function of that name: refused as SQL Server
+    // refuses an object it does not have, with error 208.
+    void RefuseUnknownTableFunction(int i, int e) const;
 
     // dbo.Name(...): a registered user-defined function (SqliteUserFunctions), called
     // through orv_call('Name', ...). An unregistered name fails with SQL Server's error

@@ -504,7 +504,8 @@ void Translator::TranslateExec(int i, int end)
 // arguments by position, each a caller's parameter, a declared local variable (with
 // OUTPUT to receive the procedure's value), a number, a text literal or NULL. Named
 // arguments (@Name = value) and expressions are refused. Whether the procedure exists is
-// decided when the call runs: one the embedded database lacks fails as unsupported.
+// decided when the call runs: one the embedded database lacks fails with error 2812, as on
+// SQL Server.
 void Translator::TranslateProcedureCall(const QString &exec, const QString &procedure, int b, int e)
 {
     const QString statement = exec + u' ' + procedure;

@@ -358,6 +358,7 @@ void Translator::EmitFrom(int b, int e, QString &out)
             } else if (IsTableFunctionCall(i, e)) {
                 i = EmitTableFunction(i, e, out);
             } else {
+                RefuseUnknownTableFunction(i, e);
                 QString table;
                 i = EmitTableName(i, e, out, &table);
             }
@@ -462,6 +463,21 @@ bool Translator::IsTableFunctionCall(int i, int e) const
         return false;
     // Else a table with the old form of its hints, X (NOLOCK).
     return SqliteUserFunctions::KindOf(name) == SqliteUserFunctions::Kind::Table;
+}
+
+void Translator::RefuseUnknownTableFunction(int i, int e) const
+{
+    if (!IsName(i))
+        return;
+    QString name;
+    const int open = Skip(ScanTableName(i, e, &name), e);
+    if (open == e || !IsSymbol(open, u"("))
+        return;
+    // X (NOLOCK) and X (INDEX(...)) hold words: the old form of the table hints.
+    const int first = Skip(open + 1, GroupEnd(open) - 1);
+    if (first < GroupEnd(open) - 1 && Kind(first) == TokenKind::Word)
+        return;
+    throw ESqlError(208, QStringLiteral("42S02"), QStringLiteral("Invalid object name 'dbo.%1'.").arg(name), false);
 }
 
 int Translator::EmitTableName(int i, int e, QString &out, QString *table)

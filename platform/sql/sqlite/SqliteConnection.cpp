@@ -863,11 +863,20 @@ void SqliteConnection::RunCall(const BridgeStatement &statement, Bindings &varia
 {
     const SqliteProcedure procedure = SqliteProcedures::Find(statement.procedure);
     if (!procedure) {
-        m_session.lastError = SqlErrors::NotSupported;
-        throw ESqlError(SqlErrors::NotSupported, QStringLiteral("42000"),
-                        QStringLiteral("The embedded database does not support the statement EXEC %1 (it has no such procedure).")
-                            .arg(statement.procedure),
-                        afterOthers);
+        // SQL Server's own procedures (sp_who, xp_cmdshell, ...) exist on every server: the
+        // embedded database does not support them.
+        if (statement.procedure.startsWith(QStringLiteral("sp_"), Qt::CaseInsensitive)
+            || statement.procedure.startsWith(QStringLiteral("xp_"), Qt::CaseInsensitive)) {
+            m_session.lastError = SqlErrors::NotSupported;
+            throw ESqlError(SqlErrors::NotSupported, QStringLiteral("42000"),
+                            QStringLiteral("The embedded database does not support the statement EXEC %1 (a system procedure of the server).")
+                                .arg(statement.procedure),
+                            afterOthers);
+        }
+        // As the server answers a procedure it does not have; nothing answers in its place.
+        m_session.lastError = 2812;
+        throw ESqlError(2812, QStringLiteral("42000"),
+                        QStringLiteral("Could not find stored procedure '%1'.").arg(statement.procedure), afterOthers);
     }
     const SqlProcedureParameters declared = SqliteProcedures::Declared(statement.procedure);
     if (statement.arguments.size() > declared.size()) {

@@ -244,6 +244,10 @@ TEST_F(FunctionsTest, FunctionsTheBridgeDoesNotTranslateAreRefusedBeforeSending)
          "Cannot find either column \"dbo\" or the user-defined function or aggregate \"dbo.Missing\", or the name is ambiguous."},
         {"SELECT Other.Missing(1)", 4121,
          "Cannot find either column \"Other\" or the user-defined function or aggregate \"Other.Missing\", or the name is ambiguous."},
+        // a table function the database does not have, as an object it does not have
+        {"SELECT * FROM dbo.MissingRows(1, 'x')", 208, "Invalid object name 'dbo.MissingRows'."},
+        {"SELECT * FROM MissingRows()", 208, "Invalid object name 'dbo.MissingRows'."},
+        {"SELECT * FROM Stay s JOIN dbo.MissingRows(:P) m ON m.Id = s.Id", 208, "Invalid object name 'dbo.MissingRows'."},
         {"SELECT SUBSTRING('abc', 1)", 174, "The substring function requires 3 argument(s)."},
         {"SELECT DATEADD(day, 1)", 174, "The dateadd function requires 3 argument(s)."},
         {"SELECT ROUND(1)", 189, "The round function requires 2 to 3 arguments."},

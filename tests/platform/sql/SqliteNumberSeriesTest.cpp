@@ -265,7 +265,8 @@ TEST_F(NumberSeriesTest, ProcedureCallsInABatch)
         {"DECLARE @R VARCHAR(20) EXEC TestEcho @R OUTPUT, 'a' SELECT @R", "error 8162: The formal parameter \"@In\""},
         {"DECLARE @R VARCHAR(20) EXEC TestEcho 'a', @R OUTPUT, 3 SELECT @R",
          "error 8144: Procedure or function TestEcho has too many arguments specified."},
-        {"EXEC NoSuchProcedure 1", "error 40000: The embedded database does not support the statement EXEC NoSuchProcedure"},
+        {"EXEC NoSuchProcedure 1", "error 2812: Could not find stored procedure 'NoSuchProcedure'."},
+        {"DECLARE @R INT EXEC dbo.InactivatePOS 1, 2", "error 2812: Could not find stored procedure 'InactivatePOS'."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
