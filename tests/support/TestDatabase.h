@@ -8,6 +8,8 @@
 #include "framework/PoolableState.h"
 #include "framework/RDBFX_TableDef.h"
 
+#include "tools/demodb/DemoTables.h"
+
 #include "platform/sql/sqlite/SqliteConnection.h"
 #include "schema/TableDef.h"
 #include "schema/OrvantaFX.h"
@@ -37,18 +39,17 @@ public:
     // Finds the connection file in the temporary folder only.
     TDbUserFileFinder Finder() const { return TDbUserFileFinder(m_dir.path(), QString(), QString()); }
 
-    // Creates tables of the schema object by name (the schema's spelling), with the keys the
-    // suite's database has beyond those the schema object declares.
+    // Creates tables of the schema object by name (the schema's spelling) as the demo database
+    // creates them, with the keys the suite's database has beyond those the schema object
+    // declares.
     void CreateTables(const QStringList &tables) const
     {
         for (const QString &name : tables) {
             const TTableDef *table = OrvantaDef->GetTableByName(name);
             if (!table)
                 throw Exception(QStringLiteral("The schema has no table %1.").arg(name));
-            Execute(TRDBFXTableDefSql::CreateTableSQL(*table).join(QStringLiteral("\r\n")));
-            if (name.compare(QStringLiteral("MailAddresses"), Qt::CaseInsensitive) == 0)
-                Execute(QStringLiteral(
-                    "CREATE UNIQUE INDEX IX_MailAddresses ON MailAddresses (CustomerNumber, MailAddressType)"));
+            for (const QString &statement : DemoTables::CreateStatements(*table))
+                Execute(statement);
         }
     }
 

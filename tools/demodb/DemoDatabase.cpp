@@ -1,6 +1,7 @@
 #include "tools/demodb/DemoDatabase.h"
 
 #include "tools/demodb/DemoSeed.h"
+#include "tools/demodb/DemoTables.h"
 
 #include "business/HotelSetupFX.h"
 #include "services/HotelSetupMX.h"
@@ -36,11 +37,6 @@ namespace {
 
 const QString BuildFolderPrefix = QStringLiteral(".orvanta-demodb-build-");
 
-// The unique key of MailAddresses that the suite's database has and the schema object does
-// not declare (docs/embedded-database.md).
-const QString MailAddressesKey =
-    QStringLiteral("CREATE UNIQUE INDEX IX_MailAddresses ON MailAddresses (CustomerNumber, MailAddressType)");
-
 // The tables of a request in the schema's order; every table when none is named.
 QList<const TTableDef *> TablesOf(const QStringList &ANames)
 {
@@ -57,15 +53,6 @@ QList<const TTableDef *> TablesOf(const QStringList &ANames)
         tables << table;
     }
     return tables;
-}
-
-// The statements that create a table.
-QStringList CreateStatements(const TTableDef &ATable)
-{
-    QStringList statements = {TRDBFXTableDefSql::CreateTableSQL(ATable).join(QStringLiteral("\r\n"))};
-    if (ATable.TableName().compare(QStringLiteral("MailAddresses"), Qt::CaseInsensitive) == 0)
-        statements << MailAddressesKey;
-    return statements;
 }
 
 uint32_t BigEndian(const char *ABytes)
@@ -211,7 +198,7 @@ void TDemoDatabase::CreateTables(const QString &ADatabaseFile, const QStringList
     connection.BeginTransaction();
     try {
         for (const TTableDef *table : tables)
-            for (const QString &statement : CreateStatements(*table))
+            for (const QString &statement : DemoTables::CreateStatements(*table))
                 connection.ExecuteDirect(statement);
         connection.Commit();
     } catch (...) {
@@ -225,7 +212,7 @@ int32_t TDemoDatabase::Version(const TDemoOptions &AOptions)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const TTableDef *table : TablesOf(AOptions.Tables))
-        for (const QString &statement : CreateStatements(*table))
+        for (const QString &statement : DemoTables::CreateStatements(*table))
             hash.addData(statement.toUtf8().append('\n'));
     hash.addData(AOptions.Seed ? QStringLiteral("seed %1").arg(TDemoSeed::Version).toUtf8() : QByteArray("no seed"));
     const int32_t version = int32_t(BigEndian(hash.result().constData()) & 0x7FFFFFFF);

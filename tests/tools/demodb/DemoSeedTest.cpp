@@ -10,6 +10,7 @@
 #include "business/PersonnelFX.h"
 
 #include "framework/BaseX.h"
+#include "framework/DbUser.h"
 #include "framework/RDBFX.h"
 #include "framework/StringCL.h"
 #include "framework/SystemTL.h"
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -71,6 +74,12 @@ protected:
 
 TEST_F(DemoSeedTest, SettingsSystemDateAndTheDemoMark)
 {
+    // The state pool found the demo through ORVANTA_HOME.
+    EXPECT_EQ(QFileInfo(TDbUserFileFinder::System().Find()).canonicalFilePath(),
+              QFileInfo(QDir(m_database.Folder()).filePath("UserId.Sys")).canonicalFilePath());
+    SqlRowSet name;
+    TXState::GetDefaultState()->SQLConnection()->Prepare("SELECT DB_NAME()")->Execute(&name);
+    EXPECT_EQ(name.rows.front().front().ToString(), "orvanta");
     EXPECT_EQ(THotelSetupTX::SystemDateGet(), EncodeDate(2026, 3, 17));
     EXPECT_TRUE(TMSSQLRDBFX::GetIsDemoDb(TXState::GetDefaultState()));
 
