@@ -149,6 +149,7 @@ void ReleaseStates()
 {
     for (const QString &name : {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName})
         delete GetNexus()->FindComponent(name);
+    TDemoSeed::ReleaseShared();
     THotelSetupMX::CacheClear(false);
     THotelSetupMX::SystemDateReload();
     delete FindPool();

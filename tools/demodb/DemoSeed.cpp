@@ -1,24 +1,32 @@
 #include "tools/demodb/DemoSeed.h"
 
+#include "business/CardTypeFX.h"
+#include "business/CardTypeXTabFX.h"
 #include "business/HotelSetupTX.h"
+#include "business/LoginCardMX.h"
+#include "business/LoginState.h"
 #include "business/PersonelAccessFX.h"
 #include "business/PersonnelTL.h"
+#include "business/ProjectCodesFX.h"
 
 #include "framework/BaseX.h"
 #include "framework/StringCL.h"
 #include "framework/SystemKL.h"
 #include "framework/SystemTL.h"
 
+#include "platform/core/Component.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/core/Variant.h"
 #include "platform/data/FieldType.h"
 #include "platform/sql/SqlDriver.h"
+#include "schema/tables/CardTypeDef.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -124,6 +132,8 @@ const std::vector<TDemoUser> &Users()
 }
 
 constexpr int FirstUser = 1;
+constexpr int RemovedCardUser = 2;
+constexpr int SystemUser = 16;
 constexpr int RightsUser = 7;
 constexpr int SeedTerminal = 1;
 constexpr int CashBoxSystem = 1;
@@ -427,7 +437,91 @@ void SeedSettings()
     set(TSetting::hsEmailFrom, QStringLiteral("south@hotel.example.com"), TDemoSeed::Hotel2);
 }
 
+// The login the card operations see while the seed writes the cards: the system user.
+class TSeedLogin final : public ILoginState
+{
+public:
+    TLoginState LoginState() const override { return TLoginState::lsLoggedIn; }
+    int32_t UserIDNumber() override { return SystemUser; }
+};
+
+// Runs AWork in a writeable state of its own, committed when it returns.
+void InState(const QString &AName, const std::function<void(TXState)> &AWork)
+{
+    TXState state = TXState::Get(AName);
+    try {
+        AWork(state);
+    } catch (...) {
+        TXState::Drop(state, false);
+        throw;
+    }
+    TXState::Drop(state, true);
+}
+
+// The card kinds with login cards enabled; the login cards of the demo data file; the link of
+// one card removed. Written by the card operations, as the system user.
+void SeedCards(const TDemoData &AData)
+{
+    InState(QStringLiteral("TDemoSeed.Cards"), [&](TXState AState) {
+        TCardTypeFX::AddMissingTypes(AState);
+        TCardTypeFX kinds(nullptr, AState);
+        kinds.Client()->Open();
+        if (!kinds.Client()->Locate(TCardTypeDef::Type_(), Variant(static_cast<int32_t>(TCardType::ctLogin))))
+            throw Exception(QStringLiteral("TDemoSeed.Seed: The login card kind was not added."));
+        kinds.Client()->Edit();
+        kinds.Properties()->SetEnabled(true);
+        kinds.Client()->Post();
+        if (kinds.Client()->ApplyUpdates(0) != 0)
+            throw Exception(QStringLiteral("TDemoSeed.Seed: The login card kind could not be enabled."));
+    });
+    // The card operations read the kinds on the default state: they are committed first.
+    InState(QStringLiteral("TDemoSeed.Cards"), [&](TXState AState) {
+        for (const TDemoUser &user : Users()) {
+            const QString card = AData.User(Text(user.Code)).Card;
+            if (!card.isEmpty())
+                TLoginCardMX::AssignCard(AState, card, user.Id);
+        }
+    });
+    int32_t card = 0;
+    if (!TLoginCardMX::CardExists(RemovedCardUser, card))
+        throw Exception(QStringLiteral("TDemoSeed.Seed: The demo data file has no card for user %1.").arg(RemovedCardUser));
+    InState(QStringLiteral("TDemoSeed.Cards"), [&](TXState AState) { TLoginCardMX::DeleteCard(AState, RemovedCardUser, card); });
+}
+
+// Two projects with colours, their keys from the project series.
+void SeedProjects(TDateTime ASystemDate)
+{
+    InState(QStringLiteral("TDemoSeed.Projects"), [&](TXState AState) {
+        TProjectCodesFX projects(nullptr, AState);
+        projects.Client()->Open();
+        const struct {
+            const char *Number;
+            const char *Name;
+            int32_t Color;
+        } rows[] = {{"P100", "Spring conference", 0x0000C0FF}, {"P200", "Wedding fair", 0x00FF8040}};
+        for (const auto &row : rows) {
+            projects.Client()->Append();
+            projects.Properties()->SetNumber(Text(row.Number));
+            projects.Properties()->SetName(Text(row.Name));
+            projects.Properties()->SetColor(row.Color);
+            projects.Properties()->SetToDate(IncDay(ASystemDate, 365));
+            projects.Client()->Post();
+        }
+        if (projects.Client()->ApplyUpdates(0) != 0)
+            throw Exception(QStringLiteral("TDemoSeed.Seed: The projects could not be written."));
+    });
+}
+
 } // namespace
+
+void TDemoSeed::ReleaseShared()
+{
+    CardTypeFX::FShared.reset();
+    CardTypeXTabFX::FShared.reset();
+    ProjectCodesFX::FSharedProjectCode.reset();
+    for (const char *name : {"TPersonnelFX_Shared", "TDepartmentFX_Shared", "TTerminalFX_Shared"})
+        delete GetNexus()->FindComponent(QString::fromLatin1(name));
+}
 
 void TDemoSeed::Seed(TDateTime ACreationTime, const QString &ATerminal, const TDemoData &AData)
 {
@@ -440,5 +534,17 @@ void TDemoSeed::Seed(TDateTime ACreationTime, const QString &ATerminal, const TD
         throw;
     }
     TXState::Drop(state, true);
+    // Nobody is logged in while the settings are written, so they are not logged.
     SeedSettings();
+    ILoginState *previous = &GetLoginState();
+    TSeedLogin login;
+    SetLoginState(&login);
+    try {
+        SeedCards(AData);
+        SeedProjects(DateOf(ACreationTime));
+    } catch (...) {
+        SetLoginState(previous);
+        throw;
+    }
+    SetLoginState(previous);
 }

@@ -9,6 +9,8 @@
 // The rows of the demo database, written into the database that the state pool opens (its
 // connection file), whose tables exist and are empty. Settings go through the settings facade
 // (the settings service must be installed; nobody is logged in, so they are not logged);
+// card kinds and login cards go through the card operations and projects through the project
+// object, as the system user (a login state that answers it is installed meanwhile);
 // reference rows are parameterised inserts with the fixed keys below, every flag a login
 // selection filters on written explicitly. Passwords and PINs come from the demo data file and
 // are stored as their hashes only.
@@ -24,12 +26,14 @@
 //   (the system login's department), 7 deleted, all of hotel 1; 8 of hotel 2;
 // - staff: the user numbers of DemoUsers below;
 // - terminals: 1 the seed's terminal, 2 a terminal with a night audit running;
-// - cash boxes: 1 "System", 2 the seed's terminal's box, 3 the first user's box.
+// - cash boxes: 1 "System", 2 the seed's terminal's box, 3 the first user's box;
+// - login cards: of every user with a card in the demo data file; the link of user 2's card
+//   is removed.
 class TDemoSeed
 {
 public:
     // Raised by every later change of the rows: the tool rebuilds a database of an older one.
-    static constexpr int Version = 1;
+    static constexpr int Version = 2;
 
     // The name of the second terminal (the one with the night audit running).
     static inline const QString NightAuditTerminal = QStringLiteral("DEMO-NIGHTAUDIT");
@@ -41,4 +45,7 @@ public:
 
     // Writes the rows. ACreationTime gives the system date; ATerminal names the first terminal.
     static void Seed(TDateTime ACreationTime, const QString &ATerminal, const TDemoData &AData);
+    // Frees the shared instances the seed's operations made (card kinds and their links,
+    // projects, staff, departments, terminals), so that none outlives the states it reads.
+    static void ReleaseShared();
 };

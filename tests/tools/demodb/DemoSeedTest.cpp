@@ -4,10 +4,13 @@
 #include "services/ErrorLogFX.h"
 #include "services/HotelSetupMX.h"
 
+#include "business/CardTypeFX.h"
 #include "business/DepartmentFX.h"
 #include "business/HotelSetupFX.h"
 #include "business/HotelSetupTX.h"
+#include "business/LoginCardMX.h"
 #include "business/PersonnelFX.h"
+#include "business/ProjectCodesFX.h"
 
 #include "framework/BaseX.h"
 #include "framework/DbUser.h"
@@ -40,9 +43,9 @@ protected:
 
     static void Reset()
     {
-        for (const QString &name : {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName,
-                                    QStringLiteral("TDepartmentFX_Shared"), QStringLiteral("TPersonnelFX_Shared")})
+        for (const QString &name : {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName})
             delete GetNexus()->FindComponent(name);
+        TDemoSeed::ReleaseShared();
         THotelSetupMX::CacheClear(false);
         THotelSetupMX::SystemDateReload();
     }
@@ -93,7 +96,7 @@ TEST_F(DemoSeedTest, SettingsSystemDateAndTheDemoMark)
         {TSetting::hsDefaultPasswordExpireAfter, 0, "30"},
         {TSetting::hsMinimumPasswordLength, 0, "6"},
         {TSetting::hsCountryCode, 0, "45"},
-        {TSetting::hsDatabaseVersionNumber, 0, "Demo 1"},
+        {TSetting::hsDatabaseVersionNumber, 0, "Demo 2"},
         {TSetting::hsEMail, 0, "reservations@hotel.example.com"},
         {TSetting::hsHost, 0, "localhost"},
         {TSetting::hsUserId, 0, ""},
@@ -106,9 +109,8 @@ TEST_F(DemoSeedTest, SettingsSystemDateAndTheDemoMark)
         EXPECT_EQ(THotelSetupTX::Setting(s.setting, s.customer), QString::fromUtf8(s.value));
     }
     EXPECT_EQ(TCentralOfficeType(THotelSetupTX::SettingInt(TSetting::hsCentralBookingType)), TCentralOfficeType::cotMPMS);
-    // Nobody was logged in: no change was logged.
+    // Nobody was logged in while the settings were written: no change was logged.
     EXPECT_EQ(Column("SELECT COUNT(*) FROM HotelSetupLog"), QStringList{"0"});
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM LogOrvanta"), QStringList{"0"});
     // The country the setting names exists.
     EXPECT_EQ(Column("SELECT CountryName FROM Countries WHERE CountryNumber = 45"), QStringList{"Denmark"});
     // The hotels with their default mail addresses.
@@ -202,6 +204,48 @@ TEST_F(DemoSeedTest, TimeRegistrationTerminalsCashBoxesAndTheErrorLog)
     SqlRowSet rows;
     connection.Prepare("SELECT ScreenDump FROM ErrorLog WHERE ErrorLogNumber = " + jpeg.first())->Execute(&rows);
     EXPECT_TRUE(rows.rows.front().front().ToByteArray().startsWith("\xFF\xD8\xFF"));
+}
+
+// The card kinds, the login cards and the projects, written by their operations as the system
+// user on the seed's system date.
+TEST_F(DemoSeedTest, CardsAndProjects)
+{
+    const TDemoData data = TDemoData::Read();
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM CardType"), QStringList{"23"});
+    EXPECT_EQ(Column("SELECT Type FROM CardType WHERE Enabled = 1"), QStringList{QString::number(int(TCardType::ctLogin))});
+    EXPECT_TRUE(TCardTypeFX::Enabled(TCardType::ctLogin));
+
+    // The live login cards give their users; the card whose link was removed gives none.
+    const struct {
+        const char *code;
+        int user; // 0: no user
+    } cards[] = {{"ANNA", 1}, {"OLGA", 15}, {"BERT", 0}};
+    for (const auto &c : cards) {
+        SCOPED_TRACE(c.code);
+        const QString card = data.User(c.code).Card;
+        ASSERT_FALSE(card.isEmpty());
+        EXPECT_TRUE(card.startsWith(u'%') && !card.contains(u'\r'));
+        int32_t fk = 0;
+        int32_t user = 0;
+        EXPECT_EQ(TLoginCardMX::CardAssigned(card, fk, user, TCardType::ctLogin), c.user != 0);
+        if (c.user) {
+            EXPECT_EQ(user, c.user);
+        }
+    }
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM PersonnelCardXTab WHERE UserIDNumber = 2 AND LogNumberDelete IS NOT NULL"),
+              QStringList{"1"});
+    // The change log: the system user, on the system date.
+    EXPECT_EQ(Column("SELECT DISTINCT CONVERT(varchar(8), DateStamp, 112) + ' ' + CONVERT(varchar(9), UserIdNumber) FROM LogOrvanta"),
+              QStringList{"20260317 16"});
+
+    // Two projects with colours, their keys from the project series.
+    TProjectCodesFX projects;
+    projects.GetActiveProject(EncodeDate(2026, 3, 17));
+    EXPECT_EQ(Values(projects, "Name"), QStringList({"Spring conference", "Wedding fair"}));
+    const QStringList keys = Values(projects, "PK_ProjectCode");
+    EXPECT_GT(keys[0].toInt(), 0);
+    EXPECT_EQ(keys[1].toInt(), keys[0].toInt() + 1);
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM ProjectCodes WHERE Color <> 0"), QStringList{"2"});
 }
 
 } // namespace
