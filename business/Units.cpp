@@ -12,6 +12,7 @@
 #include "business/HotelSetupKL.h"
 #include "business/HotelSetupValueFX.h"
 #include "business/IdentityFX.h"
+#include "business/OTAAliasesFX.h"
 #include "business/PointOfSalesFX.h"
 #include "business/ProjectCodesFX.h"
 #include "business/ReportAutomationKL.h"
@@ -55,6 +56,8 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<FolioKL::TUnitController>(QStringLiteral("FolioKL"));
     units.Add<SystemKL::TUnitController>(QStringLiteral("SystemKL"));
     units.Add<PointOfSalesFX::TUnitController>(QStringLiteral("PointOfSalesFX"));
+    // The OTA code aliases (no globals).
+    units.Add<OTAAliasesFX::TUnitController>(QStringLiteral("OTAAliasesFX"));
     ControllerOnlyUnits::Register(units);
     // Terminals and projects; cards and card kinds; cash boxes.
     units.Add<ProjectCodesFX::TUnitController>(QStringLiteral("ProjectCodesFX"));
