@@ -6,6 +6,7 @@
 #include "business/ControllerOnlyUnits.h"
 #include "business/CountryFX.h"
 #include "business/CustomerFX.h"
+#include "business/CustomerOTAFX.h"
 #include "business/CustomerKL.h"
 #include "business/FolioKL.h"
 #include "business/HotelSetupFX.h"
@@ -58,6 +59,8 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<PointOfSalesFX::TUnitController>(QStringLiteral("PointOfSalesFX"));
     // The OTA code aliases (no globals).
     units.Add<OTAAliasesFX::TUnitController>(QStringLiteral("OTAAliasesFX"));
+    // The OTA settings per hotel and partner: the keys cache, emptied at start and end.
+    units.Add<CustomerOTAFX::TUnitController>(QStringLiteral("CustomerOTAFX"));
     ControllerOnlyUnits::Register(units);
     // Terminals and projects; cards and card kinds; cash boxes.
     units.Add<ProjectCodesFX::TUnitController>(QStringLiteral("ProjectCodesFX"));
