@@ -391,15 +391,30 @@ TEST_F(CustomerOTAFXTest, APasswordIsMaskedInTheTraceAndInErrorTexts)
     EXPECT_FALSE(trace.contains(secret)) << trace.toStdString();
     EXPECT_TRUE(trace.contains(QStringLiteral("***"))) << trace.toStdString();
 
-    SqliteFaults::Inject(m_database.DatabaseFile(), {SqliteFaultKind::LostConnection, -1, 0, QStringLiteral("CustomerOTA")});
+    // A write that fails: the error text names the criteria, here the password.
+    SqliteFaults::Inject(m_database.DatabaseFile(), {SqliteFaultKind::LostConnection, 1, 0, QStringLiteral("UPDATE")});
+    const QString other = QStringLiteral("0ther-pw");
     const QString message = MessageOf([&] {
-        TCustomerOTAFX settings;
-        settings.Properties()->SetPassword(secret);
-        settings.Open();
+        TXState writer = TXState::Get(QStringLiteral("PasswordFailure"));
+        try {
+            TCustomerOTAFX settings(nullptr, writer);
+            settings.Properties()->SetPassword(secret);
+            settings.GetClient()->Open();
+            EXPECT_EQ(settings.ActiveDataset()->RecordCount(), 1);
+            settings.Edit();
+            settings.Properties()->SetPassword(other);
+            settings.Post();
+            settings.GetClient()->ApplyUpdates(0);
+        } catch (...) {
+            TXState::Drop(writer, false);
+            throw;
+        }
+        TXState::Drop(writer, false);
     });
     SqliteFaults::Clear(m_database.DatabaseFile());
-    EXPECT_NE(message, QStringLiteral("(no error)"));
-    EXPECT_FALSE(message.contains(secret)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("General network error"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(other) || message.contains(secret)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Password=***"))) << message.toStdString();
     EXPECT_FALSE(SentSince(0).join(u'\n').contains(secret));
 }
 
