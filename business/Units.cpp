@@ -3,6 +3,7 @@
 #include "business/AllotmentKL.h"
 #include "business/CardTypeFX.h"
 #include "business/CardTypeXTabFX.h"
+#include "business/CashBoxFX.h"
 #include "business/ControllerOnlyUnits.h"
 #include "business/CountryFX.h"
 #include "business/CustomerFX.h"
@@ -66,4 +67,5 @@ void RegisterBusinessUnits(TUnitList &units)
     units.Add<ProjectCodesFX::TUnitController>(QStringLiteral("ProjectCodesFX"));
     units.Add<CardTypeFX::TUnitController>(QStringLiteral("CardTypeFX"));
     units.Add<CardTypeXTabFX::TUnitController>(QStringLiteral("CardTypeXTabFX"));
+    units.Add<CashBoxFX::TUnitController>(QStringLiteral("CashBoxFX"));
 }
