@@ -3,6 +3,8 @@
 #include "platform/sql/SqlError.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
 
+#include <cmath>
+
 namespace SqliteSchemaRoutines {
 
 namespace {
@@ -64,6 +66,105 @@ std::vector<QList<Variant>> IterIntListToTable(const SqliteFunctionCall &call)
         rows.push_back({Variant(number)});
     }
     return rows;
+}
+
+// The VAT contained in an amount that includes it, rounded to 2 decimals as money is.
+double TaxOf(const Variant &APieces, const Variant &APrice, const Variant &AVatPercent)
+{
+    if (APieces.IsNull() || APrice.IsNull() || AVatPercent.IsNull())
+        return 0;
+    const double vat = AVatPercent.ToDouble();
+    if (vat == 0)
+        return 0;
+    const double amount = APieces.ToDouble() * APrice.ToDouble();
+    return std::round(amount * vat / (100 + vat) * 100) / 100;
+}
+
+Variant GetTaxAmount(const SqliteFunctionCall &call)
+{
+    const Variant &line = call.arguments.at(0);
+    if (line.IsNull() || line.IsEmpty())
+        return Null();
+    const SqlRowSet rows = call.Query(
+        QStringLiteral("/*GetTaxAmount*/SELECT Pieces, PriceOverwrite, VATValue FROM Transactions "
+                       "WHERE TransactionNumber = :TransactionNumber"),
+        {{QStringLiteral("TransactionNumber"), line}});
+    if (rows.rows.empty())
+        return Null();
+    const QList<Variant> &row = rows.rows.front();
+    return TaxOf(row.at(0), row.at(1), row.at(2));
+}
+
+// The declared type of a column, upper case without its size; empty when not found.
+QString ColumnType(const SqliteFunctionCall &call, const Variant &AObjectId, const Variant &AColumn)
+{
+    if (AObjectId.IsNull() || AColumn.IsNull())
+        return QString();
+    const SqlRowSet rows = call.Query(
+        QStringLiteral("/*GetFieldValueByDataType*/SELECT typename FROM syscolumns WHERE id = :Id AND name = :Name"),
+        {{QStringLiteral("Id"), AObjectId}, {QStringLiteral("Name"), AColumn}});
+    if (rows.rows.empty() || rows.rows.front().front().IsNull())
+        return QString();
+    return rows.rows.front().front().ToString().section(u'(', 0, 0).trimmed().toUpper();
+}
+
+Variant GetFieldValueByDataType(const SqliteFunctionCall &call)
+{
+    const Variant &value = call.arguments.at(2);
+    if (value.IsNull() || value.IsEmpty() || value.ToString().isEmpty())
+        return Null();
+    const QString text = value.ToString().trimmed();
+    const QString type = ColumnType(call, call.arguments.at(0), call.arguments.at(1));
+    static const QStringList integers = {QStringLiteral("INT"), QStringLiteral("INTEGER"), QStringLiteral("SMALLINT"),
+                                         QStringLiteral("TINYINT"), QStringLiteral("BIGINT"), QStringLiteral("BIT")};
+    static const QStringList numbers = {QStringLiteral("DECIMAL"), QStringLiteral("NUMERIC"), QStringLiteral("MONEY"),
+                                        QStringLiteral("SMALLMONEY"), QStringLiteral("FLOAT"), QStringLiteral("REAL")};
+    static const QStringList dates = {QStringLiteral("DATETIME"), QStringLiteral("SMALLDATETIME"), QStringLiteral("DATE"),
+                                      QStringLiteral("DATETIME2"), QStringLiteral("TIME")};
+    const auto failed = [&](int number, const QString &message) -> Variant {
+        throw ESqlError(number, QStringLiteral("22018"), message, false);
+    };
+    if (integers.contains(type)) {
+        bool ok = false;
+        const qlonglong number = text.toLongLong(&ok);
+        if (!ok)
+            return failed(245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.").arg(text));
+        return Variant(static_cast<int64_t>(number));
+    }
+    if (numbers.contains(type)) {
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (!ok)
+            return failed(8114, QStringLiteral("Error converting data type varchar to numeric."));
+        return Variant(number);
+    }
+    if (dates.contains(type)) {
+        const SqlRowSet rows = call.Query(QStringLiteral("/*GetFieldValueByDataType*/SELECT CONVERT(DATETIME, :Value)"),
+                                          {{QStringLiteral("Value"), Variant(text)}});
+        return rows.rows.empty() ? Null() : rows.rows.front().front();
+    }
+    return Variant(value.ToString());
+}
+
+std::vector<QList<Variant>> GetBalanceReceipt(const SqliteFunctionCall &call)
+{
+    const Variant &folio = call.arguments.at(0);
+    const Variant &invoice = call.arguments.at(1);
+    if (folio.IsNull() || invoice.IsNull())
+        return {};
+    const SqlRowSet rows = call.Query(
+        QStringLiteral("/*GetBalanceReceipt*/SELECT T.TransactionNumber, T.Pieces, T.PriceOverwrite, T.VATValue "
+                       "FROM Transactions T INNER JOIN Invoice I ON I.BillNumber = T.InvoiceBillNumber "
+                       "WHERE T.FolioNumber = :FolioNumber AND I.PkInvoice = :PkInvoice AND T.Payment = 0 "
+                       "ORDER BY T.TransactionNumber"),
+        {{QStringLiteral("FolioNumber"), folio}, {QStringLiteral("PkInvoice"), invoice}});
+    std::vector<QList<Variant>> lines;
+    for (const QList<Variant> &row : rows.rows) {
+        const Variant price =
+            row.at(1).IsNull() || row.at(2).IsNull() ? Null() : Variant(row.at(1).ToDouble() * row.at(2).ToDouble());
+        lines.push_back({row.at(0), price, Variant(TaxOf(row.at(1), row.at(2), row.at(3)))});
+    }
+    return lines;
 }
 
 // A parameter as the caller named it, with or without its "@".
@@ -160,12 +261,20 @@ void GetNextNumber(SqliteProcedureCall &call)
 std::vector<ScalarFunction> ScalarFunctions()
 {
     return {{QStringLiteral("GetHotelSetupKeyValue"), 2, GetHotelSetupKeyValue},
-            {QStringLiteral("IsHotelInHotelList"), 2, IsHotelInHotelList}};
+            {QStringLiteral("IsHotelInHotelList"), 2, IsHotelInHotelList},
+            {QStringLiteral("GetTaxAmount"), 1, GetTaxAmount},
+            {QStringLiteral("GetFieldValueByDataType"), 3, GetFieldValueByDataType}};
 }
 
 std::vector<TableFunction> TableFunctions()
 {
-    return {{QStringLiteral("iter_intlist_to_table_No_Dummy"), 1, {{QStringLiteral("Number"), QStringLiteral("int")}},
+    return {{QStringLiteral("GetBalanceReceipt"),
+             2,
+             {{QStringLiteral("TransactionNumber"), QStringLiteral("int")},
+              {QStringLiteral("Price"), QStringLiteral("money")},
+              {QStringLiteral("Tax"), QStringLiteral("money")}},
+             GetBalanceReceipt},
+            {QStringLiteral("iter_intlist_to_table_No_Dummy"), 1, {{QStringLiteral("Number"), QStringLiteral("int")}},
              IterIntListToTable}};
 }
 

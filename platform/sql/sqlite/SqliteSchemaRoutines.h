@@ -37,6 +37,18 @@ struct Procedure {
 // dbo.IsHotelInHotelList(HotelNumber, HotelList): 1 when the hotel number is one of the
 // comma-separated items of the list (each trimmed and compared as an integer; an item that is
 // not a number never matches), else 0; 0 for a null hotel or list.
+//
+// dbo.GetTaxAmount(TransactionNumber): the VAT contained in a sale line's amount, Pieces *
+// PriceOverwrite * VATValue / (100 + VATValue) (VATValue is the percentage, the price
+// includes it), rounded to 2 decimals; 0 without a percentage, Null when no line has the
+// number.
+//
+// dbo.GetFieldValueByDataType(ObjectId, ColumnName, Value): an audit trail's value (text)
+// converted to the type of that column of the table with that object id (syscolumns):
+// integer and bit types to an integer, decimal, money and float types to a number, date
+// types to a date, any other type (and a column not found) the text unchanged. Null or an
+// empty text gives Null; a text that does not convert fails as CONVERT fails (error 245,
+// or 241 for a date).
 std::vector<ScalarFunction> ScalarFunctions();
 
 // dbo.iter_intlist_to_table_No_Dummy(List): the comma-separated integers of the list as rows
@@ -44,6 +56,11 @@ std::vector<ScalarFunction> ScalarFunctions();
 // allowed; an empty item counts as 0 (as CONVERT(int, '') does) and a comma at the end adds
 // no item; a null or empty list gives no rows. An item that is no integer fails the
 // statement with error 245, as the server's conversion does.
+//
+// dbo.GetBalanceReceipt(FolioNumber, PkInvoice): the lines of a receipt, one row per sale
+// line (Payment 0) of the folio that stands on the receipt's bill (Transactions.
+// InvoiceBillNumber = Invoice.BillNumber), in transaction order: TransactionNumber, Price
+// (Pieces * PriceOverwrite) and Tax (as dbo.GetTaxAmount). No rows for an unknown receipt.
 std::vector<TableFunction> TableFunctions();
 
 // RegisterServiceRunning @Value, @ServiceId, @SearchKey: keeps the ids of the running

@@ -201,4 +201,58 @@ TEST_F(DatabaseRoutinesTest, RegisterServiceRunningKeepsACommaListOfServiceIds)
     EXPECT_THROW(call(true, QStringLiteral("1,2")), ESqlError);
 }
 
+TEST_F(DatabaseRoutinesTest, TheCashJournalsFunctions)
+{
+    m_connection->ExecuteDirect(QStringLiteral(
+        "CREATE TABLE [Transactions] ([TransactionNumber] int IDENTITY (1, 1) NOT NULL, [FolioNumber] int NULL, "
+        "[InvoiceBillNumber] int NULL, [Payment] tinyint NULL, [Pieces] int NULL, [PriceOverwrite] float NULL, "
+        "[VATValue] decimal(19,4) NULL, [DateStamp] datetime NULL, CONSTRAINT [PK_Transactions] PRIMARY KEY ([TransactionNumber]))"));
+    m_connection->ExecuteDirect(QStringLiteral(
+        "CREATE TABLE [Invoice] ([PkInvoice] int IDENTITY (1, 1) NOT NULL, [BillNumber] int NULL, "
+        "CONSTRAINT [PK_Invoice] PRIMARY KEY ([PkInvoice]))"));
+    m_connection->ExecuteDirect(QStringLiteral(
+        "INSERT INTO Transactions (FolioNumber, InvoiceBillNumber, Payment, Pieces, PriceOverwrite, VATValue) VALUES "
+        "(7, 100, 0, 2, 62.5, 25), (7, 100, 0, -1, 10, 25), (7, 100, 3, 1, -115, NULL), (7, NULL, 0, 1, 40, 25), "
+        "(8, 100, 0, 1, 50, NULL)"));
+    m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Invoice (BillNumber) VALUES (100), (200)"));
+
+    // The VAT within the amount: 125 * 25 / 125 = 25; -10 * 25 / 125 = -2; none without a rate.
+    EXPECT_EQ(Run(QStringLiteral("SELECT dbo.GetTaxAmount(1)")), QStringLiteral("25"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT dbo.GetTaxAmount(2)")), QStringLiteral("-2"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT dbo.GetTaxAmount(5)")), QStringLiteral("0"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT dbo.GetTaxAmount(99)")), QStringLiteral("<null>"));
+
+    // The receipt's sale lines of the folio.
+    EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM dbo.GetBalanceReceipt(7, 1) B")), QStringLiteral("2"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT SUM(B.Price) FROM dbo.GetBalanceReceipt(7, 1) B")), QStringLiteral("115"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT SUM(B.Tax) FROM dbo.GetBalanceReceipt(7, 1) B")), QStringLiteral("23"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM dbo.GetBalanceReceipt(7, 2) B")), QStringLiteral("0"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT xtype FROM sysobjects WHERE name = 'GetBalanceReceipt'")), QStringLiteral("TF"));
+
+    // Audit values as the column's type.
+    const QString convert = QStringLiteral("SELECT dbo.GetFieldValueByDataType(object_id('Transactions'), :Column, :Value)");
+    const struct {
+        const char *column;
+        const char *value;
+        const char *expected;
+    } cases[] = {
+        {"Pieces", "12", "12"},
+        {"PriceOverwrite", "12.5", "12.5"},
+        {"VATValue", "25", "25"},
+        {"Pieces", "", "<null>"},
+        {"NoSuchColumn", "abc", "abc"},
+        {"Pieces", "x1", "error 245: Conversion failed when converting the varchar value 'x1' to data type int."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(Run(convert, {{"Column", Variant(QString::fromUtf8(c.column))}, {"Value", Variant(QString::fromUtf8(c.value))}}),
+                  QString::fromUtf8(c.expected));
+    }
+    EXPECT_EQ(Run(QStringLiteral("SELECT CONVERT(VARCHAR(8), dbo.GetFieldValueByDataType(object_id('Transactions'), 'DateStamp', "
+                                 "'2026-05-04 10:00'), 112)")),
+              QStringLiteral("20260504"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT dbo.GetFieldValueByDataType(object_id('Transactions'), 'Pieces', NULL)")),
+              QStringLiteral("<null>"));
+}
+
 } // namespace
