@@ -312,6 +312,8 @@ void Translator::EmitFrom(int b, int e, QString &out)
 {
     enum class State { Source, AfterSource, Condition };
     State state = State::Source;
+    // The word before was CROSS: CROSS APPLY of a table function is its join.
+    bool afterCross = false;
     int i = b;
     while (i < e) {
         const int at = Skip(i, e);
@@ -329,9 +331,21 @@ void Translator::EmitFrom(int b, int e, QString &out)
             out += Text(i);
             if (IsWord(i, Kw::JOIN))
                 state = State::Source;
+            afterCross = IsWord(i, Kw::CROSS);
             ++i;
             continue;
         }
+        // CROSS APPLY dbo.F(arguments) A: the function's rows for each row of the sources
+        // before it, which SQLite's join of a table-valued function with arguments from the
+        // tables on its left gives.
+        if (IsWord(i, Kw::APPLY) && afterCross && IsTableFunctionCall(Skip(i + 1, e), e)) {
+            out += QStringLiteral("JOIN");
+            state = State::Source;
+            afterCross = false;
+            ++i;
+            continue;
+        }
+        afterCross = false;
         if (IsWord(i, Kw::APPLY) || IsWord(i, Kw::PIVOT) || IsWord(i, Kw::UNPIVOT))
             Unsupported(Text(i).toString().toUpper(), i);
         if (IsWord(i, Kw::ON)) {

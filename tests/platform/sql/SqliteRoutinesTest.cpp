@@ -228,6 +228,14 @@ TEST_F(DatabaseRoutinesTest, TheCashJournalsFunctions)
     EXPECT_EQ(Run(QStringLiteral("SELECT SUM(B.Tax) FROM dbo.GetBalanceReceipt(7, 1) B")), QStringLiteral("23"));
     EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM dbo.GetBalanceReceipt(7, 2) B")), QStringLiteral("0"));
     EXPECT_EQ(Run(QStringLiteral("SELECT xtype FROM sysobjects WHERE name = 'GetBalanceReceipt'")), QStringLiteral("TF"));
+    // CROSS APPLY: the lines of each receipt, its arguments taken from the rows on its left.
+    const QString apply = QStringLiteral("SELECT COUNT(*) FROM Invoice I WITH (NOLOCK) CROSS APPLY "
+                                         "dbo.GetBalanceReceipt(7, I.PkInvoice) B WHERE B.Price > 0");
+    EXPECT_EQ(Translated(apply), QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" \"I\"  CROSS JOIN "
+                                                "\"orv_function_getbalancereceipt\"(7, I.PkInvoice) \"B\" WHERE B.Price > 0"));
+    EXPECT_EQ(Run(apply), QStringLiteral("1"));
+    EXPECT_TRUE(Run(QStringLiteral("SELECT COUNT(*) FROM Invoice I OUTER APPLY dbo.GetBalanceReceipt(7, I.PkInvoice) B"))
+                    .contains(QStringLiteral("APPLY")));
 
     // Audit values as the column's type.
     const QString convert = QStringLiteral("SELECT dbo.GetFieldValueByDataType(object_id('Transactions'), :Column, :Value)");
