@@ -60,6 +60,18 @@ public:
     // An item that is no integer raises an error naming the argument, and the selection stays
     // as it was.
     void SelectForDepartment(const QString &APK_DepartmentCSV);
+    // The electronic cash journal of the period (AFromDate's day from 00:00:00.000 to
+    // AToDate's day at 23:59:59.997): one branch per kind of cash-box event, in the order 0, 1,
+    // 14, 2 to 10, 13, 11, 12 (EJournalFile leaves out 0, 1 and 14), each restricted by the
+    // lists its kind's filter names (comma-separated integer keys; empty: no restriction),
+    // ordered by cash register first (rgtCashBox) or by date. The payment lines (kinds 3, 11
+    // and 12) are those of JournalPaymentTypes. An item that is no integer, or an empty
+    // payment-type set, raises before anything changes.
+    void SelectForJournalReport(TDateTime AFromDate, TDateTime AToDate, const QString &AHotelNumberCSV,
+                                const QString &ADepartmentCSV, const QString &AUserIdNumberCSV,
+                                const QString &AWareGroupCSV, const QString &AWareCSV, TReportGroupType AGroupType,
+                                bool EJournalFile);
+
     // --- operations on the open result ----------------------------------------------------
     // Moves to the box of that key in the client data set; false when it is not there.
     bool FindById(int32_t AValue);
@@ -94,6 +106,9 @@ public:
     static QString GetCashBoxEventAbb(const QString &AValue);
     // "<abbreviation> - <text>" of the kinds in order, each distinct line once, joined by CR LF.
     static QString GetCashBoxEventListAbbTextCR_FMT();
+    // The payment types of the cash journal's payment lines (kinds 3, 11 and 12), filled by
+    // the caller for the process; the journal refuses to run while it is empty.
+    static Set<TPaymentType> &JournalPaymentTypes();
 
 };
 
