@@ -1,8 +1,8 @@
 #include "Kestrane/MaxInstance.h"
 
+#include "services/LoginSMX.h"
 #include "services/ProgramHandles.h"
 
-#include "framework/Win32CL.h"
 
 #include "platform/core/ApplicationTerminate.h"
 #include "platform/os/NamedLocks.h"
@@ -32,7 +32,7 @@ uint32_t FailureCode(int ASavedErrno, int AFallback)
 
 QString LoginTerminal()
 {
-    return TWin32CL::GetTerminal();
+    return GetLoginSMX()->Terminal();
 }
 
 TMaxInstance::TMaxInstance(TComponent *AOwner) : TComponent(AOwner)

@@ -74,6 +74,6 @@ private:
     void Failure(uint32_t AError);
 };
 
-// The terminal under which the running programs publish their handles: the session's
-// terminal (TWin32CL::GetTerminal).
+// The terminal under which the running programs publish their handles: the login's
+// (TLoginSMX::Terminal).
 QString LoginTerminal();

@@ -1,7 +1,10 @@
 #include "Kestrane/MaxInstanceDM.h"
 
+#include "services/LoginSMX.h"
 #include "services/ProgramHandles.h"
 #include "services/SystemCL.h"
+
+#include "framework/StringCL.h"
 
 #include "platform/core/Clock.h"
 #include "platform/os/ProgramMessages.h"
@@ -169,6 +172,18 @@ TEST_F(FindModuleTest, ARunningProgramGivesTrueAndItsHandle)
     EXPECT_EQ(Find(TProgramPart::ppReception), std::make_pair(true, pid));
 }
 
+TEST_F(FindModuleTest, WithoutATerminalTheHandleIsZero)
+{
+    QProcess *reception = Start("Reception");
+    ASSERT_TRUE(WaitPublished(reception));
+    TLoginInfoClass *info = GetLoginSMX()->LoginInfo();
+    const QString terminal = info->Terminal();
+    info->SetTerminal("");
+    EXPECT_EQ(Find(TProgramPart::ppReception), std::make_pair(true, int64_t{0}));
+    info->SetTerminal(terminal);
+    EXPECT_EQ(Find(TProgramPart::ppReception), std::make_pair(true, int64_t{Pid(reception)}));
+}
+
 TEST_F(FindModuleTest, AProgramWithoutIdentifierNeverCountsAsRunning)
 {
     QProcess *import = Start("Import");
@@ -235,6 +250,40 @@ TEST_F(StandinTest, ShellExecuteExGivesUpAfterItsLimitAndAnswersTrue)
     ASSERT_FALSE(start.isEmpty());
     ::kill(static_cast<pid_t>(start.value("pid").toInteger()), SIGTERM);
     EXPECT_FALSE(WaitForEvent(start.value("pid").toInteger(), "end").isEmpty());
+}
+
+TEST_F(StandinTest, ItLogsInFromTheHandOverAndLogsNoPassword)
+{
+    const QString password = "two words";
+    m_database.Execute("INSERT INTO Customer (CustomerNumber, CustomerTypeNumber, HotelNumber, LastName) "
+                       "VALUES (1001, 7, 1, 'Hotel One')");
+    m_database.Execute("INSERT INTO Departments (PK_Department, DepartmentNumber, HotelNumber, Name, UseQuickLogin, "
+                       "QuickUserChange, PinpadLogin, MarkAsDeleted, Autocharge) VALUES (3, '3', 1, 'Front', 0, 0, 0, 0, 0)");
+    const QString hash = TString::MakePasswordHash(password);
+    m_database.Execute(QStringLiteral("INSERT INTO Personel (UserIDNumber, UserIDCode, PasswordHash, UserTypeNumber, "
+                                      "UserGroup, FirstName, LastName, DateOfPassword, ActivePerson, MarkAsDeleted, "
+                                      "LanguageIDPrefered) VALUES (21, 'GRETA', '%1', 1, 4, 'Greta', 'Front', "
+                                      "GETDATE(), 1, 0, 3)")
+                           .arg(hash));
+    m_database.Execute("INSERT INTO PersonelDepartmentsXtab (UserIDNumber, FK_Department) VALUES (21, 3)");
+
+    const QStringList arguments = TLoginSMX::BuildParamArgs("GRETA", password, 3, 1, "DESK7", 0);
+    QProcess *reception = Start("Reception", QString(), arguments);
+    ASSERT_TRUE(WaitPublished(reception));
+    const QJsonObject login = WaitForEvent(Pid(reception), "login");
+    EXPECT_TRUE(login.value("signedIn").toBool()) << qPrintable(LogText());
+    EXPECT_EQ(login.value("user").toString(), "GRETA");
+    EXPECT_EQ(login.value("department").toInt(), 3);
+    EXPECT_EQ(login.value("hotel").toInt(), 1);
+    EXPECT_EQ(login.value("project").toInt(), 0);
+    EXPECT_EQ(login.value("terminal").toString(), "DESK7");
+    // It publishes under the hand-over's terminal.
+    EXPECT_EQ(ProgramHandles::ReadHandle("DESK7", "Reception"), Pid(reception));
+
+    const QString text = LogText();
+    EXPECT_FALSE(text.contains("two words"));
+    EXPECT_FALSE(text.contains(hash));
+    EXPECT_TRUE(text.contains("/Password:***"));
 }
 
 } // namespace

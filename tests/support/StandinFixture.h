@@ -6,6 +6,8 @@
 // stand-ins are started from the test program's folder, where the build links the stand-in
 // under each program name (orvanta_standin_links); whatever still runs at the end is killed.
 
+#include "services/LoginSMX.h"
+
 #include "framework/FileCL.h"
 #include "framework/SystemKL.h"
 
@@ -35,11 +37,12 @@
 class StandinFixture : public TestDatabaseFixture
 {
 public:
-    // The tables the settings service reads.
+    // The tables the settings service and the login read.
     static QStringList SettingsTables()
     {
         return {"HotelSetup", "HotelSetupValue", "HotelSetupValueXTab", "HotelSetupLog", "LogOrvanta",
-                "HotelSetup_DefaultValues", "System", "Customer", "Personel"};
+                "HotelSetup_DefaultValues", "System", "Customer", "Personel", "PersonelDepartmentsXtab",
+                "Departments", "PersonelAccess", "PersonnelLogInfo"};
     }
     // The terminal every process of the test publishes under.
     static inline const QString Terminal = QStringLiteral("STANDINDESK");
@@ -58,9 +61,13 @@ protected:
     {
         QDir().mkpath(m_dir.filePath("run"));
         QFile::setPermissions(m_dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The test process's own login works on the same terminal.
+        m_previousTerminal = GetLoginSMX()->LoginInfo()->Terminal();
+        GetLoginSMX()->LoginInfo()->SetTerminal(Terminal);
     }
     ~StandinFixture() override
     {
+        GetLoginSMX()->LoginInfo()->SetTerminal(m_previousTerminal);
         for (const auto &process : m_processes)
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
@@ -198,4 +205,5 @@ protected:
     ScopedEnv m_home;
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::map<QProcess *, qint64> m_pids;
+    QString m_previousTerminal;
 };

@@ -20,6 +20,7 @@
 #include "Kestrane/MaxInstanceDM.h"
 #include "business/SystemMX.h"
 #include "services/LoginParameters.h"
+#include "services/LoginSMX.h"
 #include "services/ProgramHandles.h"
 #include "services/Units.h"
 
@@ -129,6 +130,24 @@ int Run(QApplication &AApp, TStandinLog &ALog, TProgramPart APart, const QString
     const QString name = ProgramPartName(APart);
     const TOptions options = ReadOptions();
     const QString terminal = TerminalOf(AArguments);
+
+    // The login handed over on the command line, for the program part's area.
+    TLoginSMX *login = GetLoginSMX();
+    login->SetAppParamList(AArguments);
+    try {
+        const TLoginError error = login->LoginViaParams(TLoginSMX::ProgramPartToKestraneArea(APart));
+        const bool signedIn = login->SignedIn();
+        ALog.Event(QStringLiteral("login"),
+                   {{QStringLiteral("result"), static_cast<int>(error)},
+                    {QStringLiteral("signedIn"), signedIn},
+                    {QStringLiteral("user"), login->UserName()},
+                    {QStringLiteral("department"), signedIn ? login->PK_Department() : 0},
+                    {QStringLiteral("hotel"), signedIn ? login->HotelNumber() : 0},
+                    {QStringLiteral("project"), login->LoggedInProjectNumberPK()},
+                    {QStringLiteral("terminal"), login->Terminal()}});
+    } catch (const Exception &e) {
+        ALog.Event(QStringLiteral("login"), {{QStringLiteral("signedIn"), false}, {QStringLiteral("error"), e.Message()}});
+    }
 
     TMaxInstance slot(nullptr);
     slot.FSemName = TSystemMX::GetUniqueModuleID(APart);
