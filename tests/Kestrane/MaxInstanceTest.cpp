@@ -84,12 +84,15 @@ TEST_F(MaxInstanceTest, WithEverySlotTakenItTimesOutOnTheClockAndBringsTheTitleF
         EXPECT_EQ(TApplicationTerminate::Terminated(), autoKill);
     }
     // Both times the running program was asked to come forward.
-    WaitUntil([&] { return Log(receptionPid).size() >= 4; });
-    QStringList kinds;
-    for (const QJsonObject &line : Log(receptionPid))
-        if (line.value("event") == "message")
-            kinds << QString::number(line.value("kind").toInt());
-    EXPECT_EQ(kinds, QStringList({"1", "1"}));
+    const auto kinds = [&] {
+        QStringList answered;
+        for (const QJsonObject &line : Log(receptionPid))
+            if (line.value("event") == "message")
+                answered << QString::number(line.value("kind").toInt());
+        return answered;
+    };
+    WaitUntil([&] { return kinds().size() >= 2; });
+    EXPECT_EQ(kinds(), QStringList({"1", "1"}));
 }
 
 TEST_F(MaxInstanceTest, WithoutBringToFrontNothingIsPosted)
