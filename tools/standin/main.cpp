@@ -170,9 +170,15 @@ int Run(QApplication &AApp, TStandinLog &ALog, TProgramPart APart, const QString
     window.show();
 
     const auto publish = [&] {
-        TProgramMessageServer::Start(name);
-        InstallWindowActions(ALog);
-        ProgramHandles::PublishProgram(terminal, name, ::getpid());
+        try {
+            TProgramMessageServer::Start(name);
+            InstallWindowActions(ALog);
+            ProgramHandles::PublishProgram(terminal, name, ::getpid());
+        } catch (const Exception &e) {
+            ALog.Event(QStringLiteral("error"), {{QStringLiteral("message"), e.Message()}});
+            AApp.exit(1);
+            return;
+        }
         ALog.Event(QStringLiteral("published"), {{QStringLiteral("terminal"), terminal}});
         if (options.DieAtOnce)
             ::kill(::getpid(), SIGKILL);
