@@ -9,6 +9,7 @@
 #include "platform/core/Clock.h"
 #include "platform/os/ProgramMessages.h"
 
+#include "support/DemoDatabase.h"
 #include "support/StandinFixture.h"
 
 #include <QDir>
@@ -252,28 +253,27 @@ TEST_F(StandinTest, ShellExecuteExGivesUpAfterItsLimitAndAnswersTrue)
     EXPECT_FALSE(WaitForEvent(start.value("pid").toInteger(), "end").isEmpty());
 }
 
-TEST_F(StandinTest, ItLogsInFromTheHandOverAndLogsNoPassword)
+TEST_F(StandinTest, ItLogsInFromTheHandOverOnTheDemoDatabaseAndLogsNoPassword)
 {
-    const QString password = "two words";
-    m_database.Execute("INSERT INTO Customer (CustomerNumber, CustomerTypeNumber, HotelNumber, LastName) "
-                       "VALUES (1001, 7, 1, 'Hotel One')");
-    m_database.Execute("INSERT INTO Departments (PK_Department, DepartmentNumber, HotelNumber, Name, UseQuickLogin, "
-                       "QuickUserChange, PinpadLogin, MarkAsDeleted, Autocharge) VALUES (3, '3', 1, 'Front', 0, 0, 0, 0, 0)");
+    // The demo's ANNA, with a password that holds a blank.
+    const TDemoTestDatabase demo;
+    const QString password = "anna 2026";
     const QString hash = TString::MakePasswordHash(password);
-    m_database.Execute(QStringLiteral("INSERT INTO Personel (UserIDNumber, UserIDCode, PasswordHash, UserTypeNumber, "
-                                      "UserGroup, FirstName, LastName, DateOfPassword, ActivePerson, MarkAsDeleted, "
-                                      "LanguageIDPrefered) VALUES (21, 'GRETA', '%1', 1, 4, 'Greta', 'Front', "
-                                      "GETDATE(), 1, 0, 3)")
-                           .arg(hash));
-    m_database.Execute("INSERT INTO PersonelDepartmentsXtab (UserIDNumber, FK_Department) VALUES (21, 3)");
+    {
+        SqliteConnection connection(demo.DatabaseFile());
+        connection.Connect();
+        connection.ExecuteDirect(QStringLiteral("UPDATE Personel SET PasswordHash = '%1' WHERE UserIDCode = 'ANNA'").arg(hash));
+    }
+    const ScopedEnv deployment("ORVANTA_DEPLOYMENT_FILE", QFile::encodeName(demo.DeploymentFile()));
 
-    const QStringList arguments = TLoginSMX::BuildParamArgs("GRETA", password, 3, 1, "DESK7", 0);
-    QProcess *reception = Start("Reception", QString(), arguments);
+    const QStringList arguments = TLoginSMX::BuildParamArgs("ANNA", password, 1, 1, "DESK7", 0);
+    QProcess *reception = Start("Reception", QString(), arguments, demo.Folder());
     ASSERT_TRUE(WaitPublished(reception));
     const QJsonObject login = WaitForEvent(Pid(reception), "login");
     EXPECT_TRUE(login.value("signedIn").toBool()) << qPrintable(LogText());
-    EXPECT_EQ(login.value("user").toString(), "GRETA");
-    EXPECT_EQ(login.value("department").toInt(), 3);
+    EXPECT_EQ(login.value("result").toInt(), 0);
+    EXPECT_EQ(login.value("user").toString(), "ANNA");
+    EXPECT_EQ(login.value("department").toInt(), 1);
     EXPECT_EQ(login.value("hotel").toInt(), 1);
     EXPECT_EQ(login.value("project").toInt(), 0);
     EXPECT_EQ(login.value("terminal").toString(), "DESK7");
@@ -281,9 +281,15 @@ TEST_F(StandinTest, ItLogsInFromTheHandOverAndLogsNoPassword)
     EXPECT_EQ(ProgramHandles::ReadHandle("DESK7", "Reception"), Pid(reception));
 
     const QString text = LogText();
-    EXPECT_FALSE(text.contains("two words"));
+    EXPECT_FALSE(text.contains("anna 2026"));
     EXPECT_FALSE(text.contains(hash));
     EXPECT_TRUE(text.contains("/Password:***"));
+
+    // A wrong password signs nobody in.
+    QProcess *wrong = Start("Cashier", QString(), TLoginSMX::BuildParamArgs("ANNA", "anna", 1, 1, "DESK7", 0),
+                           demo.Folder());
+    ASSERT_TRUE(WaitPublished(wrong));
+    EXPECT_FALSE(WaitForEvent(Pid(wrong), "login").value("signedIn").toBool());
 }
 
 } // namespace
