@@ -220,7 +220,7 @@ QString TUIsetting::SectionPrefix() const
 void TUIsetting::FindDefaultUserId(const TUISettingLogin &ALogin)
 {
     const int32_t user = ALogin.LoggedIn ? ALogin.UserIDNumber : -1;
-    if (FCacheValid && user == FLoginUser && ALogin.HotelNumber == FLoginHotel)
+    if (FCacheValid && user == FLoginUser && ALogin.HotelNumber == FLoginHotel && FDefaultUserId != -1)
         return;
     TUISettingBase::FindDefaultUserId(ALogin);
     FLoginUser = user;
@@ -301,8 +301,7 @@ void TUIsetting::LoadUserSetting()
     const TUISettingLogin login = ReadLogin();
     bool loaded = false;
     if (login.LoggedIn) {
-        if (FDefaultUserId == -1)
-            FindDefaultUserId(login);
+        FindDefaultUserId(login);
         EnsureFileName(login.UserIDNumber);
         try {
             loaded = LoadTheSettings(login.UserIDNumber, TUISettingType::uistZivaIniFile);
@@ -322,7 +321,7 @@ void TUIsetting::LoadDefaults()
     const TUISettingLogin login = ReadLogin();
     bool loaded = false;
     if (!login.LoggedIn || login.UserType != TUserType::utHotel) {
-        if (FDefaultUserId == -1 && login.LoggedIn)
+        if (login.LoggedIn)
             FindDefaultUserId(login);
         EnsureFileName(login.UserIDNumber);
         try {

@@ -172,7 +172,8 @@ public:
     TPropertiesEvent OnSaveProperties;
 
 protected:
-    // Serves the cached default-settings user while the login user and hotel are unchanged.
+    // Serves the cached default-settings user while the login user (or nobody) and the hotel
+    // are unchanged; looks it up again when it is -1. Each load asks it first.
     void FindDefaultUserId(const TUISettingLogin &ALogin) override;
 
 private:

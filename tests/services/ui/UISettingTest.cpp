@@ -235,6 +235,13 @@ TEST_F(UISettingTest, DefaultsOfTheHotelsDefaultSettingsUser)
         setting->LoadDefaults();
         EXPECT_EQ(setComponents, 2);
         EXPECT_TRUE(m_form.Edit->text().isEmpty());
+
+        // The login moves to hotel 1: its default-settings user serves the next load.
+        LogIn(5, 1, TUserGroup::ugSupervisor);
+        setting->LoadDefaults();
+        EXPECT_EQ(setting->DefaultUserId(), 20);
+        EXPECT_EQ(m_form.Edit->text(), "from the hotel");
+        LogIn(5, 2, TUserGroup::ugSupervisor);
     }
     // A hotel user's default button loads nothing.
     LogIn(20, 1, TUserGroup::ugSupervisor, TUserType::utHotel);
