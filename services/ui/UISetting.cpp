@@ -1,13 +1,15 @@
 #include "services/ui/UISetting.h"
 
+#include "services/LoginSMX.h"
 #include "services/UISettingMX.h"
 #include "services/ui/CaptionButton.h"
 
-#include "business/LoginState.h"
 #include "business/PersonnelFX.h"
 #include "framework/FileCL.h"
 #include "framework/FileLog.h"
 
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/ui/Form.h"
 
 #include <QDir>
@@ -23,15 +25,22 @@ std::function<TUISettingLogin()> &LoginReader()
     return reader;
 }
 
-// The login as the login state tells it. The login service installs itself behind the login
-// state; what it alone knows (hotel, user type, the staff row) is read through it.
+// The login as the login service tells it: its picture of the login (read without the
+// sign-in dialog) and the group of the user's row in its staff list.
 TUISettingLogin ReadInstalledLogin()
 {
     TUISettingLogin login;
-    ILoginState &state = GetLoginState();
-    login.LoggedIn = state.LoginState() == TLoginState::lsLoggedIn;
-    if (login.LoggedIn)
-        login.UserIDNumber = state.UserIDNumber();
+    TLoginSMX *service = GetLoginSMX();
+    const TLoginSMX::TSnapshot snapshot = service->Snapshot();
+    login.LoggedIn = snapshot.SignedIn;
+    if (!login.LoggedIn)
+        return login;
+    login.UserIDNumber = snapshot.UserId;
+    login.HotelNumber = snapshot.HotelNumber;
+    login.UserType = snapshot.UserType;
+    TDataSet *staff = service->Staff()->Client();
+    if (staff->Locate(QStringLiteral("UserIdNumber"), Variant(snapshot.UserId)))
+        login.StaffUserGroup = static_cast<TUserGroup>(staff->FieldByName(QStringLiteral("UserGroup"))->AsInteger());
     return login;
 }
 

@@ -80,8 +80,10 @@ public:
     // Repaints the caption buttons.
     void Invalidate();
 
-    // The login as the settings read it: from the login service. A test may replace the
-    // reader (null restores it).
+    // The login as the settings read it: the login service's picture of the login (TLoginSMX,
+    // read without the sign-in dialog) and the user group of the user's row in its staff list
+    // (none when the user has no row there, as the service login has not). A test may replace
+    // the reader (null restores it).
     static TUISettingLogin ReadLogin();
     static void SetLoginReader(std::function<TUISettingLogin()> AReader);
 
