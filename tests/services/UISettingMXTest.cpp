@@ -268,6 +268,14 @@ TEST_F(UISettingMXTest, CopyingEverythingRunsTheBatchAndAnswersFalse)
 
     TService s;
     EXPECT_FALSE(s.Service->CopySetting({}, 0, QStringLiteral("4")));
+    // One query object runs its prepared batch again with other parameters.
+    TUISettingFX copier(nullptr, s.State);
+    copier.CopyDSLAll(4, QStringLiteral("6"));
+    copier.CopyDSLAll(5, QStringLiteral("7"));
+    TXState::Drop(s.State, true);
+    s.State = TXState::Get(QStringLiteral("UISettingTest"));
+    EXPECT_EQ(RowsOf(6).size(), before3.size());
+    EXPECT_EQ(RowsOf(7).size(), before3.size());
     EXPECT_FALSE(s.Service->CopySetting({TUISettingKind::uiskCashierInvoices}, 3, QString()));
 }
 
