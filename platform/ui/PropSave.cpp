@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 const QString TextKey = QStringLiteral("Text");
@@ -24,6 +26,7 @@ const QString CheckedKey = QStringLiteral("Checked");
 const QString ItemIndexKey = QStringLiteral("ItemIndex");
 const QString SizesKey = QStringLiteral("Sizes");
 const QString ColumnWidthsKey = QStringLiteral("ColumnWidths");
+const QString ColumnOrderKey = QStringLiteral("ColumnOrder");
 
 // A text in double quotes, which the file gives back without them and with its blanks.
 QString Quoted(const QString &AText)
@@ -304,10 +307,20 @@ void TPropSave::ReadPositions(const TMemIniFile &AIni) const
         QHeaderView *header = HeaderOf(view);
         if (view->objectName().isEmpty() || !header)
             continue;
-        const QList<int> widths =
-            ReadIntList(AIni, Key() + u'.' + view->objectName(), ColumnWidthsKey, header->count(), MinWidth);
+        const QString section = Key() + u'.' + view->objectName();
+        const QList<int> widths = ReadIntList(AIni, section, ColumnWidthsKey, header->count(), MinWidth);
         for (int i = 0; i < widths.size(); ++i)
             header->resizeSection(i, widths.at(i));
+        // The logical columns in visual order; only a whole permutation is taken.
+        const QList<int> order = ReadIntList(AIni, section, ColumnOrderKey, header->count(), 0);
+        QList<int> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        bool permutation = !order.isEmpty();
+        for (int i = 0; i < sorted.size() && permutation; ++i)
+            permutation = sorted.at(i) == i;
+        if (permutation)
+            for (int visual = 0; visual < order.size(); ++visual)
+                header->moveSection(header->visualIndex(order.at(visual)), visual);
     }
 }
 
@@ -320,9 +333,12 @@ void TPropSave::SavePositions(TMemIniFile &AIni) const
         const QHeaderView *header = HeaderOf(view);
         if (view->objectName().isEmpty() || !header)
             continue;
-        QList<int> widths;
-        for (int i = 0; i < header->count(); ++i)
+        QList<int> widths, order;
+        for (int i = 0; i < header->count(); ++i) {
             widths << header->sectionSize(i);
+            order << header->logicalIndex(i);
+        }
         AIni.WriteString(Key() + u'.' + view->objectName(), ColumnWidthsKey, IntList(widths));
+        AIni.WriteString(Key() + u'.' + view->objectName(), ColumnOrderKey, IntList(order));
     }
 }

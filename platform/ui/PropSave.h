@@ -60,8 +60,8 @@ enum class TPropSaveEvents { pseNone, pseOnShowClose };
 //                                       buttons, -1 for none
 // Texts are written in double quotes, so that blanks around them survive the file. With
 // ControlPositions, the form's named splitters keep "Sizes" and its named item views
-// "ColumnWidths" (the horizontal header's section sizes), comma lists in sections of their
-// own; no size is read back below MinWidth (splitters, columns) or MinHeight (vertical
+// "ColumnWidths" (the horizontal header's section sizes by logical column) and "ColumnOrder"
+// (the logical columns in visual order), comma lists in sections of their own; no size is read back below MinWidth (splitters, columns) or MinHeight (vertical
 // splitters), both 30 by default. A missing value, or one that does not fit its control (a
 // list of another length, an index out of range, a state that does not exist), leaves the
 // control as it is. The form's own position is never saved here (SaveFormPosition is kept

@@ -110,6 +110,7 @@ TEST_F(PropSaveTest, ControlStatesRoundTripThroughAFile)
     m_radioB->setChecked(true);
     m_splitter->setSizes({250, 350});
     m_table->horizontalHeader()->resizeSection(1, 140);
+    m_table->horizontalHeader()->moveSection(2, 0);
     QString readPrefix, savePrefix;
     m_propSave.OnSaveProperties = [&](TPropSaveFile &AFile, const QString &APrefix) {
         EXPECT_EQ(&AFile, &m_file);
@@ -135,6 +136,7 @@ TEST_F(PropSaveTest, ControlStatesRoundTripThroughAFile)
     m_radioA->setChecked(true);
     m_splitter->setSizes({500, 100});
     m_table->horizontalHeader()->resizeSection(1, 60);
+    m_table->horizontalHeader()->moveSection(0, 2);
 
     m_propSave.SetFileObject(&loaded);
     m_propSave.ReadProperties(QStringLiteral("Report"));
@@ -148,6 +150,8 @@ TEST_F(PropSaveTest, ControlStatesRoundTripThroughAFile)
     EXPECT_FALSE(m_radioA->isChecked());
     EXPECT_EQ(m_splitter->sizes(), sizes);
     EXPECT_EQ(m_table->horizontalHeader()->sectionSize(1), 140);
+    EXPECT_EQ(m_table->horizontalHeader()->logicalIndex(0), 2);
+    EXPECT_EQ(m_table->horizontalHeader()->logicalIndex(1), 0);
     EXPECT_TRUE(loaded.IniFile().SectionExists(QStringLiteral("FormOrders.edName")));
 }
 
@@ -180,13 +184,14 @@ TEST_F(PropSaveTest, ValuesThatDoNotFitLeaveTheControls)
     m_file.SetText(QStringLiteral(
         "this line is no setting\r\n[FormOrders.edName]\r\nOther=1\r\n[FormOrders.cbShowAll]\r\nState=7\r\n"
         "[FormOrders.rgSort]\r\nItemIndex=3\r\n[FormOrders.spMain]\r\nSizes=1,2,3\r\n"
-        "[FormOrders.tvOrders]\r\nColumnWidths=40,x,40\r\n[FormOrders.meNote]\r\nText=read\r\n[broken"));
+        "[FormOrders.tvOrders]\r\nColumnWidths=40,x,40\r\nColumnOrder=0,0,1\r\n[FormOrders.meNote]\r\nText=read\r\n[broken"));
     m_propSave.ReadProperties();
     EXPECT_EQ(m_edit->text(), "kept");
     EXPECT_TRUE(m_check->isChecked());
     EXPECT_TRUE(m_sort[1]->isChecked());
     EXPECT_EQ(m_splitter->sizes(), sizes);
     EXPECT_EQ(m_table->horizontalHeader()->sectionSize(0), column);
+    EXPECT_EQ(m_table->horizontalHeader()->logicalIndex(0), 0) << "no permutation: the order stays";
     EXPECT_EQ(m_memo->toPlainText(), "read") << "the text is read as far as it goes";
 }
 
