@@ -85,6 +85,10 @@ TUISettingBase::TUISettingBase(TComponent *AOwner, const QString &AReportName, T
 
 TUISettingBase::~TUISettingBase()
 {
+    // The buttons stay with the form; their clicks no longer reach this setting.
+    for (TCaptionButton *button : {FLoadButton.data(), FSaveButton.data(), FDefaultButton.data()})
+        if (button)
+            button->OnClick = nullptr;
     DeleteTempFile();
 }
 

@@ -313,6 +313,10 @@ TEST_F(UISettingTest, TheCaptionButtons)
         EXPECT_EQ(c.button->PLACEMENT, placement) << c.hint;
     }
     setting->Invalidate();
+    TCaptionButton *load = setting->LoadButton();
+    EXPECT_TRUE(load->OnClick);
+    setting.reset();
+    EXPECT_FALSE(load->OnClick) << "a button that outlives its setting calls nothing";
 
     // A data module gets no buttons.
     TComponent module;
