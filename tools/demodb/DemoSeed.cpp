@@ -351,6 +351,7 @@ void SeedReferenceRows(TRowWriter &AWriter, TDateTime ACreationTime, const QStri
                         {QStringLiteral("Name"), Text(box.Name)},
                         {QStringLiteral("CashRegisterMarking"), box.Marking ? Variant(Text(box.Marking)) : Null()},
                         {QStringLiteral("FK_CustomerHotel"), box.InHotel ? Variant(TDemoSeed::Hotel1) : Null()},
+                        {QStringLiteral("FK_Department"), box.InHotel ? Variant(1) : Null()},
                         {QStringLiteral("Externals"), false},
                         {QStringLiteral("MarkAsDeleted"), Null()}});
 
