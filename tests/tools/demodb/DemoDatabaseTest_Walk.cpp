@@ -1,5 +1,7 @@
 #include "tools/demodb/DemoDatabase.h"
 
+#include "business/PointOfSalesFX.h"
+
 #include "framework/BaseX.h"
 #include "framework/RDBFX_TableDef.h"
 #include "framework/StoredProcCL.h"
@@ -227,6 +229,14 @@ TEST_F(DemoDatabaseRoutines, StoredProcExistsForTheRegisteredProceduresOnly)
             continue;
         SCOPED_TRACE(routine.Name.toStdString());
         EXPECT_EQ(TStoredProcCL::StoredProcExists(TXState::GetDefaultState(), routine.Name), routine.Registered);
+    }
+    // A caller of an absent procedure gets the server's error; nothing answers in its place.
+    try {
+        TPointOfSalesFX::Inactivate({}, 1, 2);
+        ADD_FAILURE() << "InactivatePOS answered";
+    } catch (const ESqlError &e) {
+        EXPECT_EQ(e.NativeError(), 2812);
+        EXPECT_STREQ(e.what(), "Could not find stored procedure 'InactivatePOS'.");
     }
 }
 
