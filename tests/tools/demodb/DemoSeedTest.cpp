@@ -96,7 +96,7 @@ TEST_F(DemoSeedTest, SettingsSystemDateAndTheDemoMark)
         {TSetting::hsDefaultPasswordExpireAfter, 0, "30"},
         {TSetting::hsMinimumPasswordLength, 0, "6"},
         {TSetting::hsCountryCode, 0, "45"},
-        {TSetting::hsDatabaseVersionNumber, 0, "Demo 2"},
+        {TSetting::hsDatabaseVersionNumber, 0, "Demo 3"},
         {TSetting::hsEMail, 0, "reservations@hotel.example.com"},
         {TSetting::hsHost, 0, "localhost"},
         {TSetting::hsUserId, 0, ""},
