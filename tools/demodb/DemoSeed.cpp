@@ -2,6 +2,7 @@
 
 #include "business/CardTypeFX.h"
 #include "business/CardTypeXTabFX.h"
+#include "business/CashBoxFX.h"
 #include "business/HotelSetupTX.h"
 #include "business/LoginCardMX.h"
 #include "business/LoginState.h"
@@ -520,6 +521,7 @@ void TDemoSeed::ReleaseShared()
     CardTypeFX::FShared.reset();
     CardTypeXTabFX::FShared.reset();
     ProjectCodesFX::FSharedProjectCode.reset();
+    CashBoxFX::FShared.reset();
     for (const char *name : {"TPersonnelFX_Shared", "TDepartmentFX_Shared", "TTerminalFX_Shared"})
         delete GetNexus()->FindComponent(QString::fromLatin1(name));
 }

@@ -45,7 +45,8 @@ public:
 
     // Writes the rows. ACreationTime gives the system date; ATerminal names the first terminal.
     static void Seed(TDateTime ACreationTime, const QString &ATerminal, const TDemoData &AData);
-    // Frees the shared instances the seed's operations made (card kinds and their links,
-    // projects, staff, departments, terminals), so that none outlives the states it reads.
+    // Frees the shared instances the seed's operations made, and those that read the seed's
+    // rows (card kinds and their links, projects, cash boxes, staff, departments,
+    // terminals), so that none outlives the states it reads.
     static void ReleaseShared();
 };

@@ -5,6 +5,7 @@
 #include "services/HotelSetupMX.h"
 
 #include "business/CardTypeFX.h"
+#include "business/CashBoxFX.h"
 #include "business/DepartmentFX.h"
 #include "business/HotelSetupFX.h"
 #include "business/HotelSetupTX.h"
@@ -185,6 +186,19 @@ TEST_F(DemoSeedTest, TimeRegistrationTerminalsCashBoxesAndTheErrorLog)
                      "JOIN Terminals t ON t.TerminalNumber = x.FkTerminal WHERE t.Name = 'DEMO-FRONT'"),
               QStringList{"Front desk"});
     EXPECT_EQ(Column("SELECT Name FROM CashBox WHERE CashRegisterMarking IS NULL AND FK_CustomerHotel IS NULL"), QStringList{"System"});
+    // As the login finds the cash box: the seed's terminal's box in hotel 1, else the user's
+    // box in the department; the system's box by its name.
+    EXPECT_EQ(TCashBoxFX::GetSystemId(), 1);
+    TCashboxTerminalXTabFX terminalBoxes;
+    terminalBoxes.SelectWithCashboxInfo();
+    terminalBoxes.SetAsInteger("FkTerminal", 1);
+    terminalBoxes.SetAsInteger("FK_CustomerHotel", TDemoSeed::Hotel1);
+    EXPECT_EQ(Values(terminalBoxes, "Name"), QStringList{"Front desk"});
+    TCashBoxPersonelXTabFX userBoxes;
+    userBoxes.SelectWithCashboxInfo();
+    userBoxes.SetAsInteger("FK_Personel", 1);
+    userBoxes.SetAsInteger("FK_Department", 1);
+    EXPECT_EQ(Values(userBoxes, "Name"), QStringList{"Anna's box"});
 
     // Six error-log rows in all three states.
     TErrorLogFX errors;
