@@ -3,11 +3,16 @@
 #include "services/ErrorReport.h"
 #include "services/NotificationSMX.h"
 
+#include "business/CardFX.h"
+#include "business/CardTypeFX.h"
+#include "business/CardXTabFX.h"
 #include "business/CustomerFX.h"
 #include "business/DepartmentFX.h"
 #include "business/HotelSMX.h"
 #include "business/HotelSetupTX.h"
 #include "business/PersonnelFX.h"
+#include "business/ProjectCodesFX.h"
+#include "business/TerminalFX.h"
 
 #include "framework/Context.h"
 #include "framework/CurrentModuleCL.h"
@@ -223,8 +228,12 @@ void TLoginSMX::Clear(bool ADoNotify)
 
 void TLoginSMX::SetLoginState(TLoginState AState)
 {
-    std::lock_guard lock(FCriticalSection);
-    FLoginState.store(AState);
+    {
+        std::lock_guard lock(FCriticalSection);
+        FLoginState.store(AState);
+    }
+    if (AState == TLoginState::lsLoggedIn)
+        StoreLastLogin();
 }
 
 void TLoginSMX::Logout(bool, bool ADoNotify)
@@ -434,19 +443,27 @@ bool TLoginSMX::IsQuorvaneLogin()
     return SignedIn() && IsMasterLogin();
 }
 
+bool TLoginSMX::TerminalIsTablet()
+{
+    return TTerminalFX::Shared()->IsTablet(Terminal());
+}
+
 bool TLoginSMX::QuickLogin()
 {
-    return Department()->QuickLogin(false);
+    const bool tablet = TerminalIsTablet();
+    return Department()->QuickLogin(tablet);
 }
 
 bool TLoginSMX::QuickUserChange()
 {
-    return Department()->QuickUserChange(false);
+    const bool tablet = TerminalIsTablet();
+    return Department()->QuickUserChange(tablet);
 }
 
 bool TLoginSMX::QuickUserChangeKestrane()
 {
-    return Department()->QuickUserChangeKestrane(false);
+    const bool tablet = TerminalIsTablet();
+    return Department()->QuickUserChangeKestrane(tablet);
 }
 
 bool TLoginSMX::ForceUponOperator()
@@ -550,10 +567,11 @@ bool TLoginSMX::PasswordExpired(const TStaffRow &ARow, bool AUpdate)
 
 bool TLoginSMX::DepartmentAllowsQuickBoth(int32_t APK_Department)
 {
+    const bool tablet = TerminalIsTablet();
     TDepartmentFX *departments = TDepartmentFX::Shared();
     if (!departments->FindPKDepartmentNumber(APK_Department))
         return false;
-    return departments->QuickLogin(false) && departments->QuickUserChange(false);
+    return departments->QuickLogin(tablet) && departments->QuickUserChange(tablet);
 }
 
 // The typed password against the row's password and PIN hashes. A row without a PIN accepts
@@ -789,6 +807,26 @@ TLoginError TLoginSMX::Login(TKestraneAreaFunctions AModule, const QString &AUse
     return TLoginError::erNone;
 }
 
+TLoginError TLoginSMX::LoginViaCard(TKestraneAreaFunctions AModule, const QString &ALoginCardCode)
+{
+    TLoginError result = TLoginError::erInvalidLogin;
+    QString password;
+    QString userName;
+    int32_t department = -1;
+    int32_t hotel = -1;
+    if (SignedIn())
+        GetCurrentLoginInfo(password, userName, department, hotel, false);
+    else
+        GetLastLoginInfo(password, userName, department, hotel, false);
+    int32_t card = 0;
+    QString code;
+    QString hash;
+    if (TCardFX::CardExist(ALoginCardCode, card)
+        && TPersonnelCardXTabFX::GetUserInfoFromCard(card, TCardType::ctLogin, code, hash))
+        result = Login(AModule, code, hash, department, hotel, 0, false);
+    return result;
+}
+
 TLoginError TLoginSMX::SystemLogin(TUserType AUserType, int32_t AHotelNumber)
 {
     if (AUserType == TUserType::utOrdinary)
@@ -892,9 +930,10 @@ bool TLoginSMX::ChangePassword(TXState AState, const QString &ANewPassword)
 QString TLoginSMX::GetUserNameFromPassword(TKestraneAreaFunctions, const QString &AUserIDCode,
                                            const QString &APassword, int32_t APK_Department, int32_t)
 {
+    const bool tablet = TerminalIsTablet();
     TDepartmentFX *departments = TDepartmentFX::Shared();
-    if (departments->FindPKDepartmentNumber(APK_Department) && departments->QuickUserChange(false)
-        && !departments->QuickLogin(false)) {
+    if (departments->FindPKDepartmentNumber(APK_Department) && departments->QuickUserChange(tablet)
+        && !departments->QuickLogin(tablet)) {
         const std::optional<TMasterLogin> master = Master();
         if (master && QString::compare(APassword, master->Password, Qt::CaseInsensitive) == 0)
             return master->UserName;
@@ -995,6 +1034,11 @@ QString TLoginSMX::GetSystemInfoText()
 void TLoginSMX::SetLoggedInProjectNumberPK(int32_t Value)
 {
     FLoggedProjectNumberPK = Value;
+    if (Value > 0) {
+        TProjectCodesFX *projects = TProjectCodesFX::SharedProjectCode();
+        if (projects->Find(Value))
+            FLoggedInProjectColor = static_cast<uint32_t>(projects->Properties()->Color());
+    }
 }
 
 void TLoginSMX::SetWifiPinpadIsAvailable(bool Value)

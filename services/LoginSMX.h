@@ -265,11 +265,13 @@ public:
     TDepartmentFX *DepartmentOld();
     QString Terminal();
     QString TerminalServer();
+    // The terminal's IsTablet in the shared terminal list; false for a terminal not in it.
+    bool TerminalIsTablet();
     bool NoPicture();
     bool WebUpdate();
     bool IsMasterLogin();
     bool IsQuorvaneLogin();
-    // The department's options.
+    // The department's options (for the terminal's kind where they differ).
     bool QuickLogin();
     bool QuickUserChange();
     bool QuickUserChangeKestrane();
@@ -329,6 +331,10 @@ public:
     void Logout(bool isChangingUser, bool ADoNotify);
     // alNoAccess while nobody is signed in; else the signed-in user's right.
     TAccessLevel HasAccess(TKestraneAreaFunctions AArea, int32_t AFunction);
+    // Logs in the user whose login card this is, with the card's stored hash as password, in
+    // the department and hotel of the current login (while nobody is signed in, of the last
+    // one); erInvalidLogin, without a notification, for a card that is no login card.
+    TLoginError LoginViaCard(TKestraneAreaFunctions AModule, const QString &ALoginCardCode);
     // The first active user of the type, on the launcher's road; utOrdinary gives
     // erInvalidLogin. Raises (naming the setting) when the service login's password is needed
     // and not configured.
@@ -401,8 +407,9 @@ public:
     static void GetLastLoginInfo(QString &APassword, QString &AUserName, int32_t &APK_Department,
                                  int32_t &AHotelNumber, bool Complete);
     // Logs in from the command line: reads the switches (a Terminal switch becomes the login's
-    // terminal), completes user, password, department and hotel from the login data and calls
-    // Login. When a User, Password or Terminal switch was given, the completed name and
+    // terminal), prefills the login data from the terminal's last login when no department or
+    // no hotel was given, completes user, password, department and hotel from the login data
+    // and calls Login. When a User, Password or Terminal switch was given, the completed name and
     // password must first be the service login or match an active staff member's password or
     // PIN (an empty stored hash only in a department with quick login and quick user change);
     // otherwise nothing is logged in, the department is kept, ntLoginFailed is sent and the
@@ -469,6 +476,16 @@ private:
     bool MatchesStaffPassword(const TStaffRow &ARow, const QString &APassword, int32_t APK_Department);
     bool DepartmentAllowsQuickBoth(int32_t APK_Department);
     TStaffRow ReadStaffRow();
+    // Stores the login in the terminal's row (LastLoginInfo: "LastHotelNumber=<n>",
+    // "LastDepartment=<key>", "LastUserName=<code>" joined by CR LF), unless nobody is signed
+    // in, RegLastLoginInfo is false or the login is the service login's; applied in the
+    // reserved state SaveStateName, rolled back and passed on when it fails.
+    void StoreLastLogin();
+    // Fills an empty user name, and a department and hotel of -1, from the terminal's stored
+    // last login, or when the row has none from the registry key "Software\Orvanta\", the
+    // database's name, "\" and the terminal (read only); nothing for a terminal not in the
+    // terminal list or without a default state.
+    void PrefillFromLastLogin();
     bool CommandLineCredentialsValid(const QString &AUserName, const QString &APassword, int32_t APK_Department);
     // Reads the switches; AHotelGiven tells whether a valid Hotel switch was among them.
     static bool ExtractSwitches(TLoginInfo &LoginInfo, bool &AHotelGiven);

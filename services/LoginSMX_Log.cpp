@@ -89,21 +89,31 @@ void TLoginSMX::AddPersonnelLogInfo(TDbState *AState)
     if (!login.SignedIn || login.UserType != TUserType::utOrdinary)
         return;
     const int32_t spid = AState->SPID();
-    RunInSaveState([&](TXState ASaveState) {
-        TBaseQuery query(nullptr, ASaveState);
-        query.SQL().Add(QStringLiteral("/*TLoginSMX.AddPersonnelLogInfo*/ INSERT INTO PersonnelLogInfo (spid, pid, "
-                                       "FK_UserIdNumber, FK_CashBox, ProgramPart, TerminalName, CreateDate)"));
-        query.SQL().Add(QStringLiteral(
-            "VALUES (:spid, :pid, :FK_UserIdNumber, :FK_CashBox, :ProgramPart, :TerminalName, :CreateDate)"));
-        query.ParamByName(QStringLiteral("spid")).SetAsInteger(spid);
-        query.ParamByName(QStringLiteral("pid")).SetAsInteger(ProcessId());
-        query.ParamByName(QStringLiteral("FK_UserIdNumber")).SetAsInteger(login.UserId);
-        query.ParamByName(QStringLiteral("FK_CashBox")).SetAsInteger(login.CashDeskId);
-        query.ParamByName(QStringLiteral("ProgramPart")).SetAsInteger(static_cast<int32_t>(TCurrentModuleCL::ProgramPart()));
-        query.ParamByName(QStringLiteral("TerminalName")).SetAsString(TWin32CL::GetCompName());
-        query.ParamByName(QStringLiteral("CreateDate")).SetAsDateTime(Now());
-        query.ExecSQL();
-    });
+    const int32_t programPart = static_cast<int32_t>(TCurrentModuleCL::ProgramPart());
+    const auto insert = [spid, login, programPart] {
+        RunInSaveState([&](TXState ASaveState) {
+            TBaseQuery query(nullptr, ASaveState);
+            query.SQL().Add(QStringLiteral("/*TLoginSMX.AddPersonnelLogInfo*/ INSERT INTO PersonnelLogInfo (spid, "
+                                           "pid, FK_UserIdNumber, FK_CashBox, ProgramPart, TerminalName, CreateDate)"));
+            query.SQL().Add(QStringLiteral(
+                "VALUES (:spid, :pid, :FK_UserIdNumber, :FK_CashBox, :ProgramPart, :TerminalName, :CreateDate)"));
+            query.ParamByName(QStringLiteral("spid")).SetAsInteger(spid);
+            query.ParamByName(QStringLiteral("pid")).SetAsInteger(ProcessId());
+            query.ParamByName(QStringLiteral("FK_UserIdNumber")).SetAsInteger(login.UserId);
+            query.ParamByName(QStringLiteral("FK_CashBox")).SetAsInteger(login.CashDeskId);
+            query.ParamByName(QStringLiteral("ProgramPart")).SetAsInteger(programPart);
+            query.ParamByName(QStringLiteral("TerminalName")).SetAsString(TWin32CL::GetCompName());
+            query.ParamByName(QStringLiteral("CreateDate")).SetAsDateTime(Now());
+            query.ExecSQL();
+        });
+    };
+    // The log's reserved state is the main thread's (it also stores the last login there): a
+    // connection announced on another thread is recorded by the main thread, with the login
+    // as it was at the announcement.
+    if (TThread::IsMainThread())
+        insert();
+    else
+        TThread::Queue(nullptr, insert);
 }
 
 // --- the observer ---------------------------------------------------------------------------------------

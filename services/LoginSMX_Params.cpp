@@ -262,6 +262,8 @@ TLoginError TLoginSMX::LoginViaParams(TKestraneAreaFunctions AModule)
             std::lock_guard lock(FCriticalSection);
             FLoginInfo->SetTerminal(params.Terminal);
         }
+        if (department == 0 || hotel == -1)
+            PrefillFromLastLogin();
         FDepartmentIDForLogin = department;
         FLoginInfo->SetNoPicture(params.NoPicture);
         FLoginInfo->SetWebupdate(params.Webupdate);

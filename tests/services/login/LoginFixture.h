@@ -11,6 +11,7 @@
 #include "business/CustomerFX.h"
 #include "business/HotelSetupTX.h"
 #include "business/PersonelAccessFX.h"
+#include "business/ProjectCodesFX.h"
 
 #include "framework/Context.h"
 #include "framework/CurrentModuleCL.h"
@@ -18,6 +19,7 @@
 #include "framework/StringCL.h"
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Thread.h"
 #include "platform/sql/StatementTrace.h"
 
 #include "tests/services/RecordingLog.h"
@@ -51,6 +53,7 @@ enum : int32_t {
     DepChange = 3, // hotel 1, quick user change alone
     DepPin = 4,    // hotel 1, login by PIN
     DepOther = 5,  // hotel 2, no quick options
+    DepTablet = 6, // hotel 1, quick login and quick user change on tablets only
 };
 
 // User keys.
@@ -129,7 +132,8 @@ private:
 };
 
 inline const QStringList Tables = {"Personel", "PersonelDepartmentsXtab", "Departments", "PersonelAccess",
-                                   "Customer", "PersonnelLogInfo"};
+                                   "Customer", "PersonnelLogInfo", "Terminals", "CashBoxTerminalXTab",
+                                   "ProjectCodes", "Card", "CardType", "CardTypeXTab", "PersonnelCardXTab"};
 
 class LoginFixture : public TestDatabaseFixture
 {
@@ -155,6 +159,7 @@ protected:
 
     ~LoginFixture() override
     {
+        TThread::CheckSynchronize();
         CheckNoSecretsLeaked();
         m_journal.reset();
         FreshLogin();
@@ -177,9 +182,12 @@ protected:
         for (const QString &name :
              {QStringLiteral("TDepartmentFX_Shared"), QStringLiteral("TDepartmentFX_SharedInclDisabled"),
               TPersonelAccessFX::SharedName, QStringLiteral("TPersonnelFX_Shared"),
-              QStringLiteral("TPersonnelFX_SharedActive"), QStringLiteral("TCustomerFX_SharedHotelsLogin")})
+              QStringLiteral("TPersonnelFX_SharedActive"), QStringLiteral("TCustomerFX_SharedHotelsLogin"),
+              QStringLiteral("TTerminalFX_Shared")})
             delete GetNexus()->FindComponent(name);
         TCustomerFX::ResetSharedHotels();
+        ProjectCodesFX::TUnitController::Finalization();
+        ProjectCodesFX::TUnitController::Initialization();
     }
 
     static TLoginSMX *Login() { return GetLoginSMX(); }
@@ -192,7 +200,9 @@ protected:
         exec("INSERT INTO Departments (PK_Department, DepartmentNumber, HotelNumber, Name, UseQuickLogin, "
              "QuickUserChange, PinpadLogin, MarkAsDeleted, Autocharge) VALUES "
              "(1, '1', 1, 'Plain', 0, 0, 0, 0, 1), (2, '2', 1, 'Quick', 1, 1, 0, 0, 0), (3, '3', 1, 'Change', 0, 1, 0, 0, 0), "
-             "(4, '4', 1, 'Pin', 0, 0, 1, 0, 0), (5, '1', 2, 'Other', 0, 0, 0, 0, 0)");
+             "(4, '4', 1, 'Pin', 0, 0, 1, 0, 0), (5, '1', 2, 'Other', 0, 0, 0, 0, 0), "
+             "(6, '6', 1, 'Tablet', 0, 0, 0, 0, 0)");
+        exec("UPDATE Departments SET QuickLoginTablet = 1, QuickUserChangeTablet = 1 WHERE PK_Department = 6");
         const struct
         {
             int32_t id;
@@ -204,7 +214,7 @@ protected:
             QList<int32_t> departments;
         } users[] = {
             {UserAnna, "ANNA", "anna1", "1234", 1, 10, {DepPlain, DepQuick, DepChange, DepPin}},
-            {UserBob, "BOB", "bob1", "", 1, 10, {DepPlain, DepQuick, DepChange, DepPin, DepOther}},
+            {UserBob, "BOB", "bob1", "", 1, 10, {DepPlain, DepQuick, DepChange, DepPin, DepOther, DepTablet}},
             {UserSys, "SYS", "sys1", "", 2, 10, {DepPlain, DepQuick}},
             {UserCarl, "CARL", "carl1", "5555", 1, 10, {DepPlain, DepChange, DepPin}},
             {UserDora, "DORA", "dora1", "5555", 1, 10, {DepPlain, DepChange, DepPin}},
@@ -233,6 +243,20 @@ protected:
                          .arg(user.id)
                          .arg(department));
         }
+        // Terminals: DESK1 (this one) last used by Bob in the plain department, QUICK by Bob in
+        // the quick department, OTHER by Carl, DESK2 never, TABLET (a tablet) never.
+        exec("INSERT INTO Terminals (Name, LastLoginInfo, IsTablet) VALUES "
+             "('DESK1', 'LastHotelNumber=1\r\nLastDepartment=1\r\nLastUserName=BOB', 0), "
+             "('QUICK', 'LastHotelNumber=1\r\nLastDepartment=2\r\nLastUserName=BOB', 0), "
+             "('OTHER', 'LastHotelNumber=1\r\nLastDepartment=1\r\nLastUserName=CARL', 0), "
+             "('DESK2', NULL, 0), ('TABLET', NULL, 1)");
+        // Project 4 is coloured 255.
+        exec("INSERT INTO ProjectCodes (PK_ProjectCode, Name, Number, Color, Period) VALUES (4, 'Fair', 'P4', 255, 0)");
+        // Anna's login card "CARD-ANNA"; "CARD-BONUS" is a card of another kind.
+        exec("INSERT INTO Card (PK_Card, CardString, LogNumber) VALUES (1, 'CARD-ANNA', 0), (2, 'CARD-BONUS', 0)");
+        exec("INSERT INTO CardType (PK_CardType, Name, Type, Enabled) VALUES (1, 'Login', 4, 1), (2, 'Bonus', 2, 1)");
+        exec("INSERT INTO CardTypeXTab (FK_Card, FK_CardType) VALUES (1, 1), (2, 2)");
+        exec("INSERT INTO PersonnelCardXTab (FK_Card, UserIDNumber, LogNumberCreate) VALUES (1, 1, 0), (2, 2, 0)");
         // Fred may not use the booking area of the launcher; Gina's row cannot be read.
         exec("INSERT INTO PersonelAccess (UserIdNumber, AreaNumber, AreaFunctionNumber, Access) VALUES "
              "(7, 10, 0, 2), (8, 10, 0, 'x')");

@@ -214,6 +214,7 @@ TEST_F(LoginParamsTest, SwitchesReachTheLoginData)
     EXPECT_EQ(Login()->DepartmentIDForLogin(), DepQuick);
     EXPECT_EQ(Login()->LoginInfo()->ProjectID, 4);
     EXPECT_EQ(Login()->LoggedInProjectNumberPK(), 4);
+    EXPECT_EQ(Login()->LoggedInProjectColor(), 255u);
 
     QString password;
     QString user;

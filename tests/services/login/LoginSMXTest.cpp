@@ -228,6 +228,37 @@ TEST_F(LoginSMXTest, EmptyPasswordLogsInOnlyInTheQuickDepartment)
     EXPECT_EQ(Login()->LoginInfo()->DepartmentId(), DepPlain);
 }
 
+TEST_F(LoginSMXTest, QuickOptionsOfTheTerminalsKind)
+{
+    EXPECT_EQ(LoginAs("BOB", "", DepTablet), E::erInvalidLogin);
+    EXPECT_FALSE(Login()->TerminalIsTablet());
+    Login()->LoginInfo()->SetTerminal("TABLET");
+    EXPECT_TRUE(Login()->TerminalIsTablet());
+    EXPECT_EQ(LoginAs("BOB", "", DepTablet), E::erNone);
+    EXPECT_TRUE(Login()->SignedIn());
+    EXPECT_TRUE(Login()->QuickLogin());
+    EXPECT_TRUE(Login()->QuickUserChange());
+    EXPECT_FALSE(Login()->QuickUserChangeKestrane());
+}
+
+TEST_F(LoginSMXTest, LoginCardLogsItsUserIn)
+{
+    ASSERT_EQ(LoginAs("BOB", "bob1"), E::erNone);
+    m_journal->Sent.clear();
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, "CARD-BONUS"), E::erInvalidLogin);
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, "NO-SUCH-CARD"), E::erInvalidLogin);
+    EXPECT_TRUE(m_journal->Sent.isEmpty());
+    EXPECT_EQ(Login()->UserIDNumber(), UserBob);
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, "CARD-ANNA"), E::erNone);
+    EXPECT_EQ(Login()->UserIDNumber(), UserAnna);
+    EXPECT_EQ(Login()->PK_Department(), DepPlain);
+
+    // Nobody signed in: the department and hotel of the last login.
+    Login()->Logout(false, false);
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, "card-anna"), E::erNone);
+    EXPECT_EQ(Login()->UserIDNumber(), UserAnna);
+}
+
 TEST_F(LoginSMXTest, ServiceLoginTakesNothingFromAnotherUsersRow)
 {
     ASSERT_EQ(LoginAs("ANNA", "anna1"), E::erNone);

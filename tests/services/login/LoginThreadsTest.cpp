@@ -4,6 +4,8 @@
 
 #include "framework/OrvantaBroadcaster.h"
 
+#include "platform/core/Thread.h"
+
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/QStringPrinter.h"
 
@@ -68,16 +70,12 @@ TEST_F(LoginThreadsTest, ConnectionsAnnouncedByAWorkerWhileTheMainThreadLogsInAn
     std::atomic<int> announced = 0;
     std::thread worker([&] {
         while (!done.load()) {
-            try {
-                OrvantaBroadcast(OrvantaMsgStateCreated, work.State());
-            } catch (const Exception &) {
-                // A lock time-out of the log's own state is the database's answer, not a race.
-            }
+            OrvantaBroadcast(OrvantaMsgStateCreated, work.State());
             ++announced;
         }
     });
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(Login()->Login(A::afExecBooking, i % 2 ? "ANNA" : "BOB", i % 2 ? "anna1" : "bob1", DepPlain, 1, 0,
+        EXPECT_EQ(Login()->Login(A::afExecBooking, i % 2 ? "ANNA" : "BOB", i % 2 ? "anna1" : "bob1", DepPlain, 1, 0,
                                  false),
                   E::erNone);
         Login()->UpdateCashDeskId(i + 1);
@@ -87,6 +85,9 @@ TEST_F(LoginThreadsTest, ConnectionsAnnouncedByAWorkerWhileTheMainThreadLogsInAn
         std::this_thread::yield();
     done = true;
     worker.join();
+    // The connections announced while an ordinary user was signed in are recorded by this
+    // thread.
+    TThread::CheckSynchronize();
     TXState::Drop(work, false);
     for (const QString &user : m_database.Column("SELECT DISTINCT FK_UserIdNumber FROM PersonnelLogInfo"))
         EXPECT_TRUE(user == "1" || user == "2") << user.toStdString();
