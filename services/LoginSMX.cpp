@@ -4,6 +4,7 @@
 #include "services/NotificationSMX.h"
 
 #include "business/CardFX.h"
+#include "business/CashBoxFX.h"
 #include "business/CardTypeFX.h"
 #include "business/CardXTabFX.h"
 #include "business/CustomerFX.h"
@@ -90,6 +91,10 @@ std::atomic<TLoginSMX *> Instance = nullptr;
 // Set while the unit's shutdown frees the login object.
 bool Finalizing = false;
 
+// The two cash-box link queries of GetCashBox, made once and freed by the unit's shutdown.
+std::unique_ptr<TCashboxTerminalXTabFX> TerminalLinks;
+std::unique_ptr<TCashBoxPersonelXTabFX> StaffLinks;
+
 const QString NotLoggedInText = QStringLiteral("Trying to read critical property %s value while not logged in.");
 
 // The service login when the deployment configures one.
@@ -143,6 +148,8 @@ TLoginSMX *FindLoginSMX()
 
 void TLoginSMX::FreeSingleton()
 {
+    TerminalLinks.reset();
+    StaffLinks.reset();
     TLoginSMX *login = Instance.load();
     if (!login)
         return;
@@ -356,6 +363,15 @@ TKestraneAreaFunctions TLoginSMX::Area()
 int32_t TLoginSMX::CashBox()
 {
     return Critical(QStringLiteral("Cashbox number"), [this] { return FLoginInfo->CashDeskId(); });
+}
+
+QString TLoginSMX::CashBoxName()
+{
+    const int32_t box = CashBox();
+    TCashBoxFX *boxes = TCashBoxFX::Shared();
+    if (!boxes->Client()->Locate(QStringLiteral("PK_CashBox"), box))
+        return QString();
+    return boxes->Client()->FieldByName(QStringLiteral("Name"))->AsString();
 }
 
 int32_t TLoginSMX::LocalGiftTokenHotelId()
@@ -980,6 +996,64 @@ bool TLoginSMX::CanUserLoginAtHotel(int32_t AHotelCustomerNumber)
         return false;
     const int32_t hotel = TCustomerFX::SharedHotels()->HotelNumberByCustomerNumber(AHotelCustomerNumber);
     return FHotelList->contains(QString::number(hotel));
+}
+
+int32_t TLoginSMX::GetCashBox()
+{
+    if (!THotelSetupTX::SettingBool(TSetting::hsFiscalPrinterSweden, 0,
+                                    {TSettingOption::shoBreakOnFirstDiffDefault}))
+        return -1;
+    TTerminalFX *terminals = TTerminalFX::Shared();
+    if (!terminals->FindName(Terminal()))
+        return -1;
+    const int32_t terminal = terminals->Client()->FieldByName(QStringLiteral("TerminalNumber"))->AsInteger();
+    const TSnapshot login = Snapshot();
+    int32_t hotelId = -1;
+    int32_t department = -1;
+    {
+        std::lock_guard lock(FCriticalSection);
+        hotelId = FLoginInfo->HotelId();
+        department = FLoginInfo->DepartmentId();
+    }
+
+    if (!TerminalLinks) {
+        TerminalLinks = std::make_unique<TCashboxTerminalXTabFX>();
+        TerminalLinks->SelectWithCashboxInfo();
+    }
+    TDataSet *links = TerminalLinks->Client();
+    links->Close();
+    TerminalLinks->SetAsInteger(QStringLiteral("FkTerminal"), terminal);
+    TerminalLinks->SetAsInteger(QStringLiteral("FK_CustomerHotel"), hotelId);
+    links->Open();
+    if (links->RecordCount() > 0)
+        return links->RecordCount() == 1 ? links->FieldByName(QStringLiteral("FkCashBox"))->AsInteger() : -1;
+
+    if (!StaffLinks) {
+        StaffLinks = std::make_unique<TCashBoxPersonelXTabFX>();
+        StaffLinks->SelectWithCashboxInfo();
+    }
+    links = StaffLinks->Client();
+    links->Close();
+    StaffLinks->SetAsInteger(QStringLiteral("FK_Personel"), login.UserId);
+    StaffLinks->SetAsInteger(QStringLiteral("FK_Department"), department);
+    links->Open();
+    const int rows = links->RecordCount();
+    if (rows == 1)
+        return links->FieldByName(QStringLiteral("FK_CashBox"))->AsInteger();
+    if (rows == 0)
+        StaffLinks.reset();
+    return -1;
+}
+
+TClientDataSet *TLoginSMX::CashBoxCD()
+{
+    if (!TerminalLinks && !StaffLinks)
+        GetCashBox();
+    if (TerminalLinks && TerminalLinks->Client()->Active() && TerminalLinks->Client()->RecordCount() > 0)
+        return TerminalLinks->Client();
+    if (StaffLinks)
+        return StaffLinks->Client();
+    return TerminalLinks ? TerminalLinks->Client() : nullptr;
 }
 
 void TLoginSMX::UpdateCashDeskId(int32_t ACashDeskId)

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 
+class TClientDataSet;
 class TDepartmentFX;
 class TPersonnelFX;
 
@@ -253,6 +254,8 @@ public:
     int32_t PreferredLanguageID();                   // "PreferredLanguageID"
     TKestraneAreaFunctions Area();                   // "Area"
     int32_t CashBox();                               // "Cashbox number"
+    // "Cashbox name": the name of the cash box CashBox in the shared cash boxes; empty for none.
+    QString CashBoxName();
     int32_t LocalGiftTokenHotelId();                 // "LocalGiftTokenHotelId"
 
     // --- plain reads ---------------------------------------------------------------------------
@@ -356,6 +359,15 @@ public:
                                     const QString &APassword, int32_t APK_Department, int32_t AHotelNumber);
     // May the signed-in user work in the hotel of that customer number.
     bool CanUserLoginAtHotel(int32_t AHotelCustomerNumber);
+    // The cash box of the login: -1 unless hsFiscalPrinterSweden is on (in any hotel) and the
+    // terminal is in the shared terminal list; then the box of the terminal's only link to a
+    // box of the login's hotel (-1 for several); without any, the box of the user's only link
+    // in the login's department (-1 for several or none). The two link queries are the unit's,
+    // made once; the staff one is freed when it finds nothing.
+    int32_t GetCashBox();
+    // The client data set of the link query GetCashBox used (the terminal's links when it has
+    // any, else the user's); GetCashBox runs first when neither query exists; null when none.
+    TClientDataSet *CashBoxCD();
     void UpdateCashDeskId(int32_t ACashDeskId);
     void SetDepartmentIDForLogin(int32_t aDepartmentID);
     int32_t DepartmentIDForLogin() const { return FDepartmentIDForLogin; }

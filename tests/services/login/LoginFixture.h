@@ -8,6 +8,7 @@
 #include "services/LoginSMX.h"
 #include "services/NotificationSMX.h"
 
+#include "business/CashBoxFX.h"
 #include "business/CustomerFX.h"
 #include "business/HotelSetupTX.h"
 #include "business/PersonelAccessFX.h"
@@ -133,7 +134,8 @@ private:
 
 inline const QStringList Tables = {"Personel", "PersonelDepartmentsXtab", "Departments", "PersonelAccess",
                                    "Customer", "PersonnelLogInfo", "Terminals", "CashBoxTerminalXTab",
-                                   "ProjectCodes", "Card", "CardType", "CardTypeXTab", "PersonnelCardXTab"};
+                                   "ProjectCodes", "Card", "CardType", "CardTypeXTab", "PersonnelCardXTab",
+                                   "CashBox", "CashBoxPersonelXTab"};
 
 class LoginFixture : public TestDatabaseFixture
 {
@@ -188,6 +190,8 @@ protected:
         TCustomerFX::ResetSharedHotels();
         ProjectCodesFX::TUnitController::Finalization();
         ProjectCodesFX::TUnitController::Initialization();
+        CashBoxFX::TUnitController::Finalization();
+        CashBoxFX::TUnitController::Initialization();
     }
 
     static TLoginSMX *Login() { return GetLoginSMX(); }
@@ -250,6 +254,13 @@ protected:
              "('QUICK', 'LastHotelNumber=1\r\nLastDepartment=2\r\nLastUserName=BOB', 0), "
              "('OTHER', 'LastHotelNumber=1\r\nLastDepartment=1\r\nLastUserName=CARL', 0), "
              "('DESK2', NULL, 0), ('TABLET', NULL, 1)");
+        // Cash boxes of hotel 1 ("System", "Front" of the plain department, "Bar" of the quick
+        // one) and of hotel 2. DESK1 has Front, QUICK Front and Bar; Bob may use Bar, Anna
+        // System and Front.
+        exec("INSERT INTO CashBox (PK_CashBox, Name, FK_CustomerHotel, FK_Department) VALUES "
+             "(1, 'System', 1001, 1), (2, 'Front', 1001, 1), (3, 'Bar', 1001, 2), (4, 'Away', 1002, 5)");
+        exec("INSERT INTO CashBoxTerminalXTab (FkCashBox, FkTerminal) VALUES (2, 1), (2, 2), (3, 2), (4, 3)");
+        exec("INSERT INTO CashBoxPersonelXTab (FK_CashBox, FK_Personel) VALUES (3, 2), (1, 1), (2, 1)");
         // Project 4 is coloured 255.
         exec("INSERT INTO ProjectCodes (PK_ProjectCode, Name, Number, Color, Period) VALUES (4, 'Fair', 'P4', 255, 0)");
         // Anna's login card "CARD-ANNA"; "CARD-BONUS" is a card of another kind.

@@ -7,6 +7,8 @@
 #include "business/PersonnelFX.h"
 
 #include "platform/core/Format.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/QStringPrinter.h"
@@ -257,6 +259,49 @@ TEST_F(LoginSMXTest, LoginCardLogsItsUserIn)
     Login()->Logout(false, false);
     EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, "card-anna"), E::erNone);
     EXPECT_EQ(Login()->UserIDNumber(), UserAnna);
+}
+
+TEST_F(LoginSMXTest, CashBoxOfTheTerminalOrOfTheUser)
+{
+    const struct
+    {
+        const char *name;
+        QString fiscal;
+        QString terminal;
+        QString user;
+        QString password;
+        int32_t department;
+        int32_t expected;
+    } cases[] = {
+        {"setting off", "0", "DESK1", "ANNA", "anna1", DepPlain, -1},
+        {"unknown terminal", "1", "NOWHERE", "ANNA", "anna1", DepPlain, -1},
+        {"one terminal link", "1", "DESK1", "ANNA", "anna1", DepPlain, 2},
+        {"two terminal links", "1", "QUICK", "ANNA", "anna1", DepPlain, -1},
+        {"one staff link", "1", "OTHER", "BOB", "bob1", DepQuick, 3},
+        {"two staff links", "1", "OTHER", "ANNA", "anna1", DepPlain, -1},
+        {"no link", "1", "OTHER", "CARL", "carl1", DepPlain, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshLogin();
+        m_settings.Values[TSetting::hsFiscalPrinterSweden] = c.fiscal;
+        Login()->LoginInfo()->SetTerminal(c.terminal);
+        ASSERT_EQ(LoginAs(c.user, c.password, c.department), E::erNone);
+        EXPECT_EQ(Login()->GetCashBox(), c.expected);
+    }
+    // The last look-up found no link at all: the terminal's links, empty, are what it used.
+    ASSERT_NE(Login()->CashBoxCD(), nullptr);
+    EXPECT_EQ(Login()->CashBoxCD()->RecordCount(), 0);
+    FreshLogin();
+    m_settings.Values[TSetting::hsFiscalPrinterSweden] = "1";
+    ASSERT_EQ(LoginAs("ANNA", "anna1"), E::erNone);
+    ASSERT_NE(Login()->CashBoxCD(), nullptr);
+    EXPECT_EQ(Login()->CashBoxCD()->FieldByName("Name")->AsString(), "Front");
+    // The box's name in the shared cash boxes.
+    Login()->UpdateCashDeskId(1);
+    EXPECT_EQ(Login()->CashBoxName(), "System");
+    Login()->UpdateCashDeskId(99);
+    EXPECT_EQ(Login()->CashBoxName(), "");
 }
 
 TEST_F(LoginSMXTest, ServiceLoginTakesNothingFromAnotherUsersRow)
