@@ -56,6 +56,7 @@ ORVANTA_DECLARE_EXCEPTION(EInOutError, Exception)
 ORVANTA_DECLARE_EXCEPTION(EOSError, Exception)
 ORVANTA_DECLARE_EXCEPTION(EInvalidOperation, Exception)
 ORVANTA_DECLARE_EXCEPTION(EInvalidArgument, Exception)
+ORVANTA_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EInvalidArgument) // "Argument out of range"
 ORVANTA_DECLARE_EXCEPTION(EInvalidPointer, Exception)
 ORVANTA_DECLARE_EXCEPTION(EIntOverflow, Exception)
 ORVANTA_DECLARE_EXCEPTION(EZeroDivide, Exception)
