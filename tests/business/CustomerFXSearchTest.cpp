@@ -303,3 +303,139 @@ TEST_F(CustomerFXSearchTest, EverySingleCriterionRunsBalanced)
         }
     }
 }
+
+// Live, deleted, anonymized and deleted-and-anonymized customers.
+TEST_F(CustomerFXSearchTest, DeletedAndAnonymizedCustomersOnlyWhenAskedFor)
+{
+    Customer(1, 1, QStringLiteral("Anna"), QStringLiteral("Live"));
+    Customer(2, 1, QStringLiteral("Anna"), QStringLiteral("Deleted"), 1, 0);
+    Customer(3, 1, QStringLiteral("Anna"), QStringLiteral("Anonymized"), 0, 1);
+    Customer(4, 1, QStringLiteral("Anna"), QStringLiteral("Both"), 1, 1);
+    Customer(5, 1, QStringLiteral("Anna"), QStringLiteral("Nulls"), -1, -1);
+    const struct
+    {
+        bool includeDeleted;
+        bool includeAnonymized;
+        QStringList found;
+    } cases[] = {
+        {false, false, {"1", "5"}},
+        {true, false, {"1", "2", "5"}},
+        {false, true, {"1", "3", "4", "5"}},
+        {true, true, {"1", "2", "3", "4", "5"}},
+    };
+    for (const auto &c : cases) {
+        TCustomerSearchCriteria criteria;
+        criteria.IncludeDeleted = c.includeDeleted;
+        criteria.IncludeAnonymized = c.includeAnonymized;
+        criteria.FirstName = QStringLiteral("anna");
+        EXPECT_EQ(Find(criteria), c.found) << c.includeDeleted << c.includeAnonymized;
+    }
+}
+
+TEST_F(CustomerFXSearchTest, PhoneBlanksSalesChannelsAndHostileTexts)
+{
+    Sql(QStringLiteral("INSERT INTO Customer (CustomerNumber, CustomerTypeNumber, LASTNAME, PHONENUMBER, CELLPHONENUMBER) "
+                       "VALUES (1, 1, 'A', '123456', NULL), (2, 1, 'B', '12 34 56', NULL), (3, 1, 'C', NULL, '123456'), "
+                       "(4, 1, 'D', NULL, '12 34 56'), (5, 1, 'E', '1234 5', '65'), (6, 7, 'Hotel', '123456', NULL), "
+                       "(7, 1, 'O''Brien', NULL, NULL), (8, 1, 'x', NULL, NULL), (9, 1, 'Ab_d', NULL, NULL), "
+                       "(10, 1, 'Abcd', NULL, NULL)"));
+    TCustomerSearchCriteria phone;
+    phone.Phone = QStringLiteral("12 34 56");
+    EXPECT_EQ(Find(phone), (QStringList{"1", "2", "3", "4", "6"}));
+    phone.MatchMode = 1;
+    EXPECT_EQ(Find(phone), (QStringList{"1", "2", "3", "4", "6"}));
+    phone.ExcludeSalesChannels = true;
+    EXPECT_EQ(Find(phone), (QStringList{"1", "2", "3", "4"}));
+
+    TCustomerSearchCriteria name;
+    name.LastName = QStringLiteral("O'Brien");
+    EXPECT_EQ(Find(name), QStringList{"7"});
+
+    name.LastName = QStringLiteral("x' OR 1=1 --");
+    TCustomerFX query;
+    query.SelectSearchResult(name, QString());
+    const QStringList lines = query.WhereSQL().ToStringList();
+    EXPECT_EQ(Found(query), QStringList());
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.last(), QStringLiteral("AND Customer.LastName LIKE 'x'' OR 1=1 --%'"));
+
+    name.LastName = QStringLiteral("%b%d");
+    EXPECT_EQ(Find(name), (QStringList{"9", "10"}));
+    name.LastName = QStringLiteral("Ab_d");
+    EXPECT_EQ(Find(name), (QStringList{"9", "10"}));
+    name.LastName = QStringLiteral("A?cd");
+    EXPECT_EQ(Find(name), (QStringList{"10"}));
+}
+
+TEST_F(CustomerFXSearchTest, ColumnsOfTheResult)
+{
+    Customer(1, 1, QStringLiteral("Anna"), QStringLiteral("Berg"));
+    Customer(2, 2, QStringLiteral("Ole"), QStringLiteral("Firma"));
+    Customer(3, 1, QString(), QStringLiteral("Solo"));
+    Customer(7, 7, QString(), QStringLiteral("Hotel A"), 0, 0, QStringLiteral("HotelNumber"), QStringLiteral("1"));
+    Sql(QStringLiteral("INSERT INTO InetCustomer (CustomerNumber, CustomerLogin, CustomerPassword) VALUES (1, 'anna', 'secret')"));
+    Sql(QStringLiteral("INSERT INTO CardType (PK_CardType, Type, Name) VALUES (1, 2, 'Member'), (2, 4, 'Other'), "
+                       "(3, 12, 'Key')"));
+    Sql(QStringLiteral("INSERT INTO Card (PK_Card, CardString, LogNumber) VALUES (1, 'C-300', 1), (2, 'C-100', 1), "
+                       "(3, 'C-200', 1), (4, 'C-050', 1)"));
+    // C-100 of type 4 does not count, C-050 is no longer linked.
+    Sql(QStringLiteral("INSERT INTO CardTypeXTab (FK_Card, FK_CardType) VALUES (1, 1), (2, 2), (3, 3), (4, 1)"));
+    Sql(QStringLiteral("INSERT INTO CustomerCardXTab (CustomerNumber, FK_Card, LogNumberCreate, LogNumberDelete) VALUES "
+                       "(1, 1, 1, NULL), (1, 2, 1, 0), (1, 3, 1, 0), (1, 4, 1, 17)"));
+    Sql(QStringLiteral("INSERT INTO GDPRApproveCustomerXTab (FK_CustomerNumber, FK_GDPRApproveId, DateApprove, DateReject, "
+                       "FK_UserIdNumberApprove, FK_UserIdNumberReject) VALUES "
+                       "(1, 1, '2026-01-05 00:00:00.000', NULL, 1, 1), (1, 2, NULL, '2026-02-01 10:00:00.000', 1, 1), "
+                       "(2, 1, '2026-03-01 00:00:00.000', '2026-02-01 00:00:00.000', 1, 1)"));
+
+    const auto row = [](TCustomerFX &AQuery, int32_t ANumber) {
+        EXPECT_TRUE(AQuery.LocateById(ANumber)) << ANumber;
+        return AQuery.ActiveDataset();
+    };
+    m_settings.Values[TSetting::hsSearchOrderOnCustomer] = QStringLiteral("0");
+    TCustomerSearchCriteria criteria;
+    {
+        TCustomerFX query;
+        query.SelectSearchResult(criteria, QString());
+        EXPECT_EQ(Found(query), (QStringList{"1", "2", "3", "7"}));
+        TDataSet *data = row(query, 1);
+        EXPECT_EQ(data->FieldByName(QStringLiteral("FullName"))->AsString(), QStringLiteral("Anna Berg"));
+        EXPECT_EQ(data->FieldByName(QStringLiteral("CardString"))->AsString(), QStringLiteral("C-200"));
+        EXPECT_EQ(data->FieldByName(QStringLiteral("InetLogin"))->AsString(), QStringLiteral("anna"));
+        EXPECT_TRUE(data->FieldByName(QStringLiteral("InetPassword"))->IsNull());
+        EXPECT_EQ(data->FieldByName(QStringLiteral("Depersonalised"))->DataType(), TFieldType::ftBoolean);
+        EXPECT_FALSE(data->FieldByName(QStringLiteral("Depersonalised"))->AsBoolean());
+        TField *action = data->FieldByName(QStringLiteral("GDPRAction"));
+        EXPECT_EQ(action->DataType(), TFieldType::ftDateTime);
+        EXPECT_EQ(action->AsDateTime(), EncodeDateTime(2026, 2, 1, 10, 0, 0, 0));
+        EXPECT_EQ(row(query, 2)->FieldByName(QStringLiteral("GDPRAction"))->AsDateTime(), EncodeDate(2026, 3, 1));
+        EXPECT_EQ(row(query, 3)->FieldByName(QStringLiteral("GDPRAction"))->AsDateTime(), EncodeDate(1900, 1, 1));
+        EXPECT_EQ(row(query, 3)->FieldByName(QStringLiteral("FullName"))->AsString(), QStringLiteral("Solo"));
+        EXPECT_FALSE(query.FieldExist(QStringLiteral("HotelName")));
+    }
+    m_settings.Values[TSetting::hsSearchOrderOnCustomer] = QStringLiteral("1");
+    {
+        TCustomerFX query;
+        query.SelectSearchResult(criteria, QString());
+        query.Open();
+        EXPECT_EQ(row(query, 1)->FieldByName(QStringLiteral("FullName"))->AsString(), QStringLiteral("Berg Anna"));
+    }
+    criteria.CustomerType = TChosenType::ctCompany;
+    {
+        TCustomerFX query;
+        query.SelectSearchResult(criteria, QString());
+        EXPECT_EQ(Found(query), QStringList{"2"});
+        EXPECT_EQ(row(query, 2)->FieldByName(QStringLiteral("FullName"))->AsString(), QStringLiteral("Firma"));
+    }
+    // A second hotel brings the hotel of the customer's first owned room.
+    Customer(8, 7, QString(), QStringLiteral("Hotel B"), 0, 0, QStringLiteral("HotelNumber"), QStringLiteral("2"));
+    Sql(QStringLiteral("INSERT INTO Rooms (RoomNumber, Number, HotelNumber, CustomerNumber) VALUES (1, 12, 2, 1)"));
+    TCustomerFX::ResetSharedHotels();
+    criteria.CustomerType = TChosenType::ctNotDefined;
+    {
+        TCustomerFX query;
+        query.SelectSearchResult(criteria, QString());
+        query.Open();
+        EXPECT_EQ(row(query, 1)->FieldByName(QStringLiteral("HotelName"))->AsString(), QStringLiteral("Hotel B"));
+        EXPECT_EQ(row(query, 1)->FieldByName(QStringLiteral("OwnerRoomNumber"))->AsInteger(), 12);
+    }
+}
