@@ -701,7 +701,8 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
                 withVariables = bindings;
                 current = &withVariables;
             }
-            RunCall(statement, withVariables, i > 0);
+            if (RunCall(statement, withVariables, i > 0, rowsDelivered ? nullptr : sink))
+                rowsDelivered = true;
             break;
         case BridgeStatement::Kind::SetLockTimeOut:
             m_lockTimeOut = statement.lockTimeOut;
@@ -855,11 +856,41 @@ Variant LiteralArgument(const QString &argument)
 
 } // namespace
 
+namespace {
+
+// Passes a procedure's rows on and remembers whether it gave any.
+class ProcedureRows : public SqlRowSink
+{
+public:
+    explicit ProcedureRows(SqlRowSink *target) : m_target(target) {}
+    void BeginRows(const std::vector<SqlColumn> &columns) override
+    {
+        m_begun = true;
+        if (m_target)
+            m_target->BeginRows(columns);
+    }
+    void Row(const QList<Variant> &values) override
+    {
+        if (m_target)
+            m_target->Row(values);
+    }
+    bool TakeCells(const TFetchedCells &cells) override { return m_target ? m_target->TakeCells(cells) : true; }
+    bool Begun() const { return m_begun; }
+
+private:
+    SqlRowSink *m_target;
+    bool m_begun = false;
+};
+
+} // namespace
+
 // EXEC of a registered procedure inside a batch: the arguments by position of the
 // procedure's declared parameters; a variable passed with OUTPUT takes the procedure's
-// value of that parameter, keeping its declared type. A procedure that is not registered
-// fails as unsupported, as having reached the server when statements ran before it.
-void SqliteConnection::RunCall(const BridgeStatement &statement, Bindings &variables, bool afterOthers)
+// value of that parameter, keeping its declared type. The procedure's rows go to `sink`
+// (the batch's result, when no statement before gave one); true when it gave rows. A
+// procedure that is not registered fails as on SQL Server with 2812, as having reached the
+// server when statements ran before it.
+bool SqliteConnection::RunCall(const BridgeStatement &statement, Bindings &variables, bool afterOthers, SqlRowSink *sink)
 {
     const SqliteProcedure procedure = SqliteProcedures::Find(statement.procedure);
     if (!procedure) {
@@ -908,7 +939,8 @@ void SqliteConnection::RunCall(const BridgeStatement &statement, Bindings &varia
             values.insert(name.toUpper(), LiteralArgument(argument));
         }
     }
-    SqliteProcedureCall call{*this, values, nullptr};
+    ProcedureRows rows(sink);
+    SqliteProcedureCall call{*this, values, &rows};
     try {
         procedure(call);
     } catch (const ESqlError &e) {
@@ -922,6 +954,7 @@ void SqliteConnection::RunCall(const BridgeStatement &statement, Bindings &varia
         Binding &variable = variables[statement.arguments[a]];
         variable.value = call.Param(declared[a].first);
     }
+    return rows.Begun();
 }
 
 void SqliteConnection::RunSavepoint(const BridgeStatement &statement)

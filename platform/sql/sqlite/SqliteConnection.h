@@ -92,7 +92,7 @@ private:
     // a transaction of its own, committed when `work` returns. When `work` raises, what it
     // did is rolled back and the exception passes on.
     void Atomically(const std::function<void()> &work);
-    void RunCall(const BridgeStatement &statement, Bindings &variables, bool afterOthers);
+    bool RunCall(const BridgeStatement &statement, Bindings &variables, bool afterOthers, SqlRowSink *sink);
     bool ConditionHolds(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings);
     // types: the bridge's column types by position; trailing: those counted from the end.
     void Fetch(sqlite3_stmt *statement, int firstStep, SqlRowSink *sink, int64_t *rows,

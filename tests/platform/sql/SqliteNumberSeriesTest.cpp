@@ -249,6 +249,16 @@ TEST_F(NumberSeriesTest, ProcedureCallsInABatch)
             call.SetParam(QStringLiteral("@Out"), Variant(call.Param(QStringLiteral("@In")).ToString() + QStringLiteral("!")));
         },
         {QStringLiteral("@In"), QStringLiteral("@Out OUTPUT")});
+    // A procedure that answers with rows: its first argument twice, joined by its second.
+    SqliteProcedures::Register(
+        QStringLiteral("TestRows"),
+        [](SqliteProcedureCall &call) {
+            call.Execute(QStringLiteral("SELECT :A + :B + :A AS Answer"),
+                         {{QStringLiteral("A"), call.Param(QStringLiteral("@First"))},
+                          {QStringLiteral("B"), call.Param(QStringLiteral("@Second"))}},
+                         call.sink);
+        },
+        {QStringLiteral("@First"), QStringLiteral("@Second")});
     const struct {
         const char *text;
         const char *expected;
@@ -267,6 +277,12 @@ TEST_F(NumberSeriesTest, ProcedureCallsInABatch)
          "error 8144: Procedure or function TestEcho has too many arguments specified."},
         {"EXEC NoSuchProcedure 1", "error 2812: Could not find stored procedure 'NoSuchProcedure'."},
         {"DECLARE @R INT EXEC dbo.InactivatePOS 1, 2", "error 2812: Could not find stored procedure 'InactivatePOS'."},
+        {"DECLARE @R VARCHAR(20) SET @R = 'y' EXEC NoSuchProcedure @R", "error 2812: Could not find stored procedure 'NoSuchProcedure'."},
+        {"EXEC TestRows :P, '-'", "x-x"},
+        {"/*T.Search*/EXEC TestRows :P,  'and'", "xandx"},
+        {"DECLARE @R VARCHAR(20) EXEC TestEcho 'a', @R OUTPUT EXEC TestRows @R, '+'", "a!+a!"},
+        {"DECLARE @R VARCHAR(20) EXEC TestRows 'a', 'b' SELECT 'later'", "aba"},
+        {"DECLARE @R VARCHAR(20) EXEC TestEcho 'a', @R OUTPUT SELECT @R EXEC TestRows 'a', 'b'", "a!"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -281,7 +297,8 @@ TEST_F(NumberSeriesTest, ProcedureCallsInABatch)
         }
         EXPECT_TRUE(got.contains(QString::fromUtf8(c.expected))) << got.toStdString();
     }
-    SqliteProcedures::Register(QStringLiteral("TestEcho"), {}, {});
+    SqliteProcedures::Unregister(QStringLiteral("TestEcho"));
+    SqliteProcedures::Unregister(QStringLiteral("TestRows"));
 }
 
 } // namespace
