@@ -121,8 +121,10 @@ void AddLinkHalf(TStrings &ASQL, const QString &AColumns, const QString &AOwnSid
 
 void TCustomerFX::SelectLinks(int32_t aCustomerNumber, TCustomerLinkType aLinkType)
 {
+    // The order of a union names a column of its result, so the number carries its name.
     const QString columns = QStringLiteral(
-        "Customer.CustomerNumber, Customer.CustomerTypeNumber, Customer.PhoneNumber, Customer.CellPhoneNumber, "
+        "Customer.CustomerNumber AS CustomerNumber, Customer.CustomerTypeNumber, Customer.PhoneNumber, "
+        "Customer.CellPhoneNumber, "
         "Customer.Title, Customer.FaxNumber, Customer.IATANumber, Customer.MemberCardNumber, Customer.FlagD, ")
         + TrimmedFullName + QStringLiteral(", MailAddresses.MailAddress ");
     SelectSQL().BeginUpdate();

@@ -325,8 +325,20 @@ void Translator::EmitSegment(size_t b, size_t e, QString &out)
     std::vector<QString> terms(1);
     std::vector<QStringView> operators;
     bool operandBefore = false;
+    // A name right after an operand is the column's alias written without AS
+    // ("(a) + (b) NUMBER"): the chain ends before it.
+    size_t aliasAt = e;
     for (size_t u = b; u < e; ++u) {
         const UnitKind kind = units[u].kind;
+        if (kind == UnitKind::Operand && operandBefore) {
+            const int first = Skip(units[u].begin, units[u].end);
+            if (Kind(first) == TokenKind::Word && Skip(first + 1, units[u].end) == units[u].end) {
+                aliasAt = u;
+                while (aliasAt > b && units[aliasAt - 1].kind == UnitKind::Trivia)
+                    --aliasAt;
+                break;
+            }
+        }
         if (kind == UnitKind::Additive && operandBefore) {
             operators.push_back(Text(Skip(units[u].begin, units[u].end)));
             terms.emplace_back();
@@ -354,6 +366,8 @@ void Translator::EmitSegment(size_t b, size_t e, QString &out)
         out += QStringView(terms[k + 1]).trimmed();
         out += u')';
     }
+    for (size_t u = aliasAt; u < e; ++u)
+        EmitUnit(units[u], out);
     if (trailingTrivia)
         EmitUnit(units[e], out);
 }

@@ -125,15 +125,18 @@ bool ReadTime(Scanner &in, Fields *f)
         f->second = in.Number(&digits);
         if (digits < 1 || digits > 2)
             return false;
-        if (in.Take(u'.') || in.Take(u':')) {
+        // After a dot the digits are a fraction of a second, after a colon milliseconds
+        // (SQL Server reads "12:5" as 5 ms and "12.5" as 500 ms).
+        const bool dot = in.Take(u'.');
+        if (dot || in.Take(u':')) {
             const int fraction = in.Number(&digits);
-            if (digits < 1)
+            if (digits < 1 || (!dot && digits > 3))
                 return false;
             int msec = fraction;
             int counted = std::min(digits, 9);
             for (; counted > 3; --counted)
                 msec /= 10;
-            for (; counted < 3; ++counted)
+            for (; dot && counted < 3; ++counted)
                 msec *= 10;
             f->msec = msec;
         }

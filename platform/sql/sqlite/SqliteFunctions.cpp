@@ -384,6 +384,11 @@ void Convert(sqlite3_context *context, int argc, sqlite3_value **argv)
     }
     int size = 0, precision = 0, scale = 0;
     const TFieldType target = SqliteValues::FieldTypeOf(type, &size, &precision, &scale);
+    // A text type without a length holds 30 characters in CONVERT and CAST.
+    if (!type.contains(u'(')
+        && (type == QLatin1String("varchar") || type == QLatin1String("nvarchar") || type == QLatin1String("char")
+            || type == QLatin1String("nchar")))
+        size = 30;
     switch (target) {
     case TFieldType::ftString:
     case TFieldType::ftWideString:

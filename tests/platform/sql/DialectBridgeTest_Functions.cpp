@@ -193,6 +193,18 @@ const std::pair<const char *, const char *> Conversions[] = {
     {"SELECT CAST('2026' AS datetime)", "2026-01-01 00:00:00.000"},
     {"SELECT CAST('10:11' AS datetime)", "1900-01-01 10:11:00.000"},
     {"SELECT CONVERT(datetime, NULL, 103)", "<null>"},
+    // digits after a colon are milliseconds, after a dot a fraction of a second
+    {"SELECT CONVERT(DATETIME, '20260301 23:59:59:997')", "2026-03-01 23:59:59.997"},
+    {"SELECT CONVERT(DATETIME, '20260301 00:00:00:000')", "2026-03-01 00:00:00.000"},
+    {"SELECT CONVERT(DATETIME, '20260301 10:11:12:5')", "2026-03-01 10:11:12.005"},
+    {"SELECT CONVERT(DATETIME, '20260301 10:11:12.5')", "2026-03-01 10:11:12.500"},
+    {"SELECT CONVERT(DATETIME, 0)", "1900-01-01 00:00:00.000"},
+    // text without a length holds 30 characters
+    {"SELECT CONVERT(VARCHAR, 'Abcdefghijklmnopqrstuvwxyz0123456789')", "Abcdefghijklmnopqrstuvwxyz0123"},
+    {"SELECT CAST('Abcdefghijklmnopqrstuvwxyz0123456789' AS VARCHAR)", "Abcdefghijklmnopqrstuvwxyz0123"},
+    {"SELECT CONVERT(NVARCHAR, 'Abcdefghijklmnopqrstuvwxyz0123456789')", "Abcdefghijklmnopqrstuvwxyz0123"},
+    {"SELECT CONVERT(VARCHAR, 1234567)", "1234567"},
+    {"SELECT CONVERT(VARCHAR, 'ab') + '|'", "ab|"},
     // a date to text
     {"SELECT CONVERT(varchar(10), Arrival, 101) FROM Stay WHERE Id = 1", "03/14/2026"},
     {"SELECT CONVERT(varchar(10), Arrival, 103) FROM Stay WHERE Id = 1", "14/03/2026"},
@@ -224,6 +236,22 @@ const std::pair<const char *, const char *> Conversions[] = {
     {"SELECT CONVERT(varchar(10), Arrival, 999) FROM Stay WHERE Id = 1",
      "error 281: 999 is not a valid style number when converting from datetime to a character string."},
 };
+
+// A + chain ends before the column's alias written without AS.
+TEST_F(FunctionsTest, PlusChainEndsBeforeAnAliasWithoutAs)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"SELECT (SELECT COUNT(*) FROM Stay) + (SELECT COUNT(*) FROM Stay WHERE Id = 1) NUMBER", "3"},
+        {"SELECT X.NUMBER FROM (SELECT (SELECT 1) + (SELECT 2) NUMBER) X", "3"},
+        {"SELECT 'a' + 'b' Joined", "ab"},
+        {"SELECT 1 + 2 AS Total", "3"},
+        {"SELECT Mail + '!' Shout FROM Stay WHERE Id = 1", "bob@example.com!"},
+    };
+    for (const auto &[input, result] : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(Run(input), QString::fromUtf8(result));
+    }
+}
 
 TEST_F(FunctionsTest, ConvertReadsAndWritesDatesInEachStyle)
 {
