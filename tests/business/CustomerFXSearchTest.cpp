@@ -1,5 +1,8 @@
 #include "business/CustomerFX.h"
+#include "business/CustomerKL.h"
 #include "business/HotelSetupTX.h"
+
+#include "platform/core/Units.h"
 
 #include "platform/core/StringList.h"
 #include "platform/sql/StatementTrace.h"
@@ -438,4 +441,35 @@ TEST_F(CustomerFXSearchTest, ColumnsOfTheResult)
         EXPECT_EQ(row(query, 1)->FieldByName(QStringLiteral("HotelName"))->AsString(), QStringLiteral("Hotel B"));
         EXPECT_EQ(row(query, 1)->FieldByName(QStringLiteral("OwnerRoomNumber"))->AsInteger(), 12);
     }
+}
+
+// Every column of the search grid but the link columns is a field of the result.
+TEST_F(CustomerFXSearchTest, EveryColumnOfTheSearchGridIsInTheResult)
+{
+    TUnitList units;
+    units.Add<CustomerKL::TUnitController>(QStringLiteral("CustomerKL"));
+    units.Initialize();
+    Customer(1, 1, QStringLiteral("Anna"), QStringLiteral("Berg"));
+    Customer(7, 7, QString(), QStringLiteral("Hotel A"), 0, 0, QStringLiteral("HotelNumber"), QStringLiteral("1"));
+    Customer(8, 7, QString(), QStringLiteral("Hotel B"), 0, 0, QStringLiteral("HotelNumber"), QStringLiteral("2"));
+    TCustomerSearchCriteria criteria;
+    criteria.ShowNotes = true;
+    criteria.ShowSalesman = true;
+    TCustomerFX query;
+    query.SelectSearchResult(criteria, QString());
+    query.Open();
+    QStringList missing;
+    int checked = 0;
+    for (const TColumnProperty &column : CustomerSearchColumns) {
+        if (column.FieldName.compare(QLatin1String("LINK"), Qt::CaseInsensitive) == 0
+            || column.FieldName == QLatin1String("LinkLevel"))
+            continue;
+        ++checked;
+        if (!query.FieldExist(column.FieldName))
+            missing << column.FieldName;
+    }
+    units.Finalize();
+    EXPECT_EQ(checked, 48);
+    EXPECT_EQ(missing, QStringList());
+    EXPECT_TRUE(query.FieldExist(QStringLiteral("HotelName")));
 }
