@@ -10,6 +10,26 @@
 
 #include <algorithm>
 
+namespace {
+
+// The balance of the parentheses of a text, literals left out.
+int Balance(const QString &AText)
+{
+    int depth = 0;
+    bool literal = false;
+    for (QChar ch : AText) {
+        if (ch == u'\'')
+            literal = !literal;
+        else if (!literal && ch == u'(')
+            ++depth;
+        else if (!literal && ch == u')')
+            --depth;
+    }
+    return depth;
+}
+
+} // namespace
+
 // Companies with contact persons, customer links both ways and family links:
 //   10 Firma A (company) with contact persons 20 Anna Berg, 21 Ole Lund, 22 (deleted) and 23
 //      (flag null); 11 Firma B (company);
@@ -229,4 +249,33 @@ TEST_F(CustomerFXLinksTest, LinkSelectionsByDirectionTypeAndOptions)
             << c.name;
         EXPECT_TRUE(Trace().Entries().isEmpty()) << c.name;
     }
+}
+
+// The batch of the link tree: the types in ascending order, the customer as its own root, and
+// itself left out of both halves unless asked for.
+TEST_F(CustomerFXLinksTest, LinkTreeBatchText)
+{
+    TCustomerFX query;
+    query.SelectLinkRecursive(30, {TCustomerLinkType::clFamilyLink, TCustomerLinkType::clCustomerLink}, false);
+    const QStringList lines = query.SelectSQL().ToStringList();
+    EXPECT_EQ(lines.first(), QStringLiteral("/*TCustomerFX.SelectLinkRecursive*/DECLARE @RootID INT"));
+    EXPECT_EQ(lines.last(), QStringLiteral("DROP TABLE #TEMP"));
+    for (const char *line : {"  WHERE LinktypeNumber IN (0,2) AND CustomerLinkNumber = 30",
+                             "  JOIN CustLink1 CTE1 ON CTE1.CustomerNumber = CL.CustomerLinkNumber",
+                             "SELECT CustomerNumber INTO #TEMP from CustLink1",
+                             "WHERE CustomerNumber NOT IN (SELECT CustomerLinkNumber FROM CustLink1)",
+                             "SELECT @RootID = CustomerNumber FROM #TEMP", "IF ISNULL(@RootID, 0) = 0",
+                             "SET @RootID = 30;", "INSERT INTO #TEMP", "VALUES (30);",
+                             "  JOIN CustLink2 CTE2 ON CL.CustomerNumber = CTE2.CustomerLinkNumber",
+                             "  AND CL2.CustomerLinkNumber <> 30", "  AND C2.CustomerNumber <> 30"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
+    EXPECT_TRUE(lines.join(u'\n').contains(
+        QStringLiteral("CASE WHEN C.CustomerNumber = 30 THEN CONVERT(BIT, 1) ELSE CONVERT(BIT, 0) END AS Selected")));
+
+    TCustomerFX with;
+    with.SelectLinkRecursive(30, {TCustomerLinkType::clContactPerson}, true);
+    const QString text = with.SelectSQL().ToStringList().join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("LinktypeNumber IN (1) AND CustomerLinkNumber = 30")));
+    EXPECT_FALSE(text.contains(QStringLiteral("<> 30")));
+    EXPECT_EQ(Balance(text), 0);
 }
