@@ -106,7 +106,9 @@ private:
         }
         if (IsDigit(c) || (c == u'.' && IsDigit(At(m_pos + 1))))
             return Number();
-        if (IsWordStart(c)) {
+        // A temporary table's name begins with "#" ("##" for a global one).
+        const bool temporary = c == u'#' && (IsWordStart(At(m_pos + 1)) || (At(m_pos + 1) == u'#' && IsWordStart(At(m_pos + 2))));
+        if (IsWordStart(c) || temporary) {
             while (m_pos < m_text.size() && IsWordPart(m_text[m_pos]))
                 ++m_pos;
             return TokenKind::Word;

@@ -55,6 +55,8 @@ struct BridgeStatement {
     QString targetTable;
     // The table functions (SqliteUserFunctions) the statement reads in FROM, by name.
     QStringList tableFunctions;
+    // The temporary table ("#name") a SELECT ... INTO creates; a batch that fails drops it.
+    QString temporaryTable;
     int lockTimeOut = 0;
     QString savepoint;
     // SaveTransaction and RollbackTransaction: true when written plainly (outside a
@@ -72,6 +74,9 @@ struct BridgeStatement {
     // of that name (see IsVariable).
     QString variable;
     QString variableType;
+    // Assign by SELECT @v = expr FROM ...: the variable takes the last row's value and keeps
+    // its value when there is no row (SET @v = takes Null then).
+    bool assignsFromRows = false;
     // Call: the procedure's name (without dbo.) and its arguments by position, each a
     // caller's parameter (":Name"), a local variable ("@NAME", upper case) or a literal in
     // the dialect's form ("12", "-1", "'text'", "NULL"); outputs marks the variables passed

@@ -220,6 +220,13 @@ private:
     // table (SQL Server's rule), written main."T" so that SQLite does not read it as the
     // expression itself.
     void TranslateWith(int i, int end);
+    void TakeSelectInto();
+    struct RecursiveMember {
+        int unionAt = -1;
+        int select = -1;
+        QString alias;
+    };
+    RecursiveMember FindRecursiveMember(const QString &AName, int nameAt, int b, int e) const;
 
     // MERGE [INTO] target [AS] T USING (SELECT expr [AS] name, ...) [AS] S ON T.a = S.a [AND ...]
     // with one WHEN NOT MATCHED [BY TARGET] THEN INSERT (columns) VALUES (...) and one WHEN
@@ -638,6 +645,12 @@ private:
     // The common table expression whose definition is being written: a dbo.-qualified
     // table of that name is the stored table.
     QString m_definedTableExpression;
+    // The temporary table of the SELECT ... INTO being written (its "#name", quoted).
+    QString m_selectInto;
+    // The variable of the SELECT @v = expr being written (upper case, with "@").
+    QString m_selectAssign;
+    // The column types of each member of the outermost compound SELECT being written.
+    std::vector<std::vector<BridgeColumnType>> m_memberColumnTypes;
     // The local variables the batch declared so far: upper-case name (with "@") and type.
     QHash<QString, QString> m_variables;
 };

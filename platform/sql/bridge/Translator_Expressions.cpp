@@ -457,7 +457,8 @@ void Translator::EmitName(int i, int e, QString &out) const
     for (size_t p = first; p < parts.size(); ++p) {
         if (p > first)
             out += u'.';
-        if (Kind(parts[p]) == TokenKind::QuotedName || Has(parts[p], SqliteKeyword))
+        // A temporary table's "#" is no name character to SQLite.
+        if (Kind(parts[p]) == TokenKind::QuotedName || Has(parts[p], SqliteKeyword) || Text(parts[p]).startsWith(u'#'))
             out += Quote(UnquotedName(parts[p]));
         else
             out += Text(parts[p]);

@@ -372,6 +372,14 @@ void Translator::TranslateDrop(int i, int end)
     const int what = Skip(i + 1, end);
     if (what < end && IsWord(what, Kw::STATISTICS))
         Unsupported(QStringLiteral("DROP STATISTICS (the embedded database keeps no statistics)"), what);
+    if (what < end && IsWord(what, Kw::TABLE)) {
+        // A temporary table of the connection.
+        const int name = Skip(what + 1, end);
+        if (name < end && Kind(name) == TokenKind::Word && Text(name).startsWith(u'#') && Skip(name + 1, end) == end) {
+            m_out += QStringLiteral("DROP TABLE temp.") + Quote(Text(name).toString());
+            return;
+        }
+    }
     if (what == end || !IsWord(what, Kw::INDEX)) {
         EmitGeneric(i, end, m_out);
         return;

@@ -12,8 +12,11 @@ void Translator::EmitSelect(int b, int e, QString &out, bool compound, bool coll
     // to the driver's rule.
     static const std::initializer_list<Kw> compounds = {Kw::UNION, Kw::EXCEPT, Kw::INTERSECT};
     if (!compound && m_hasCompound && FindTopLevel(b, e, compounds) < e) {
-        if (m_selectDepth == 0)
+        const bool outermost = m_selectDepth == 0;
+        if (outermost) {
             m_statement.columnTypes.clear();
+            m_memberColumnTypes.clear();
+        }
         int member = b;
         int members = 0;
         while (true) {
@@ -22,8 +25,25 @@ void Translator::EmitSelect(int b, int e, QString &out, bool compound, bool coll
             if (++members > 500)
                 Unsupported(QStringLiteral("a UNION of more than 500 SELECTs"), member);
             EmitSelect(member, next, out, true, true);
-            if (next == e)
+            if (next == e) {
+                // A column whose type every member gives alike (CONVERT(BIT, ...) in each) has it.
+                if (outermost && m_memberColumnTypes.size() == static_cast<size_t>(members)) {
+                    const std::vector<BridgeColumnType> &first = m_memberColumnTypes.front();
+                    for (size_t c = 0; c < first.size(); ++c) {
+                        bool alike = !first[c].type.isEmpty();
+                        for (const auto &types : m_memberColumnTypes)
+                            alike = alike && c < types.size() && types[c].type == first[c].type && types[c].column.isEmpty();
+                        m_statement.columnTypes.resize(c + 1);
+                        if (alike)
+                            m_statement.columnTypes[c] = first[c];
+                    }
+                    while (!m_statement.columnTypes.empty() && !m_statement.columnTypes.back().IsKnown())
+                        m_statement.columnTypes.pop_back();
+                }
+                if (outermost)
+                    m_memberColumnTypes.clear();
                 return;
+            }
             out += Text(next);
             member = next + 1;
             const int all = Skip(member, e);
@@ -71,6 +91,18 @@ void Translator::EmitSelect(int b, int e, QString &out, bool compound, bool coll
     const int listBegin = at;
     const int listEnd = clause;
     EmitSelectList(at, clause, out, collateColumns);
+    if (m_selectDepth == 1 && compound) {
+        // A member of the outermost compound: the types its columns have, for the compound's.
+        std::vector<BridgeColumnType> types;
+        bool star = false;
+        for (const SelectItem &item : SelectItems(listBegin, listEnd)) {
+            star = star || item.star;
+            const bool column = item.begin < item.end && IsName(item.begin) && NameEnd(item.begin, item.end) == item.end;
+            types.push_back(column || item.star ? BridgeColumnType() : TypeOf(item.begin, item.end));
+        }
+        if (!star)
+            m_memberColumnTypes.push_back(std::move(types));
+    }
     if (m_selectDepth == 1 && !compound) {
         m_statement.columnTypes.clear();
         m_statement.trailingColumnTypes.clear();
@@ -110,6 +142,17 @@ void Translator::EmitSelect(int b, int e, QString &out, bool compound, bool coll
     while (clause < e) {
         const QStringView keyword = Text(clause);
         const int bodyStart = clause + 1;
+        if (IsWord(clause, Kw::INTO) && m_selectDepth == 1 && !compound) {
+            // SELECT ... INTO #name creates a temporary table (see TakeSelectInto).
+            const int name = Skip(clause + 1, e);
+            const int after = name < e ? Skip(name + 1, e) : e;
+            if (name < e && Kind(name) == TokenKind::Word && Text(name).startsWith(u'#') && !Text(name).startsWith(u"##")
+                && (after == e || IsWord(after, Kw::FROM))) {
+                m_selectInto = Text(name).toString();
+                clause = after;
+                continue;
+            }
+        }
         if (IsAny(clause, {Kw::INTO, Kw::FOR}))
             Unsupported(QStringLiteral("SELECT ... %1").arg(keyword.toString().toUpper()), clause);
         if (IsAny(clause, compounds))
@@ -235,8 +278,21 @@ void Translator::EmitSelectList(int b, int e, QString &out, bool collate)
         first = false;
         // SELECT @v = expr assigns instead of returning a column.
         const int head = Skip(ib, ie);
-        if (head < ie && Kind(head) == TokenKind::Variable && Skip(head + 1, ie) < ie && IsSymbol(Skip(head + 1, ie), u"="))
-            Unsupported(QStringLiteral("assigning a variable in SELECT (SET %1 = ... is supported)").arg(Text(head)), head);
+        if (head < ie && Kind(head) == TokenKind::Variable && Skip(head + 1, ie) < ie && IsSymbol(Skip(head + 1, ie), u"=")) {
+            // One variable of the statement's own SELECT: its value is the column.
+            if (m_selectDepth != 1 || SplitTopLevel(b, e, u",").size() != 1)
+                Unsupported(QStringLiteral("assigning a variable in SELECT (SET %1 = ... is supported)").arg(Text(head)), head);
+            const QString key = Text(head).toString().toUpper();
+            if (!m_variables.contains(key))
+                UndeclaredVariable(head);
+            QString literal = m_variables.value(key);
+            m_selectAssign = key;
+            out += QStringLiteral(" orv_convert('") + literal.replace(u'\'', QStringLiteral("''")) + QStringLiteral("', ");
+            const int value = Skip(head + 1, ie) + 1;
+            EmitExpr(value, TrimEnd(value, ie), out);
+            out += QStringLiteral(") ");
+            continue;
+        }
         const ListItem item = AnalyseSelectItem(ib, ie, collate);
         if (item.aliasFirst) {
             EmitTrivia(ib, Skip(ib, ie), out);

@@ -113,6 +113,14 @@ int Translator::StatementEnd(int start, int end) const
         // ELSE and END outside CASE end the statement of an IF's branch.
         if (IsSymbol(i, u";") || IsWord(i, Kw::ELSE) || IsWord(i, Kw::END))
             return i;
+        // WITH name (columns) AS (...) or WITH name AS (...) begins a statement; WITH
+        // (hints) after a table does not.
+        if (IsWord(i, Kw::WITH)) {
+            const int name = Skip(i + 1, end);
+            const int after = name < end && IsName(name) && Keyword(name) == Kw::None ? Skip(name + 1, end) : end;
+            if (after < end && (IsWord(after, Kw::AS) || IsSymbol(after, u"(")))
+                return i;
+        }
         if (i == alterAction) {
             previous = i;
             i = Skip(i + 1, end);
@@ -400,6 +408,17 @@ void Translator::TranslateStatement(int i, int end)
     if (IsWord(i, Kw::SELECT)) {
         m_statement.kind = BridgeStatement::Kind::Query;
         EmitSelect(i, end, m_out);
+        TakeSelectInto();
+        if (!m_selectAssign.isEmpty()) {
+            m_statement.kind = BridgeStatement::Kind::Assign;
+            m_statement.variable = m_selectAssign;
+            m_statement.variableType = m_variables.value(m_selectAssign);
+            m_statement.assignsFromRows = true;
+            BridgeColumnType column;
+            column.type = m_statement.variableType;
+            m_statement.columnTypes = {column};
+            m_selectAssign.clear();
+        }
     } else if (IsWord(i, Kw::INSERT)) {
         TranslateInsert(i, end);
     } else if (IsWord(i, Kw::UPDATE)) {
@@ -971,28 +990,47 @@ void Translator::TranslateWith(int i, int end)
         if (at >= end || !IsName(at))
             Unsupported(QStringLiteral("this form of WITH (a common table expression needs a name)"), at);
         const QString name = UnquotedName(at);
+        const int nameAt = at;
         m_out += u' ' + Quote(name);
         at = Skip(at + 1, end);
+        QStringList columns;
         if (at < end && IsSymbol(at, u"(")) {
-            QStringList columns;
             for (const auto &[b, e] : SplitTopLevel(at + 1, GroupEnd(at) - 1, u",")) {
                 const int column = Skip(b, e);
                 if (column >= e || !IsName(column) || Skip(column + 1, e) != e)
                     Unsupported(QStringLiteral("this form of WITH (its columns must be names)"), column);
                 columns << Quote(UnquotedName(column));
             }
-            m_out += QStringLiteral(" (") + columns.join(u',') + u')';
             at = Skip(GroupEnd(at), end);
         }
         const int open = at < end && IsWord(at, Kw::AS) ? Skip(at + 1, end) : end;
         const int select = open < end && IsSymbol(open, u"(") ? Skip(open + 1, GroupEnd(open) - 1) : end;
         if (select >= end || !IsWord(select, Kw::SELECT))
             Unsupported(QStringLiteral("this form of WITH (name AS (SELECT ...) is supported)"), at);
+        const RecursiveMember recursive = FindRecursiveMember(name, nameAt, open + 1, GroupEnd(open) - 1);
+        if (recursive.unionAt >= 0) {
+            if (columns.isEmpty())
+                Unsupported(QStringLiteral("a recursive common table expression without its column list"), nameAt);
+            // The level of each row comes first: SQL Server stops after 100 levels.
+            columns.prepend(QStringLiteral("orv_level"));
+        }
+        if (!columns.isEmpty())
+            m_out += QStringLiteral(" (") + columns.join(u',') + u')';
         m_out += QStringLiteral(" AS (");
         m_definedTableExpression = name;
         ++m_selectDepth;
         try {
-            EmitSelect(open + 1, GroupEnd(open) - 1, m_out, false, true);
+            if (recursive.unionAt >= 0) {
+                m_out += QStringLiteral("SELECT 0, * FROM (");
+                EmitSelect(open + 1, recursive.unionAt, m_out, false, true);
+                m_out += QStringLiteral(") UNION ALL ");
+                QString member;
+                EmitSelect(recursive.select, GroupEnd(open) - 1, member, true, true);
+                m_out += member.left(6) + QStringLiteral(" orv_recursion_level(") + Quote(recursive.alias)
+                         + QStringLiteral(".orv_level + 1),") + member.mid(6);
+            } else {
+                EmitSelect(open + 1, GroupEnd(open) - 1, m_out, false, true);
+            }
         } catch (...) {
             --m_selectDepth;
             m_definedTableExpression.clear();
@@ -1013,6 +1051,56 @@ void Translator::TranslateWith(int i, int end)
         Unsupported(QStringLiteral("WITH without a SELECT after it"), at);
     m_out += u' ';
     EmitSelect(at, end, m_out);
+    TakeSelectInto();
+}
+
+// The recursive member of a common table expression's definition [b, e): a definition
+// that reads its own name is an anchor, UNION ALL and one recursive member whose FROM reads
+// the expression once (under an alias or its name). unionAt is -1 for a definition that is
+// not recursive.
+Translator::RecursiveMember Translator::FindRecursiveMember(const QString &AName, int nameAt, int b, int e) const
+{
+    RecursiveMember member;
+    int self = -1;
+    // A name next to a dot is a qualifier or the stored table (dbo.Name), not the expression.
+    for (int t = b; t < e; ++t)
+        if ((Kind(t) == TokenKind::Word || Kind(t) == TokenKind::QuotedName) && UnquotedName(t).compare(AName, Qt::CaseInsensitive) == 0
+            && !(t > b && IsSymbol(t - 1, u".")) && !(t + 1 < e && IsSymbol(t + 1, u"."))) {
+            self = t;
+            break;
+        }
+    if (self < 0)
+        return member;
+    const int unionAt = FindTopLevel(b, e, {Kw::UNION});
+    const int all = unionAt < e ? Skip(unionAt + 1, e) : e;
+    if (unionAt >= e || all >= e || !IsWord(all, Kw::ALL) || self < all
+        || FindTopLevel(all + 1, e, {Kw::UNION, Kw::EXCEPT, Kw::INTERSECT}) < e)
+        Unsupported(QStringLiteral("this recursive common table expression (anchor UNION ALL one recursive member is "
+                                   "supported)"),
+                    nameAt);
+    member.unionAt = unionAt;
+    member.select = Skip(all + 1, e);
+    const int next = Skip(self + 1, e);
+    int alias = next < e && IsWord(next, Kw::AS) ? Skip(next + 1, e) : next;
+    member.alias = alias < e && IsName(alias) && Keyword(alias) == Kw::None ? UnquotedName(alias) : AName;
+    const int distinct = Skip(member.select + 1, e);
+    if (!IsWord(member.select, Kw::SELECT) || IsAny(distinct, {Kw::DISTINCT, Kw::TOP, Kw::ALL}))
+        Unsupported(QStringLiteral("this recursive member of a common table expression"), member.select);
+    return member;
+}
+
+// SELECT ... INTO #name: the query becomes the creation of the temporary table (one set per
+// connection, as on SQL Server).
+void Translator::TakeSelectInto()
+{
+    if (m_selectInto.isEmpty())
+        return;
+    m_out = QStringLiteral("CREATE TEMP TABLE ") + Quote(m_selectInto) + QStringLiteral(" AS ") + m_out;
+    m_statement.kind = BridgeStatement::Kind::Command;
+    m_statement.temporaryTable = m_selectInto;
+    m_statement.columnTypes.clear();
+    m_statement.trailingColumnTypes.clear();
+    m_selectInto.clear();
 }
 
 } // namespace Bridge

@@ -1,5 +1,8 @@
 #include "platform/sql/sqlite/SqliteConnection.h"
 
+#include <QScopeGuard>
+#include <exception>
+
 #include "platform/core/Clock.h"
 #include "platform/sql/ParameterValues.h"
 #include "platform/sql/bridge/DialectBridge.h"
@@ -667,11 +670,32 @@ SqlProcedureParameters SqliteConnection::ProcedureParameters(const QString &name
     return SqliteProcedures::Declared(WithoutDboPrefix(name));
 }
 
+// The caller's parameters, and once the batch assigns a local variable, its value too, reach
+// the statements of the batch one after the other. The temporary tables the batch made are
+// dropped when it fails, so the next call on the connection finds none left behind.
 void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_stmt *> &prepared,
                            const Bindings &bindings, SqlRowSink *sink, int64_t *rowsAffected)
 {
+    QStringList temporaryTables;
+    try {
+        RunStatements(translation, prepared, bindings, sink, rowsAffected, temporaryTables);
+    } catch (...) {
+        for (const QString &table : std::as_const(temporaryTables)) {
+            try {
+                ExecInternal(QStringLiteral("DROP TABLE IF EXISTS temp.\"%1\"").arg(QString(table).replace(u'"', QStringLiteral("\"\""))));
+            } catch (...) {
+                // The connection is gone: its temporary tables went with it.
+            }
+        }
+        throw;
+    }
+}
+
+void SqliteConnection::RunStatements(const Translation &translation, std::vector<sqlite3_stmt *> &prepared,
+                                     const Bindings &bindings, SqlRowSink *sink, int64_t *rowsAffected,
+                                     QStringList &temporaryTables)
+{
     bool rowsDelivered = false;
-    // The caller's parameters, and once the batch assigns a local variable, its value too.
     const Bindings *current = &bindings;
     Bindings withVariables;
     const auto runAt = [&](size_t &i) {
@@ -686,12 +710,21 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
             int size = 0, precision = 0, scale = 0;
             variable.type = SqliteValues::FieldTypeOf(statement.variableType, &size, &precision, &scale);
             variable.value = Null();
+            if (statement.assignsFromRows) {
+                // SELECT @v = ...: without a row the variable keeps its value.
+                const auto held = withVariables.constFind(statement.variable);
+                if (held != withVariables.constEnd())
+                    variable.value = held->value;
+            }
             if (!statement.sql.isEmpty()) {
                 SqlRowSet value;
                 int64_t rows = 0;
                 RunOne(statement, prepared[i], *current, &value, &rows);
-                if (!value.rows.empty() && !value.rows.front().isEmpty())
-                    variable.value = value.rows.front().front();
+                const auto &row = statement.assignsFromRows && !value.rows.empty() ? value.rows.back()
+                                                                                  : (value.rows.empty() ? QList<Variant>()
+                                                                                                        : value.rows.front());
+                if (!row.isEmpty())
+                    variable.value = row.front();
             }
             withVariables.insert(statement.variable, variable);
             break;
@@ -729,6 +762,8 @@ void SqliteConnection::Run(const Translation &translation, std::vector<sqlite3_s
             rowsDelivered = true;
             break;
         case BridgeStatement::Kind::Command:
+            if (!statement.temporaryTable.isEmpty())
+                temporaryTables << statement.temporaryTable;
             RunOne(statement, prepared[i], *current, nullptr, rowsAffected);
             break;
         }

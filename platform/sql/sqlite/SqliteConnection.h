@@ -85,6 +85,8 @@ private:
                    const QStringList &markedSecret = {});
     void Run(const Translation &translation, std::vector<sqlite3_stmt *> &prepared, const Bindings &bindings,
              SqlRowSink *sink, int64_t *rowsAffected);
+    void RunStatements(const Translation &translation, std::vector<sqlite3_stmt *> &prepared, const Bindings &bindings,
+                       SqlRowSink *sink, int64_t *rowsAffected, QStringList &temporaryTables);
     void RunOne(const BridgeStatement &statement, sqlite3_stmt *&prepared, const Bindings &bindings,
                 SqlRowSink *sink, int64_t *rowsAffected);
     void RunSavepoint(const BridgeStatement &statement);

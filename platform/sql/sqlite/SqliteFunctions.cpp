@@ -373,6 +373,20 @@ bool TextToDate(sqlite3_context *context, const QString &text, int style, TField
     return false;
 }
 
+// orv_recursion_level(n): n, the level of a row of a recursive common table expression;
+// beyond 100 levels SQL Server's error 530.
+void RecursionLevel(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const int64_t level = sqlite3_value_int64(argv[0]);
+    if (level > 100) {
+        Fail(context, 530, "42000",
+             QStringLiteral("The statement terminated. The maximum recursion 100 has been exhausted before statement "
+                            "completion."));
+        return;
+    }
+    sqlite3_result_int64(context, level);
+}
+
 void Convert(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     const QString type = Text(argv[0]);
@@ -775,6 +789,7 @@ void Register(sqlite3 *db, SqliteSession *session)
         {"len", 1, Len, true},
         {"charindex", 2, CharIndex, true},
         {"charindex", 3, CharIndex, true},
+        {"orv_recursion_level", 1, RecursionLevel, false},
         {"orv_convert", 2, Convert, true},
         {"orv_convert", 3, Convert, true},
         {"dateadd", 3, DateAdd, true},

@@ -345,7 +345,6 @@ TEST_F(DialectBridgeTest, UnknownConstructsFailNamingThem)
         {"SELECT @@fetch_status", "the system variable @@fetch_status"},
         {"SELECT Name FROM Customer OPTION (MAXDOP 1)", "this OPTION clause"},
         {"SELECT 'unterminated", "unterminated string"},
-        {"SELECT Name FROM #Temp", "unexpected character"},
         {"SELECT TOP 1 Name FROM Customer UNION SELECT Name FROM Customer", "TOP in a UNION"},
         {"CREATE TABLE X (Id int IDENTITY(100,1) PRIMARY KEY)", "IDENTITY(100,1)"},
         {"CREATE TABLE X (Id int IDENTITY, Id2 int IDENTITY)", "a second IDENTITY column"},

@@ -128,7 +128,7 @@ TEST_F(BridgeVariablesTest, WrongUsesFailWithSqlServersErrors)
         {"DECLARE @t TABLE (A int)", SqlErrors::NotSupported},
         {"DECLARE @c CURSOR", SqlErrors::NotSupported},
         {"DECLARE @u UNIQUEIDENTIFIER", SqlErrors::NotSupported},
-        {"DECLARE @n INT SELECT @n = 1", SqlErrors::NotSupported},
+        {"DECLARE @n INT, @m INT SELECT @n = 1, @m = 2", SqlErrors::NotSupported},
         {"DECLARE @n INT SET @n += 1", SqlErrors::NotSupported},
     };
     for (const auto &[text, native] : cases) {
