@@ -279,3 +279,57 @@ TEST_F(CustomerFXLinksTest, LinkTreeBatchText)
     EXPECT_FALSE(text.contains(QStringLiteral("<> 30")));
     EXPECT_EQ(Balance(text), 0);
 }
+
+// The link tree on the embedded database: 102 and 104 (deleted) link to 101, 101 and 103 to
+// 100; 105 has no links.
+TEST_F(CustomerFXLinksTest, LinkTreeFromEveryLevel)
+{
+    Sql(QStringLiteral("INSERT INTO Customer (CustomerNumber, CustomerTypeNumber, FIRSTNAME, LASTNAME, MARKASDELETED) VALUES "
+                       "(100, 2, '', 'Top', 0), (101, 8, 'Mid', 'Dle', 0), (102, 8, 'Lea', 'F', 0), (103, 8, 'Oth', 'Er', NULL), "
+                       "(104, 8, 'Del', 'Eted', 1), (105, 1, 'Lo', 'Ne', 0)"));
+    Link(101, 100, 1);
+    Link(103, 100, 1);
+    Link(102, 101, 1);
+    Link(104, 101, 1);
+    const TCustomerLinkTypes contacts{TCustomerLinkType::clContactPerson};
+    const struct
+    {
+        int32_t customer;
+        bool include;
+        QStringList found;
+    } cases[] = {
+        {100, true, {"100", "101", "102", "103"}}, {100, false, {"101", "102", "103"}},
+        {101, true, {"100", "101", "102"}},        {101, false, {"100", "102"}},
+        {102, true, {"100", "101", "102"}},        {102, false, {"100", "101"}},
+        {105, true, {"105"}},                      {105, false, {}},
+    };
+    for (const auto &c : cases) {
+        TCustomerFX query;
+        query.SelectLinkRecursive(c.customer, contacts, c.include);
+        EXPECT_EQ(Values(query, QStringLiteral("CustomerNumber")), c.found) << c.customer << c.include;
+        TDataSet *data = query.ActiveDataset();
+        EXPECT_EQ(data->FieldByName(QStringLiteral("Selected"))->DataType(), TFieldType::ftBoolean);
+        for (data->First(); !data->Eof(); data->Next())
+            EXPECT_EQ(data->FieldByName(QStringLiteral("Selected"))->AsBoolean(),
+                      data->FieldByName(QStringLiteral("CustomerNumber"))->AsInteger() == c.customer)
+                << c.customer;
+    }
+    {
+        TCustomerFX query;
+        query.SelectLinkRecursive(101, {}, true);
+        const QString message = MessageOf([&] { query.Open(); });
+        EXPECT_TRUE(message.contains(QStringLiteral("syntax"))) << message.toStdString();
+    }
+    // A cycle ends with the server's error; the next call on the same state finds nothing left.
+    Link(100, 102, 1);
+    {
+        TCustomerFX query;
+        query.SelectLinkRecursive(100, contacts, true);
+        const QString message = MessageOf([&] { query.Open(); });
+        EXPECT_TRUE(message.contains(QStringLiteral("The maximum recursion 100 has been exhausted"))) << message.toStdString();
+    }
+    Sql(QStringLiteral("DELETE FROM CustomerLinks WHERE CustomerNumber = 100"));
+    TCustomerFX again;
+    again.SelectLinkRecursive(101, contacts, true);
+    EXPECT_EQ(Values(again, QStringLiteral("CustomerNumber")), (QStringList{"100", "101", "102"}));
+}
