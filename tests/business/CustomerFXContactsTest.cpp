@@ -3,7 +3,6 @@
 #include "business/HotelSetupTX.h"
 
 #include "platform/core/StringList.h"
-#include "platform/core/Units.h"
 #include "platform/sql/StatementTrace.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
@@ -51,8 +50,6 @@ protected:
                                QStringLiteral("ReservationAddress"), QStringLiteral("ReservationAddressXTab")})
     {
         THotelSetupTX::SetService(&m_settings);
-        m_units.Add<CustomerKL::TUnitController>(QStringLiteral("CustomerKL"));
-        m_units.Initialize();
         Sql(QStringLiteral("INSERT INTO IdentityFields (DBTableName, HotelCustomerNumber, FkDepartment, ChangeDate, "
                            "IdentityField) VALUES ('CUSTOMERIDENTITY', -1, -1, '2026-01-01', 500)"));
         Sql(QStringLiteral("INSERT INTO PointOfSales (Number, Text, MarkAsDeleted) VALUES (4, 'Phone', 0), "
@@ -63,7 +60,6 @@ protected:
         SqliteFaults::Clear(m_database.DatabaseFile());
         for (const SqliteSchemaRoutines::Procedure &procedure : SqliteSchemaRoutines::Procedures())
             SqliteProcedures::Register(procedure.name, procedure.procedure, procedure.parameters);
-        m_units.Finalize();
         THotelSetupTX::SetService(nullptr);
     }
 
@@ -72,7 +68,6 @@ protected:
     static StatementTrace &Trace() { return TXState::GetDefaultState()->SQLConnection()->Trace(); }
 
     TContactSettings m_settings;
-    TUnitList m_units;
 };
 
 // --- the contact-person import ---------------------------------------------------------------------

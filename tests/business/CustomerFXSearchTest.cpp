@@ -2,7 +2,6 @@
 #include "business/CustomerKL.h"
 #include "business/HotelSetupTX.h"
 
-#include "platform/core/Units.h"
 
 #include "platform/core/StringList.h"
 #include "platform/sql/StatementTrace.h"
@@ -446,9 +445,7 @@ TEST_F(CustomerFXSearchTest, ColumnsOfTheResult)
 // Every column of the search grid but the link columns is a field of the result.
 TEST_F(CustomerFXSearchTest, EveryColumnOfTheSearchGridIsInTheResult)
 {
-    TUnitList units;
-    units.Add<CustomerKL::TUnitController>(QStringLiteral("CustomerKL"));
-    units.Initialize();
+    // The search grid's columns are loaded when the program starts.
     Customer(1, 1, QStringLiteral("Anna"), QStringLiteral("Berg"));
     Customer(7, 7, QString(), QStringLiteral("Hotel A"), 0, 0, QStringLiteral("HotelNumber"), QStringLiteral("1"));
     Customer(8, 7, QString(), QStringLiteral("Hotel B"), 0, 0, QStringLiteral("HotelNumber"), QStringLiteral("2"));
@@ -468,7 +465,6 @@ TEST_F(CustomerFXSearchTest, EveryColumnOfTheSearchGridIsInTheResult)
         if (!query.FieldExist(column.FieldName))
             missing << column.FieldName;
     }
-    units.Finalize();
     EXPECT_EQ(checked, 48);
     EXPECT_EQ(missing, QStringList());
     EXPECT_TRUE(query.FieldExist(QStringLiteral("HotelName")));
