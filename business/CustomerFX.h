@@ -69,7 +69,8 @@ struct TCustomerSearchCriteria
     bool IncludeAnonymized = false;
     bool ExcludeSalesChannels = false;
     bool ExactCustomerNumber = false;
-    // A further condition of the caller, written as it is.
+    // A further SQL condition of the calling program, added to the statement as it is: never
+    // a text a user typed.
     QString Criteria;
     QString LastName;
     QString Name;
@@ -207,7 +208,11 @@ public:
                                                      bool AShowAllHotels);
 
     // --- search ------------------------------------------------------------------------------
+    // The search texts are written escaped (TString::FormatCriteria), the customer and room
+    // numbers only as integers; AVisibleFields is not read.
     void SelectSearchResult(const TCustomerSearchCriteria &ACriteria, const QString &AVisibleFields);
+    // The call of the search procedure; it runs on this instance's state (aState is not used),
+    // and aCardString and aMemberCardEncrypted reach the driver as secret values.
     void Search(TXState aState, uint8_t aIncludeDeleted, uint8_t aIncludeLinkRecords, uint8_t aExcludeSalesChannels,
                 uint8_t aSwitchNameOrder, uint8_t aCustomerType, int32_t aRoomNumber, int32_t aCustomerNumber,
                 const QString &aFirstName, const QString &aLastName, const QString &aPhone, const QString &aMobile,
@@ -222,6 +227,7 @@ public:
     void SelectLinks(int32_t aCustomerNumber, TCustomerLinkType aLinkType);
     void SelectLinkTypes(TCustomerLinkType aLinkType);
     void SelectLinkedCustomers(int32_t aCustomerNumber);
+    // Callers pass at least one link type; a cycle of links fails with the server's error 530.
     void SelectLinkRecursive(int32_t aCustomerNumber, TCustomerLinkTypes aLinkTypes, bool AIncludeCustomer);
     void SelectCustomersLinkedToMe(int32_t aCustNo, TCustomerFieldTypeSet aFieldSet, TChosenType aCustType);
     void SelectCustomersLinkedToByMe(int32_t aCustNo, TCustomerFieldTypeSet aFieldSet, TChosenType aCustType);
@@ -233,9 +239,12 @@ public:
     // --- contact persons of the corporate customer --------------------------------------------
     void SelectAllContactPersons();
     void SelectContactPersonsTarnveld();
+    // The number is drawn from the customer series outside the caller's transaction; aDeleted
+    // "True" (any case) writes the row deleted. Writes in this instance's state.
     void TarnveldInsert(const QString &aExternalID, const QString &aFirstName, const QString &aMiddlename,
                         const QString &aLastName, const QString &aPhoneNumber, const QString &aPOS,
                         const QString &aDeleted, bool aUseDefaultPOS);
+    // Every row of the ExternalID; an empty or blank ExternalID raises and writes nothing.
     void TarnveldUpdate(const QString &aExternalID, const QString &aFirstName, const QString &aMiddlename,
                         const QString &aLastName, const QString &aPhoneNumber, const QString &aPOS,
                         const QString &aDeleted, bool aUseDefaultPOS);
@@ -244,12 +253,15 @@ public:
     void SelectForGDPRReport(TDateTime AFromDate, TDateTime AToDate, int32_t AMaxNumberOfRecords,
                              TReportSortMode AReportSortMode);
     void SelectGDPRCountReport(const QString &AHotelCustomerNumberCSV);
+    // A null flag counts as not blocked; locked customers are never changed. Committing is the
+    // caller's.
     static void AlterGDPRMailBlocked(TXState aState, int32_t aCustomerNumber, bool AValue);
     static bool IsAnonymized(int32_t aCustomerNumber);
 
     // --- member cards and numbers ------------------------------------------------------------
     static QString GetMemberCard(TXState aState, int32_t aCustomerNumber);
-    // The other customers holding either card; null when there is none. The caller frees it.
+    // The other customers holding either card ("Customer 1235, Anna Berg"); an empty or blank
+    // card is no card. Null when there is none. The caller frees it.
     static TStringList *GetMemberCardSiblings(int32_t aID, const QString &aValue1, const QString &aValue2);
     static int32_t GetCustomerNumberFromMemberCardNumber(const QString &aNumber, TChosenType aCustomerType);
     static int32_t GetMaxCustomerNumber(TXState AState);
@@ -327,7 +339,8 @@ public:
     static void CopyAttachments(TXState aState, int32_t aBaseCustomer, int32_t aTargetCustomer);
 
 private:
-    // The link selection behind the contact-person and customer-link selections.
+    // The link selection behind the contact-person and customer-link selections; an empty field
+    // set raises before anything is sent.
     void SelectCustomerLinks(int32_t ACustNo, TCustomerLinkType ALinkType, bool AReverse,
                              TCustomerFieldTypeSet AFieldSet, TChosenType ACustType,
                              TCustomerSelectOptionSet AOptions);
