@@ -4,10 +4,13 @@
 #include "services/HotelSetupMX.h"
 #include "services/LoginSMX.h"
 
+#include "business/CashBoxFX.h"
 #include "business/CustomerFX.h"
 #include "business/HotelSetupFX.h"
+#include "business/HotelSetupTX.h"
 #include "business/PersonelAccessFX.h"
 
+#include "framework/BaseX.h"
 #include "framework/CurrentModuleCL.h"
 
 #include "platform/core/Component.h"
@@ -133,6 +136,78 @@ TEST_F(DemoSeedLoginTest, QuickLoginAndTheSharedPin)
     Login()->Logout(false, false);
     EXPECT_EQ(Login()->Login(A::afExecBooking, "ANNA", "", 1, 1, 0, false), E::erInvalidLogin);
     EXPECT_FALSE(Login()->SignedIn());
+}
+
+// After a login at the seed's terminal with the Swedish fiscal printer switched on, the cash box
+// is the terminal's box; at a terminal without a box, the first user's own box in the
+// department; with the setting off, none.
+TEST_F(DemoSeedLoginTest, CashBoxOfTheSeedsTerminalAndOfTheFirstUser)
+{
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), 1, 1, 0, false), E::erNone);
+    EXPECT_EQ(Login()->GetCashBox(), -1);
+
+    ASSERT_TRUE(THotelSetupTX::SetSetting(TSetting::hsFiscalPrinterSweden, "1"));
+    THotelSetupMX::CacheClear(false);
+    const struct {
+        const char *name;
+        QString terminal;
+        int32_t expected;
+        QString boxName;
+    } cases[] = {
+        {"the seed's terminal", DemoTerminal, 2, "Front desk"},
+        {"a terminal without a box", TDemoSeed::NightAuditTerminal, 3, "Anna's box"},
+        {"a terminal not in the list", "NOWHERE", -1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshLogin();
+        Login()->LoginInfo()->SetTerminal(c.terminal);
+        ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), 1, 1, 0, false), E::erNone);
+        const int32_t box = Login()->GetCashBox();
+        EXPECT_EQ(box, c.expected);
+        Login()->UpdateCashDeskId(box);
+        EXPECT_EQ(Login()->CashBoxName(), c.boxName);
+    }
+    // The system's box, by its name.
+    EXPECT_EQ(TCashBoxFX::GetSystemId(), 1);
+}
+
+// With no parameters the launcher's start prefills user, department and hotel from the seed's
+// terminal's last login (once the launcher has its connection).
+TEST_F(DemoSeedLoginTest, LastLoginOfTheSeedsTerminalPrefillsTheLogin)
+{
+    TXState::GetDefaultState();
+    Login()->SetAppParamList({});
+    Login()->LoginViaParams(A::afExecDummy);
+    EXPECT_EQ(Login()->LoginInfo()->Terminal(), DemoTerminal);
+    EXPECT_EQ(Login()->LoginInfo()->UserLogin(), "ANNA");
+    EXPECT_EQ(Login()->LoginInfo()->DepartmentId(), 1);
+    EXPECT_EQ(Login()->LoginInfo()->HotelNumber(), 1);
+    EXPECT_FALSE(Login()->SignedIn());
+}
+
+// The live login cards log their users in, in the department and hotel of the current login;
+// the card whose link was removed, and a card string typed without its start character, log
+// nobody in.
+TEST_F(DemoSeedLoginTest, LoginCardsOfTheSeed)
+{
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "BERT", Password("BERT"), 1, 1, 0, false), E::erNone);
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, m_data.User("BERT").Card), E::erInvalidLogin);
+    EXPECT_EQ(Login()->UserName(), "BERT");
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, m_data.User("ANNA").Card.mid(1)), E::erInvalidLogin);
+    EXPECT_EQ(Login()->UserName(), "BERT");
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, m_data.User("ANNA").Card), E::erNone);
+    EXPECT_EQ(Login()->UserIDNumber(), 1);
+    EXPECT_EQ(Login()->PK_Department(), 1);
+    // The hotel-2 user's card, from the service login in hotel 2's department.
+    ASSERT_EQ(Login()->Login(A::afExecBooking, m_data.MasterUserName, m_data.MasterPassword, 8, 2, 0, false), E::erNone);
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, m_data.User("OLGA").Card), E::erNone);
+    EXPECT_EQ(Login()->UserName(), "OLGA");
+    EXPECT_EQ(Login()->HotelNumber(), 2);
+    // Nobody signed in: the department and hotel of the last login.
+    Login()->Logout(false, false);
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, m_data.User("OLGA").Card), E::erNone);
+    EXPECT_EQ(Login()->UserName(), "OLGA");
 }
 
 } // namespace
