@@ -3,6 +3,8 @@
 #include "platform/sql/SqlError.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
 
+#include <QRandomGenerator>
+
 #include <cmath>
 
 namespace SqliteSchemaRoutines {
@@ -256,6 +258,45 @@ void GetNextNumber(SqliteProcedureCall &call)
     call.SetParam(QStringLiteral("@Identity"), static_cast<int32_t>(next));
 }
 
+// Creates the installation's default-layout user (kind 7, the hotel user whose layout new users
+// start from) when there is none: code "SETUP", linked to the first department of the first
+// hotel, with a random password hash that nobody knows, so that nobody can log in as it.
+// Anything else is left alone.
+void UISettingNewPersonel(SqliteProcedureCall &call)
+{
+    call.Atomically([&] {
+        SqlRowSet existing;
+        call.Execute(QStringLiteral("/*UISettingNewPersonel*/SELECT TOP 1 UserIDNumber FROM Personel WHERE UserTypeNumber = 7 "
+                                    "AND ISNULL(ActivePerson, 1) = 1 AND ISNULL(MarkAsDeleted, 0) = 0"),
+                     {}, &existing);
+        if (!existing.rows.empty())
+            return;
+        SqlRowSet departments;
+        call.Execute(QStringLiteral("/*UISettingNewPersonel*/SELECT TOP 1 d.PK_Department FROM Departments d\r"
+                                    "WHERE ISNULL(d.MarkAsDeleted, 0) = 0 AND d.HotelNumber = (SELECT MIN(c.HotelNumber) "
+                                    "FROM Customer c WHERE c.CustomerTypeNumber = 7 AND c.HotelNumber > 0 "
+                                    "AND ISNULL(c.MarkAsDeleted, 0) = 0)\r"
+                                    "ORDER BY d.PK_Department"),
+                     {}, &departments);
+        if (departments.rows.empty())
+            throw ESqlError(50000, QStringLiteral("42000"),
+                            QStringLiteral("UISettingNewPersonel needs a department of the first hotel."), true);
+        SqlRowSet next;
+        call.Execute(QStringLiteral("/*UISettingNewPersonel*/SELECT ISNULL(MAX(UserIDNumber), 0) + 1 FROM Personel"), {},
+                     &next);
+        const Variant id = next.rows.front().front();
+        QByteArray secret(32, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(secret.data()), secret.size() / 4);
+        call.Execute(QStringLiteral("/*UISettingNewPersonel*/INSERT INTO Personel (UserIDNumber, UserIDCode, FirstName, "
+                                    "LastName, UserTypeNumber, ActivePerson, MarkAsDeleted, PasswordHash, PasswordExpireAfter) "
+                                    "VALUES (:Id, 'SETUP', 'Setup', 'User', 7, 1, 0, :PasswordHash, -1)"),
+                     {{QStringLiteral("Id"), id}, {QStringLiteral("PasswordHash"), QString::fromLatin1(secret.toHex().toUpper())}});
+        call.Execute(QStringLiteral("/*UISettingNewPersonel*/INSERT INTO PersonelDepartmentsXtab (UserIDNumber, FK_Department) "
+                                    "VALUES (:Id, :Department)"),
+                     {{QStringLiteral("Id"), id}, {QStringLiteral("Department"), departments.rows.front().front()}});
+    });
+}
+
 } // namespace
 
 std::vector<ScalarFunction> ScalarFunctions()
@@ -286,7 +327,8 @@ std::vector<Procedure> Procedures()
             {QStringLiteral("GetNextNumber"),
              {QStringLiteral("@TableName"), QStringLiteral("@Increase"), QStringLiteral("@Identity OUTPUT"),
               QStringLiteral("@HotelCustomerNumber"), QStringLiteral("@PkDepartment"), QStringLiteral("@AChangeDate")},
-             GetNextNumber}};
+             GetNextNumber},
+            {QStringLiteral("UISettingNewPersonel"), {}, UISettingNewPersonel}};
 }
 
 } // namespace SqliteSchemaRoutines

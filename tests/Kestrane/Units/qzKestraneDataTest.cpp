@@ -1,6 +1,8 @@
 #include "Kestrane/Units/qzKestraneData.h"
 
 #include "business/HotelSetupTX.h"
+#include "business/PersonnelFX.h"
+#include "framework/StringCL.h"
 #include "framework/Win32CL.h"
 #include "services/LoginSMX.h"
 
@@ -314,6 +316,38 @@ TEST_F(KestraneDataTest, ClearNightAuditFlagsChangesTheThreeKindsOfRow)
                      "('NightAuditOnScreen', 'MISCalcRunning', 'Other') ORDER BY SearchKey"),
               QStringList({"MISCalcRunning=0", "nightauditonscreen=", "Other=x"}));
     EXPECT_EQ(Column("SELECT COUNT(*) FROM Terminals WHERE NightAuditRunning <> 0"), QStringList{"0"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestraneDataTest, AddSetupUserCreatesTheDefaultLayoutUserOnceAndNobodyCanLogInAsIt)
+{
+    // With the demo's hotel user in place nothing changes.
+    m_data.AddSetupUser();
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM Personel WHERE UserIDCode = 'SETUP'"), QStringList{"0"});
+
+    Execute("UPDATE Personel SET ActivePerson = 0 WHERE UserTypeNumber = 7");
+    m_data.AddSetupUser();
+    m_data.AddSetupUser();
+    // Committed: another connection sees it, once.
+    EXPECT_EQ(Column("SELECT p.UserIDNumber || ' ' || UserTypeNumber || ' ' || d.HotelNumber FROM Personel p "
+                     "JOIN PersonelDepartmentsXtab x ON x.UserIDNumber = p.UserIDNumber "
+                     "JOIN Departments d ON d.PK_Department = x.FK_Department WHERE UserIDCode = 'SETUP'"),
+              QStringList{"20 7 1"});
+    EXPECT_EQ(TPersonnelFX::GetDefaultUISettingUserId(1, 1), 20);
+
+    const QString department = Column("SELECT FK_Department FROM PersonelDepartmentsXtab WHERE UserIDNumber = 20").value(0);
+    QString valid, pin;
+    int expires = 0;
+    m_data.LoadLoginPassword(department.toInt(), QStringLiteral("SETUP"), valid, pin, expires);
+    EXPECT_TRUE(TString::IsPasswordHash(valid));
+    for (const QString &typed : {QString(), QStringLiteral("anna2026"), QStringLiteral("bert2026"),
+                                 QStringLiteral("hans2026"), QStringLiteral("Demo-Service-2026")}) {
+        EXPECT_FALSE(TString::IsSamePassword(typed, valid)) << typed.toStdString();
+    }
+    EXPECT_NE(valid, Column("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'ANNA'").value(0));
 }
 
 } // namespace
