@@ -70,11 +70,7 @@ void InTransaction(const QString &AStateName, Work &&AWork)
 
 TDataModuleData::TDataModuleData(TComponent *AOwner) : TDataModule(AOwner) {}
 
-TDataModuleData::~TDataModuleData()
-{
-    delete FTimeRegFX;
-    delete FPersonnelFX;
-}
+TDataModuleData::~TDataModuleData() = default;
 
 QString TDataModuleData::TimeText(TDateTime ATime)
 {
@@ -144,7 +140,7 @@ void TDataModuleData::LoadLoginDepartments(int AHotelNumber, TStrings *AValues, 
 void TDataModuleData::LoadLoginUsers(int ADepartmentKey, TStrings *AValues)
 {
     if (!FPersonnelFX) {
-        FPersonnelFX = new TPersonnelFX();
+        FPersonnelFX = new TPersonnelFX(this);
         FPersonnelFX->SelectPersonelByDepartment();
         FPersonnelFX->SelectOnlyActive(false);
         FPersonnelFX->ExcludeAutoDayNight();
@@ -248,7 +244,7 @@ bool TDataModuleData::ValidateCardLogin(int AHotelNumber, int ADepartmentKey, QS
 bool TDataModuleData::TimeRegistrationCheckedIn(int AUserIdNumber)
 {
     if (!FTimeRegFX)
-        FTimeRegFX = new TTimeRegistrationFX();
+        FTimeRegFX = new TTimeRegistrationFX(this);
     FTimeRegFX->Close();
     FTimeRegFX->Properties()->SetUserIdNumber(AUserIdNumber);
     FTimeRegFX->WhereSQL().Clear();

@@ -74,6 +74,7 @@ public:
 private:
     QString ThisTerminal();
 
+    // Created on first use, owned by the module.
     TTimeRegistrationFX *FTimeRegFX = nullptr;
     TPersonnelFX *FPersonnelFX = nullptr;
     // The department FPersonnelFX was opened for.

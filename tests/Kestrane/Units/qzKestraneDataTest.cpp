@@ -209,9 +209,15 @@ TEST_F(KestraneDataTest, CardLogin)
     EXPECT_EQ(department, QStringLiteral("Shop"));
     EXPECT_EQ(hash, Column("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'ANNA'").value(0));
 
-    // Not in the department: the name of the row the data set stands on.
+    // Not in the department: the name of the row the data set stands on, its first.
+    TPersonnelFX rows;
+    rows.SelectUserForLogin(1, 1);
+    rows.Open();
+    const QString first = rows.ActiveDataset()->FieldByName(QStringLiteral("Name"))->AsString();
+    EXPECT_TRUE(first == QStringLiteral("Reception") || first == QStringLiteral("Shop")) << first.toStdString();
     EXPECT_TRUE(m_data.ValidateCardLogin(1, 3, hash, code, department, 1));
-    EXPECT_TRUE(department == QStringLiteral("Reception") || department == QStringLiteral("Shop")) << department.toStdString();
+    EXPECT_EQ(department, first);
+    EXPECT_EQ(code, QStringLiteral("ANNA"));
 
     EXPECT_FALSE(m_data.ValidateCardLogin(1, 1, hash, code, department, 99));
     EXPECT_TRUE(hash.isEmpty() && code.isEmpty() && department.isEmpty());
