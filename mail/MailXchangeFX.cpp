@@ -1,0 +1,59 @@
+#include "mail/MailXchangeFX.h"
+
+#include "platform/data/Field.h"
+
+TMailXchangeFX::TMailXchangeFX(TComponent *AOwner, TXState AState) : TBaseMailXchangeFX(AOwner, AState, StaticClassName())
+{
+}
+
+QByteArray TMailXchangeFX::BodyBinaryOf(const QString &ABody)
+{
+    const QByteArray utf8 = ABody.toUtf8();
+    QByteArray stored;
+    uint64_t length = static_cast<uint64_t>(utf8.size());
+    do {
+        uint8_t group = length & 0x7F;
+        length >>= 7;
+        if (length != 0)
+            group |= 0x80;
+        stored += static_cast<char>(group);
+    } while (length != 0);
+    return stored + utf8;
+}
+
+int32_t TMailXchangeFX::Add(TXState AState, const TOrvantaMailParams &AMailParams)
+{
+    TTemporaryInstance<TMailXchangeFX> query(AState);
+    const bool isNew = AMailParams.MailXChangeID <= 0;
+    // A new mail opens on no row (identities start at 1), so no stored mail is read.
+    query->Properties()->SetID(isNew ? 0 : AMailParams.MailXChangeID);
+    TDataSet *client = query->Client();
+    client->Open();
+    if (isNew)
+        client->Insert();
+    else
+        client->Edit();
+    const auto set = [client](const QString &AName, const QString &AValue) {
+        client->FieldByName(AName)->SetAsString(AValue);
+    };
+    set(QStringLiteral("FromAddress"), AMailParams.FromAddress);
+    set(QStringLiteral("FromName"), AMailParams.FromName);
+    set(QStringLiteral("ToAddress"), AMailParams.ToAddress);
+    set(QStringLiteral("CCAddress"), AMailParams.CCAddress);
+    set(QStringLiteral("BCCAddress"), AMailParams.BCCAddress);
+    set(QStringLiteral("Subject"), AMailParams.Subject);
+    if (!AMailParams.Body.trimmed().isEmpty())
+        client->FieldByName(QStringLiteral("BodyBinary"))->SetAsBytes(BodyBinaryOf(AMailParams.Body));
+    set(QStringLiteral("MailType"), QString::number(static_cast<int>(AMailParams.MailType)));
+    set(QStringLiteral("ErrorMessage"), AMailParams.ErrorMessage);
+    set(QStringLiteral("ExeFilename"), AMailParams.ExeFilename);
+    client->FieldByName(QStringLiteral("LoginHotelCustomerNumber"))->SetAsInteger(AMailParams.LoginHotelCustomerNumber);
+    client->FieldByName(QStringLiteral("LoginUserIDNumber"))->SetAsInteger(AMailParams.LoginUserIDNumber);
+    client->Post();
+    query->Client()->ApplyUpdates(0);
+    if (!isNew)
+        return AMailParams.MailXChangeID;
+    int32_t id = 0;
+    query->GetIdentity(id, false);
+    return id;
+}

@@ -1,0 +1,62 @@
+#include "mail/MailXchangeMX.h"
+
+#include "mail/MailXchangeAttachmentFX.h"
+#include "mail/MailXchangeFX.h"
+#include "mail/MailXchangeXtabFX.h"
+
+#include "framework/BaseX.h"
+#include "framework/FileLog.h"
+#include "framework/StringCL.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString AddMethod = QStringLiteral("TMailXchangeMX.Add");
+
+void Debug(const QString &AMethod, const QString &AText)
+{
+    if (auto log = SilentLog())
+        log->Add(TLogEntryType::letDebug, AMethod, AText);
+}
+
+} // namespace
+
+int32_t TMailXchangeMX::Add(const TOrvantaMailParams &AMailParams)
+{
+    Debug(AddMethod, QStringLiteral("begin"));
+    struct TEnd
+    {
+        ~TEnd() { Debug(AddMethod, QStringLiteral("end")); }
+    } end;
+
+    TXState state = TXState::Get(AddMethod);
+    int32_t id = 0;
+    try {
+        id = TMailXchangeFX::Add(state, AMailParams);
+        QString names = AMailParams.AttachmentFilenames;
+        if (!names.trimmed().isEmpty()) {
+            for (;;) {
+                QString name = TString::ResolveNextToken(names, u',');
+                if (name.isEmpty())
+                    break;
+                name.remove(u'"');
+                const QString quoted = u'"' + name + u'"';
+                if (!TMailXchangeAttachmentsFX::Exists(state, id, QFileInfo(name).fileName())) {
+                    const int32_t attachment = TMailXchangeAttachmentsFX::Add(state, name);
+                    if (attachment > 0) {
+                        Debug(AddMethod, QStringLiteral("Added attachment filename ") + quoted);
+                        TMailXchangeXtabFX::Add(state, id, attachment);
+                    }
+                } else {
+                    Debug(AddMethod, QStringLiteral("Attachment filename ") + quoted + QStringLiteral(" already existed in db"));
+                }
+            }
+        }
+    } catch (...) {
+        TXState::Drop(state, false);
+        throw;
+    }
+    TXState::Drop(state, true);
+    return id;
+}
