@@ -14,10 +14,18 @@
 //     never-publish          never serve the socket nor publish
 //     end-at-once            end right after publishing, cleaning up
 //     die-at-once            kill itself (SIGKILL) right after publishing, cleaning up nothing
+//     not-visible=K          the first K QueryState answers report the main window not visible
+//     ignore-copydata        answer CopyData with 0 (not taken)
+//     minimized              show the main window minimized; while minimized, QueryState reports
+//                            it hidden, as the suite's programs hide their main form then
+//
+// CopyData of data kind 2 carrying a request or a mail hand-off is decoded and logged
+// ("record": the decoded fields, the bytes in hex, the data kind and the sender) and answered 1.
 #include "StandinLog.h"
 
 #include "Kestrane/MaxInstance.h"
 #include "Kestrane/MaxInstanceDM.h"
+#include "business/ModuleComTL.h"
 #include "business/SystemMX.h"
 #include "services/LoginParameters.h"
 #include "services/LoginSMX.h"
@@ -38,6 +46,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,6 +59,9 @@ struct TOptions
     bool NeverPublish = false;
     bool EndAtOnce = false;
     bool DieAtOnce = false;
+    int NotVisible = 0;
+    bool IgnoreCopyData = false;
+    bool Minimized = false;
 };
 
 TOptions ReadOptions()
@@ -66,6 +78,12 @@ TOptions ReadOptions()
             options.EndAtOnce = true;
         else if (item == QStringLiteral("die-at-once"))
             options.DieAtOnce = true;
+        else if (item.startsWith(QStringLiteral("not-visible=")))
+            options.NotVisible = item.mid(12).toInt();
+        else if (item == QStringLiteral("ignore-copydata"))
+            options.IgnoreCopyData = true;
+        else if (item == QStringLiteral("minimized"))
+            options.Minimized = true;
     }
     return options;
 }
@@ -98,8 +116,47 @@ void OnTerminateSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(TerminatePipe[1], &byte, 1);
 }
 
+// Logs a received record with its decoded fields; false when it is none.
+bool LogRecord(TStandinLog &ALog, const TCopyDataMessage &AMessage)
+{
+    if (AMessage.DataKind != ModuleComDataKind)
+        return false;
+    QJsonObject line{{QStringLiteral("event"), QStringLiteral("record")},
+                     {QStringLiteral("dataKind"), static_cast<qint64>(AMessage.DataKind)},
+                     {QStringLiteral("sender"), static_cast<qint64>(AMessage.Sender)},
+                     {QStringLiteral("size"), static_cast<qint64>(AMessage.Data.size())},
+                     {QStringLiteral("hex"), QString::fromLatin1(AMessage.Data.toHex())}};
+    try {
+        const auto record = ModuleComRecords::Decode(AMessage.Data);
+        if (const auto *request = std::get_if<TModuleRequestData>(&record)) {
+            line.insert(QStringLiteral("kind"), QStringLiteral("request"));
+            line.insert(QStringLiteral("action"), static_cast<int>(request->Action));
+            line.insert(QStringLiteral("referenceNumber"), request->ReferenceNumber);
+            line.insert(QStringLiteral("guestNumber"), request->GuestNumber);
+            line.insert(QStringLiteral("customerNumber"), request->CustomerNumber);
+            line.insert(QStringLiteral("startDate"), request->StartDate.Value());
+            line.insert(QStringLiteral("endDate"), request->EndDate.Value());
+            line.insert(QStringLiteral("referenceNumberStr"), request->ReferenceNumberStr);
+            line.insert(QStringLiteral("guestNumberCSV"), request->GuestNumberCSV);
+        } else {
+            const auto &handOff = std::get<TMailHandOffData>(record);
+            line.insert(QStringLiteral("kind"), QStringLiteral("mail"));
+            line.insert(QStringLiteral("mailXChangeID"), handOff.MailXChangeID);
+            line.insert(QStringLiteral("mailXChangeIDText"), handOff.MailXChangeIDText);
+            line.insert(QStringLiteral("loginHotelCustomerNumber"), handOff.LoginHotelCustomerNumber);
+            line.insert(QStringLiteral("version"), handOff.Version);
+        }
+    } catch (const EModuleComRecordError &e) {
+        line.insert(QStringLiteral("error"), e.Message());
+        ALog.Write(line);
+        return false;
+    }
+    ALog.Write(line);
+    return true;
+}
+
 // The window actions, each answer logged.
-void InstallWindowActions(TStandinLog &ALog)
+void InstallWindowActions(TStandinLog &ALog, const TOptions &AOptions)
 {
     const auto install = [&ALog](TProgramMessageKind AKind, std::function<int64_t(const QByteArray &)> AAction) {
         TProgramMessageServer::SetHandler(AKind, [&ALog, AKind, AAction](const QByteArray &APayload) {
@@ -120,8 +177,21 @@ void InstallWindowActions(TStandinLog &ALog)
     install(TProgramMessageKind::pmkSetForeground, [](const QByteArray &) {
         return TProgramWindowActions::SetForeground(TProgramWindowActions::TargetWindow());
     });
-    install(TProgramMessageKind::pmkQueryState, [](const QByteArray &) {
-        return TProgramWindowActions::QueryState(TProgramWindowActions::TargetWindow());
+    install(TProgramMessageKind::pmkQueryState,
+            [notVisible = std::make_shared<int>(AOptions.NotVisible), hideMinimized = AOptions.Minimized](const QByteArray &) {
+        int64_t state = TProgramWindowActions::QueryState(TProgramWindowActions::TargetWindow());
+        if (hideMinimized && (state & QueryStateMinimized))
+            state &= ~QueryStateVisible;
+        if (*notVisible > 0) {
+            --*notVisible;
+            return state & ~QueryStateVisible;
+        }
+        return state;
+    });
+    install(TProgramMessageKind::pmkCopyData, [&ALog, AOptions](const QByteArray &APayload) -> int64_t {
+        const TCopyDataMessage message = TCopyDataMessage::Decode(APayload);
+        const bool record = LogRecord(ALog, message);
+        return record && !AOptions.IgnoreCopyData ? 1 : 0;
     });
 }
 
@@ -167,12 +237,15 @@ int Run(QApplication &AApp, TStandinLog &ALog, TProgramPart APart, const QString
     window.setWindowTitle(name);
     window.resize(320, 200);
     TProgramWindowActions::SetMainWindow(&window);
-    window.show();
+    if (options.Minimized)
+        window.showMinimized();
+    else
+        window.show();
 
     const auto publish = [&] {
         try {
             TProgramMessageServer::Start(name);
-            InstallWindowActions(ALog);
+            InstallWindowActions(ALog, options);
             ProgramHandles::PublishProgram(terminal, name, ::getpid());
         } catch (const Exception &e) {
             ALog.Event(QStringLiteral("error"), {{QStringLiteral("message"), e.Message()}});

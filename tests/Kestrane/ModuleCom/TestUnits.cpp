@@ -1,0 +1,6 @@
+#include "mail/Units.h"
+
+void RegisterTestUnits(TUnitList &units)
+{
+    RegisterMailUnits(units);
+}
