@@ -9,7 +9,18 @@
 #include "platform/core/Clock.h"
 #include "platform/os/ProgramMessages.h"
 
+#include "framework/Poolable.h"
+#include "framework/StringCL.h"
+
+#include "mail/MailXchangeAttachmentFX.h"
+#include "mail/MailXchangeFX.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/sql/sqlite/SqliteConnection.h"
+
 #include "services/RecordingLog.h"
+#include "support/DemoDatabase.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/StandinFixture.h"
 
@@ -245,6 +256,144 @@ TEST_F(ModuleComTest, Talk2CashierReachesTheCashierBesideTheProgram)
     expected.CustomerNumber = 9;
     EXPECT_EQ(records[0].value("hex").toString(), QString::fromLatin1(expected.Encode().toHex()));
     EXPECT_EQ(records[0].value("sender").toInteger(), ::getpid());
+}
+
+// The same with ANNA of the demo database signed in, in the test process and in the stand-ins
+// it starts (ORVANTA_HOME names the demo's folder).
+class SignedInModuleComTest : public ModuleComTest
+{
+protected:
+    static inline const QString Password = QStringLiteral("anna 2026");
+
+    SignedInModuleComTest()
+        : m_demoHome("ORVANTA_HOME", QFile::encodeName(m_demo.Folder())),
+          m_deployment("ORVANTA_DEPLOYMENT_FILE", QFile::encodeName(m_demo.DeploymentFile()))
+    {
+        SqliteConnection connection(m_demo.DatabaseFile());
+        connection.Connect();
+        connection.ExecuteDirect(QStringLiteral("UPDATE Personel SET PasswordHash = '%1' WHERE UserIDCode = 'ANNA'")
+                                     .arg(TString::MakePasswordHash(Password)));
+        delete FindPool();
+        GetStateCollection()->SetDbUserFileFinder(TDbUserFileFinder(m_demo.Folder(), QString(), QString()));
+        const TLoginError error = GetLoginSMX()->Login(
+            TLoginSMX::ProgramPartToKestraneArea(TProgramPart::ppReception), "ANNA", Password, 1, 1, 0, false);
+        EXPECT_EQ(error, TLoginError{}) << int(error);
+        GetLoginSMX()->LoginInfo()->SetTerminal(Terminal);
+    }
+    ~SignedInModuleComTest() override
+    {
+        GetLoginSMX()->Logout(false, false);
+        // The stand-ins the code under test started.
+        for (const QJsonObject &line : Log())
+            if (line.value("event").toString() == "start") {
+                const qint64 pid = line.value("pid").toInteger();
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+                WaitForEvent(pid, "end");
+            }
+    }
+
+    TDemoTestDatabase m_demo;
+    ScopedEnv m_demoHome;
+    ScopedEnv m_deployment;
+};
+
+TEST_F(SignedInModuleComTest, ANotRunningProgramIsStartedWithTheHandOverAndGetsTheRequest)
+{
+    ASSERT_TRUE(GetLoginSMX()->SignedIn());
+    PacedClock clock;
+    bool answer = false;
+    {
+        const TScopedClock scoped(clock);
+        answer = Send(Request("R4"), TProgramPart::ppReception);
+    }
+    EXPECT_TRUE(answer) << qPrintable(LogText());
+    ASSERT_EQ(Starts(), 1);
+    const qint64 pid = WaitForEvent(0, "start").value("pid").toInteger();
+    const QJsonObject login = WaitForEvent(pid, "login");
+    EXPECT_TRUE(login.value("signedIn").toBool());
+    EXPECT_EQ(login.value("user").toString(), "ANNA");
+    EXPECT_EQ(login.value("department").toInt(), 1);
+    EXPECT_EQ(login.value("hotel").toInt(), 1);
+    EXPECT_EQ(login.value("project").toInt(), 0);
+    EXPECT_EQ(login.value("terminal").toString(), Terminal);
+    ASSERT_EQ(Records(pid).size(), 1);
+    EXPECT_EQ(Records(pid)[0].value("hex").toString(), QString::fromLatin1(Request("R4").Encode().toHex()));
+    EXPECT_FALSE(LogText().contains(Password));
+}
+
+TEST_F(SignedInModuleComTest, AProgramThatNeverPublishesIsStartedOnceInThreeAttempts)
+{
+    const ScopedEnv options("ORVANTA_STANDIN_OPTIONS", QByteArray("never-publish"));
+    m_dialogs.AnswerMessageBox(mrOk);
+    RecordingClock clock;
+    bool answer = true;
+    {
+        const TScopedClock scoped(clock);
+        answer = Send(Request("R5"), TProgramPart::ppMarketing);
+    }
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(clock.Sleeps().size(), 33u);
+    ASSERT_EQ(m_dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(m_dialogs.MessageBoxes[0].Text, "Communication with Marketing failed.");
+    EXPECT_FALSE(WaitForEvent(0, "start").isEmpty());
+    EXPECT_EQ(Starts(), 1);
+}
+
+TEST_F(SignedInModuleComTest, AMailIsStoredAndItsIdHandedToTheMailProgram)
+{
+    QProcess *mailProgram = Start("OrvantaMail", QString(), {}, m_demo.Folder());
+    ASSERT_TRUE(WaitPublished(mailProgram));
+    TempDir files;
+    const QString report = files.writeFile("report.pdf", "%PDF-1.4");
+    const QString notes = files.writeFile("notes.txt", "notes");
+
+    TOrvantaMailCommunicationParams params;
+    params.FromAddress = "desk@hotel.example";
+    params.FromName = "Front desk";
+    params.ToAddress = "guest@example.org";
+    params.Subject = "Report";
+    params.Body = QString(200, u'b');
+    params.AttachmentFilenames = report + ",\"" + notes + "\"," + files.filePath("gone.txt") + "," + report;
+    params.MailType = TMailType::mltReport;
+    params.ExeFilename = ProgramFile("Kestrane");
+    params.LoginHotelCustomerNumber = 3;
+    params.HotelNumber = 8;
+    EXPECT_TRUE(TModuleComCL::OpenOrvantaEmail(nullptr, params));
+
+    const QList<QJsonObject> records = Records(Pid(mailProgram));
+    ASSERT_EQ(records.size(), 1);
+    const int id = records[0].value("mailXChangeID").toInt();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(records[0].value("size").toInt(), 268);
+    EXPECT_EQ(records[0].value("mailXChangeIDText").toString(), QString::number(id));
+    EXPECT_EQ(records[0].value("loginHotelCustomerNumber").toInt(), 3);
+    EXPECT_EQ(records[0].value("version").toInt(), 1);
+    EXPECT_EQ(records[0].value("sender").toInteger(), 0);
+
+    TTemporaryInstance<TMailXchangeFX> mail;
+    mail->Properties()->SetID(id);
+    mail->Open();
+    TMailXchangeAccess *row = mail->Properties();
+    EXPECT_EQ(row->FromAddress(), "desk@hotel.example");
+    EXPECT_EQ(row->FromName(), "Front desk");
+    EXPECT_EQ(row->ToAddress(), "guest@example.org");
+    EXPECT_EQ(row->Subject(), "Report");
+    EXPECT_EQ(row->MailType(), "5");
+    EXPECT_EQ(row->ExeFilename(), ProgramFile("Kestrane"));
+    EXPECT_EQ(row->LoginHotelCustomerNumber(), 3);
+    EXPECT_EQ(row->LoginUserIDNumber(), GetLoginSMX()->UserIDNumber());
+    EXPECT_NE(row->LoginUserIDNumber(), 0);
+    EXPECT_EQ(row->BodyBinary()->AsBytes(), QByteArray("\xC8\x01", 2) + QByteArray(200, 'b'));
+
+    TTemporaryInstance<TMailXchangeAttachmentsFX> attachments;
+    attachments->SelectForAttachments(id);
+    attachments->Open();
+    QStringList names;
+    for (TDataSet *data = attachments->ActiveDataset(); !data->Eof(); data->Next())
+        names << data->FieldByName("Filename")->AsString();
+    EXPECT_EQ(names, (QStringList{"report.pdf", "notes.txt"}));
+    EXPECT_TRUE(m_log.Lines.contains("TModuleComCL.OpenOrvantaEmail Mail data saved to database."));
+    EXPECT_TRUE(m_log.Lines.contains("TModuleComCL.OpenOrvantaEmail Send Message to OrvantaMail..."));
 }
 
 } // namespace
