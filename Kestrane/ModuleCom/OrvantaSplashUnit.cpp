@@ -4,14 +4,19 @@
 
 #include "services/ColorCL.h"
 
-#include "framework/ui/FormCL.h"
-
 #include <QCloseEvent>
 
 #include <algorithm>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+void CentreSplashOver(const QWidget *AForm, QWidget *ASplash)
+{
+    QRect bounds(QPoint(0, 0), ASplash->frameGeometry().size());
+    bounds.moveCenter(AForm->frameGeometry().center());
+    ASplash->move(bounds.topLeft());
+}
 
 TOrvantaSplash::TOrvantaSplash(QWidget *AParent) : TFormOrvanta(AParent)
 {
@@ -157,7 +162,7 @@ void TOrvantaSplash::showEvent(QShowEvent *AEvent)
 {
     ScreenCursor::Set(Qt::WaitCursor);
     if (FForm)
-        TTForm::CenterOverParent(FForm, this);
+        CentreSplashOver(FForm, this);
     TFormOrvanta::showEvent(AEvent);
 }
 

@@ -10,6 +10,9 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+// Places ASplash so that its centre is that of AForm's window (the splashes' own placement).
+void CentreSplashOver(const QWidget *AForm, QWidget *ASplash);
+
 // The progress splash: a borderless white form of 320 x 166 with a caption panel, a word-
 // wrapping line for the current step, a progress bar and a cancel button that shows only
 // while a cancel handler is set. While shown the screen cursor is the hourglass; closing and
