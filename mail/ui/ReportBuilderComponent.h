@@ -1,0 +1,107 @@
+#pragma once
+
+#include "mail/report/Producer.h"
+
+#include "platform/core/ModalResult.h"
+#include "platform/core/Object.h"
+
+#include <QString>
+#include <QStringList>
+
+// The values a program that mails reports gives the report glue: where export files go, who
+// sends, and what the mail says. One process-wide object, set by the program that hosts the
+// report code (none of this suite's programs does, so mailing a report raises "Needed global
+// object not assigned!"). Main thread only, unguarded.
+class TReportMailSettings : public TObject
+{
+    ORVANTA_CLASS(TReportMailSettings)
+public:
+    // The file a report is exported to and mailed from. Setting it creates its folder (with
+    // missing parents); a folder that cannot be created is left for the caller to notice.
+    QString ExportFileName() const { return m_exportFileName; }
+    void SetExportFileName(const QString &AFileName);
+
+    // When not empty, mailing a report shows this text and does nothing else.
+    QString NoMailMessage;
+    // The folder and the extension (".pdf", ".xlsx") of the export files of ordinary reports.
+    QString ExportFolder;
+    QString ExportExtension;
+    // Handed to the mail road.
+    QString SenderName;
+    QString SenderAddress;
+    QString Recipient;
+    QString Body;
+    QString Subject;
+
+    // The process-wide object (null when none is assigned).
+    static TReportMailSettings *Instance();
+    // Assigns the object (owned from now on; null frees the current one).
+    static void SetInstance(TReportMailSettings *ASettings);
+
+private:
+    QString m_exportFileName;
+};
+
+// The export file and device chosen last: what the print dialog answered, and the default
+// name of the next spreadsheet export. One process-wide object (GetFileInfo), created on first
+// use and freed at the unit's end. Main thread only, unguarded.
+class TFileInfo : public TObject
+{
+    ORVANTA_CLASS(TFileInfo)
+public:
+    // Keeps AFileName as the folder of export files when it is not empty and exists (else no
+    // folder); allows printing to a file; empties the file name; device "XLSReport"; print
+    // dialog on.
+    void Init(const QString &AFileName);
+
+    QString InitFileName() const { return FInitFileName; }
+    bool AllowPrintToFile() const { return fAllowPrintToFile; }
+    void SetAllowPrintToFile(bool AValue) { fAllowPrintToFile = AValue; }
+    bool ShowPrintDialog() const { return fShowPrintDialog; }
+
+    // Writing "PDFFile" stores "pdf" and "ExcelFile" stores "xls"; anything else as it is.
+    QString DeviceType() const { return fDeviceType; }
+    void SetDeviceType(const QString &AValue);
+
+    // mrOk or mrCancel: how the last print dialog closed.
+    TModalResult ModalResult() const { return fmr; }
+    void SetModalResult(TModalResult AValue) { fmr = AValue; }
+
+    // The export file. Reading it for a spreadsheet device ("ExcelFile", "xls", "XLSReport")
+    // while none is set makes the default: the kept folder, then the settings object's subject
+    // with every character a file name may not hold replaced by "_", then ".xlsx"; or
+    // "Report.xlsx" without a settings object or with a blank subject. The name's folder is
+    // then created with its missing parents; when it cannot be, the name becomes
+    // "Report.xlsx". The default ends in ".xlsx" since the sheet is written in the XML
+    // spreadsheet format whatever the device is called.
+    QString TextFileName();
+    void SetTextFileName(const QString &AValue) { fTextFileName = AValue; }
+
+    // AName with the characters a file name may not hold replaced by "_": the control
+    // characters and \ / : * ? " < > | (export files are mailed and opened on other systems
+    // too, so the strictest rule applies).
+    static QString ValidFileName(const QString &AName);
+
+private:
+    QString FInitFileName;
+    bool fAllowPrintToFile = false;
+    QString fTextFileName;
+    QString fDeviceType;
+    bool fShowPrintDialog = false;
+    TModalResult fmr = mrNone;
+};
+
+// The process-wide file info, created on first use.
+TFileInfo *GetFileInfo();
+// Whether it exists yet (it is created by GetFileInfo and by a closing print dialog).
+bool FileInfoAssigned();
+
+namespace ReportBuilderComponent {
+// Start: no settings object and no file info. End: frees both.
+class TUnitController
+{
+public:
+    static void Initialization();
+    static void Finalization();
+};
+} // namespace ReportBuilderComponent

@@ -1,0 +1,13 @@
+#include "mail/ui/Units.h"
+
+#include "mail/ui/ReportBuilderComponent.h"
+
+#include "mail/Units.h"
+#include "mail/report/ui/Units.h"
+
+void RegisterMailUiUnits(TUnitList &units)
+{
+    RegisterMailUnits(units);
+    RegisterReportUiUnits(units);
+    units.Add<ReportBuilderComponent::TUnitController>(QStringLiteral("ReportBuilderComponent"));
+}
