@@ -1,8 +1,16 @@
 #include "mail/ui/ReportBuilderComponent.h"
 
+#include "mail/report/Report.h"
+
+#include "services/SystemCL.h"
+
+#include "framework/FileCL.h"
+
+#include "platform/core/Exception.h"
 #include "platform/core/StrUtils.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -20,6 +28,11 @@ std::unique_ptr<TFileInfo> &FileInfoInstance()
     static std::unique_ptr<TFileInfo> info;
     return info;
 }
+
+int ColSpacing = TReportBuilderComponent::DefaultExcelColSpacing;
+
+// The show command that opens a window maximised.
+constexpr int SW_SHOWMAXIMIZED = 3;
 
 const QString DefaultExportName = QStringLiteral("Report.xlsx");
 
@@ -110,8 +123,180 @@ bool FileInfoAssigned()
     return static_cast<bool>(FileInfoInstance());
 }
 
+namespace {
+
+void NotAssigned(const char *AMethod)
+{
+    throw Exception(TReportBuilderComponent::StaticClassName() + QLatin1Char('.') + QLatin1String(AMethod)
+                    + QStringLiteral(": Needed global object not assigned!"));
+}
+
+void OpenMaximised(const QString &AFileName)
+{
+    TSystemCL::QZExecuteFile(QLatin1Char('"') + AFileName + QLatin1Char('"'), QString(), QString(), SW_SHOWMAXIMIZED,
+                             0, true);
+}
+
+// The sheet options of an export: texts, shapes, images, rich text, bar codes and other objects
+// (no lines, no tables), cells not merged, the file not opened by the export, page height
+// ignored.
+void SetSheetOptions(TppReport &AReport)
+{
+    TppXlsSettings &xls = AReport.XlsSettings;
+    xls.ExportText = true;
+    xls.ExportShapes = true;
+    xls.ExportImages = true;
+    xls.ExportRichText = true;
+    xls.ExportBarCodes = true;
+    xls.ExportOther = true;
+    xls.ExportLines = false;
+    xls.ExportTables = false;
+    xls.MergeAdjacentCells = false;
+    xls.OpenFile = false;
+    xls.IgnorePageHeight = true;
+}
+
+// The objects of the detail, group-footer and summary bands left-aligned, the values among
+// them without blank-when-zero.
+void AlignLeft(TppReport &AReport)
+{
+    std::vector<TppBand *> bands = {&AReport.Detail(), &AReport.Summary()};
+    for (const std::unique_ptr<TppGroup> &group : AReport.Groups())
+        bands.push_back(&group->Footer());
+    for (TppBand *band : bands)
+        for (const std::unique_ptr<TppPrintable> &object : band->Objects()) {
+            object->Alignment = TppAlignment::taLeftJustify;
+            if (auto *text = dynamic_cast<TppDBText *>(object.get()))
+                text->BlankWhenZero = false;
+            else if (auto *variable = dynamic_cast<TppVariable *>(object.get()))
+                variable->BlankWhenZero = false;
+        }
+}
+
+} // namespace
+
+QString TReportBuilderComponent::CreateReportErrorText()
+{
+    return QStringLiteral("Error creating Report. The selected file is probably already open!\r\n"
+                          "Please try again with a new file name.");
+}
+
+void TReportBuilderComponent::SetExcelColSpacing(int AExcelColSpacing)
+{
+    ColSpacing = AExcelColSpacing;
+}
+
+int TReportBuilderComponent::ExcelColSpacing()
+{
+    return ColSpacing;
+}
+
+void TReportBuilderComponent::OnPrintDialogClose(TObject *Sender)
+{
+    TFileInfo *info = GetFileInfo();
+    auto *producer = dynamic_cast<TppProducer *>(Sender);
+    const TppPrintDialogResult *dialog = producer ? producer->PrintDialog() : nullptr;
+    if (!dialog)
+        return;
+    info->SetModalResult(dialog->ModalResult == TppModalResult::mrOK ? mrOk : mrCancel);
+    info->SetDeviceType(dialog->DeviceType);
+    info->SetTextFileName(dialog->TextFileName);
+}
+
+void TReportBuilderComponent::Excel(TppProducer *ppProducer)
+{
+    if (!FileInfoAssigned())
+        NotAssigned("Excel");
+    GetFileInfo()->SetDeviceType(TppDevices::XLSReport);
+    Save2File(ppProducer);
+}
+
+void TReportBuilderComponent::ExcelData(TppProducer *ppProducer)
+{
+    if (!ppProducer)
+        return;
+    ppProducer->SetDeviceType(TppDevices::XlsxData);
+    const QString fileName = TFileCL::GetTmpFileName(QStringLiteral(".xlsx"));
+    ppProducer->SetTextFileName(fileName);
+    QFile::remove(fileName);
+    ppProducer->Print();
+    if (QFileInfo::exists(fileName))
+        OpenMaximised(fileName);
+}
+
+void TReportBuilderComponent::Save2File(TppProducer *ppProducer)
+{
+    auto *report = dynamic_cast<TppReport *>(ppProducer);
+    if (report) {
+        report->XlsSettings.ColSpacing = ColSpacing;
+        report->XlsSettings.SingleFile = true;
+    }
+    if (!FileInfoAssigned())
+        NotAssigned("Save2File");
+    TFileInfo *info = GetFileInfo();
+    struct TAfterwards
+    {
+        TFileInfo *info;
+        ~TAfterwards()
+        {
+            ColSpacing = TReportBuilderComponent::DefaultExcelColSpacing;
+            info->SetTextFileName(QString());
+        }
+    } afterwards{info};
+    if (!ppProducer)
+        return;
+
+    ppProducer->SetAllowPrintToFile(info->AllowPrintToFile());
+    ppProducer->SetDeviceType(info->DeviceType());
+    const bool dialogShown = ppProducer->ShowPrintDialog();
+    QString result;
+    if (dialogShown) {
+        // "ExcelFile" reaches the file info as "xls": both name the laid-out sheet.
+        if (ppProducer->DeviceType() == QLatin1String("ExcelFile") || ppProducer->DeviceType() == QLatin1String("xls"))
+            ppProducer->SetDeviceType(TppDevices::XLSReport);
+        ppProducer->SetTextFileName(info->TextFileName());
+        if (report)
+            SetSheetOptions(*report);
+        try {
+            ppProducer->Print();
+        } catch (const Exception &) {
+            TDialog::MessageDLGCenter(CreateReportErrorText());
+        }
+        result = info->TextFileName();
+    } else {
+        const QString name = ppProducer->Name();
+        if (name == QLatin1String("ppReportGWOCourses") || name == QLatin1String("ppReportGWODelegate"))
+            ppProducer->SetDeviceType(TppDevices::XLSData);
+        else
+            ppProducer->SetDeviceType(TppDevices::XLSReport);
+        if (report && (name == QLatin1String("ppLSmallBudgetReport")
+                       || name == QLatin1String("ppReportBookingStatusLandscape")))
+            AlignLeft(*report);
+        const QString target = info->TextFileName();
+        const QString temporary = TFileCL::GetTmpFileName(ExtractFileExt(target));
+        ppProducer->SetTextFileName(temporary);
+        if (report)
+            SetSheetOptions(*report);
+        try {
+            ppProducer->Print();
+            if (TFileCL::FileCopy(temporary, target, true))
+                result = target;
+            else if (TFileCL::FileCopy(temporary, ExtractFileName(target), true))
+                result = ExtractFileName(target);
+            else
+                result = temporary;
+        } catch (const EReportError &) {
+            result = temporary;
+        }
+        ppProducer->SetTextFileName(target);
+    }
+    if (!dialogShown || info->ModalResult() == mrOk)
+        OpenMaximised(result);
+}
+
 void ReportBuilderComponent::TUnitController::Initialization()
 {
+    ColSpacing = TReportBuilderComponent::DefaultExcelColSpacing;
     SettingsInstance().reset();
     FileInfoInstance().reset();
 }

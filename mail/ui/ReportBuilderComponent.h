@@ -96,8 +96,49 @@ TFileInfo *GetFileInfo();
 // Whether it exists yet (it is created by GetFileInfo and by a closing print dialog).
 bool FileInfoAssigned();
 
+// Saving, exporting and mailing a report from its preview. Class methods only; main thread.
+// Files are opened with the desktop (TSystemCL::QZExecuteFile, the name in double quotes,
+// maximised), messages shown centred over the main form (TDialog::MessageDLGCenter).
+class TReportBuilderComponent : public TObject
+{
+    ORVANTA_CLASS(TReportBuilderComponent)
+public:
+    // The column spacing of spreadsheet exports (layout units) at start and after every
+    // Save2File.
+    static constexpr int DefaultExcelColSpacing = 11000;
+
+    // Exports the report to a laid-out sheet and opens it: the file info's device becomes
+    // "XLSReport", then Save2File. Raises "TReportBuilderComponent.Excel: Needed global object
+    // not assigned!" while there is no file info.
+    static void Excel(TppProducer *ppProducer);
+    // Exports the report's data ("XlsxData") to a new temporary ".xlsx" file (an existing one
+    // of that name deleted, errors ignored) and opens it when it exists afterwards.
+    static void ExcelData(TppProducer *ppProducer);
+    // Exports the report to a sheet and opens it. Raises "TReportBuilderComponent.Save2File:
+    // Needed global object not assigned!" while there is no file info. The producer takes
+    // the file info's print-to-file permission and device. With the print dialog: the file
+    // is the file info's TextFileName; a print error shows "Error creating Report. The
+    // selected file is probably already open!" CR LF "Please try again with a new file name."
+    // and the file is opened all the same; Cancel opens nothing. Without it: "XLSReport" (data
+    // only, "XLSData", for the reports "ppReportGWOCourses" and "ppReportGWODelegate"), the
+    // report printed to a temporary file that is then copied to TextFileName, else to its bare
+    // name in the current folder, else opened itself. Afterwards the column spacing is the
+    // default again and the file info's TextFileName is empty.
+    static void Save2File(TppProducer *ppProducer);
+    // For a producer's OnPrintDialogClose: when the report (Sender) had a print dialog, the
+    // file info takes over its modal result, device (mapped) and file name. Creates the file
+    // info.
+    static void OnPrintDialogClose(TObject *Sender);
+    // The column spacing of the next Save2File only.
+    static void SetExcelColSpacing(int AExcelColSpacing);
+    static int ExcelColSpacing();
+
+    // The resource text of a print error while saving with the dialog.
+    static QString CreateReportErrorText();
+};
+
 namespace ReportBuilderComponent {
-// Start: no settings object and no file info. End: frees both.
+// Start: no settings object and no file info, the default column spacing. End: frees both.
 class TUnitController
 {
 public:
