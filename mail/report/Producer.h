@@ -35,6 +35,8 @@ struct TppPrintDialogResult
     QString DeviceType;   // "Printer", or a file device ("PDFFile", "ExcelFile")
     QString PrinterName;  // the printer chosen for "Printer"
     QString TextFileName; // the file chosen for a file device
+    // The file devices offered ("PDFFile", "ExcelFile"); empty offers both.
+    QStringList FileDevices = {};
 };
 
 // The print dialog, behind a seam: the program installs the real dialog at start-up (the

@@ -42,10 +42,17 @@ TppPrintDialogForm::TppPrintDialogForm(const TppProducer &producer, const TppPri
     if (producer.AllowPrintToFile()) {
         m_toFile = new QRadioButton(Translate("Print to file"), this);
         m_fileDevices = new QComboBox(this);
-        m_fileDevices->addItem(Translate("PDF file"), TppDevices::PDFFile);
-        m_fileDevices->addItem(Translate("Excel file"), QStringLiteral("ExcelFile"));
-        if (device == TppDevices::XLSReport)
-            m_fileDevices->setCurrentIndex(1);
+        const auto offered = [&choice](const QString &fileDevice) {
+            return choice.FileDevices.isEmpty() || choice.FileDevices.contains(fileDevice, Qt::CaseInsensitive);
+        };
+        if (offered(TppDevices::PDFFile))
+            m_fileDevices->addItem(Translate("PDF file"), TppDevices::PDFFile);
+        if (offered(QStringLiteral("ExcelFile")))
+            m_fileDevices->addItem(Translate("Excel file"), QStringLiteral("ExcelFile"));
+        if (const int index = m_fileDevices->findData(device == TppDevices::XLSReport ? QStringLiteral("ExcelFile")
+                                                                                      : TppDevices::PDFFile);
+            index >= 0)
+            m_fileDevices->setCurrentIndex(index);
         form->addRow(m_toFile, m_fileDevices);
         m_fileName = new QLineEdit(choice.TextFileName, this);
         form->addRow(Translate("File name"), m_fileName);
@@ -73,8 +80,10 @@ void TppPrintDialogForm::UpdateState()
         m_fileDevices->setEnabled(toFile);
         m_fileName->setEnabled(toFile);
     }
-    // A file device needs a file name.
-    m_ok->setEnabled(!toFile || !m_fileName->text().trimmed().isEmpty());
+    // A file device needs a file name. (Choosing the device that came in runs this before the
+    // buttons exist; the end of the constructor runs it again.)
+    if (m_ok)
+        m_ok->setEnabled(!toFile || !m_fileName->text().trimmed().isEmpty());
 }
 
 TppPrintDialogResult TppPrintDialogForm::Choice() const

@@ -271,3 +271,31 @@ TEST_F(PrintingTest, ScreenOpensTheRegisteredPreviewer)
 }
 
 } // namespace
+
+TEST(PrintDialogForm, OffersOnlyTheFileDevicesAsked)
+{
+    TppReport report;
+    report.SetAllowPrintToFile(true);
+    const struct
+    {
+        QStringList asked;
+        QStringList offered;
+    } cases[] = {
+        {{}, {"PDFFile", "ExcelFile"}},
+        {{"PDFFile"}, {"PDFFile"}},
+        {{"ExcelFile"}, {"ExcelFile"}},
+    };
+    for (const auto &c : cases) {
+        TppPrintDialogResult choice;
+        choice.DeviceType = c.asked.value(0, QStringLiteral("Printer"));
+        choice.FileDevices = c.asked;
+        TppPrintDialogForm form(report, choice);
+        QStringList offered;
+        for (int i = 0; i < form.FileDevices()->count(); ++i)
+            offered << form.FileDevices()->itemData(i).toString();
+        EXPECT_EQ(offered, c.offered) << c.asked.join(',').toStdString();
+        if (!c.asked.isEmpty()) {
+            EXPECT_EQ(form.FileDevices()->currentData().toString(), c.asked.at(0));
+        }
+    }
+}
