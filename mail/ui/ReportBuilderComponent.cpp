@@ -2,7 +2,12 @@
 
 #include "mail/report/Report.h"
 
+#include "mail/report/EmailAction.h"
+
+#include "services/LoginSMX.h"
 #include "services/SystemCL.h"
+
+#include "business/LoginState.h"
 
 #include "framework/FileCL.h"
 
@@ -201,6 +206,74 @@ void TReportBuilderComponent::OnPrintDialogClose(TObject *Sender)
     info->SetModalResult(dialog->ModalResult == TppModalResult::mrOK ? mrOk : mrCancel);
     info->SetDeviceType(dialog->DeviceType);
     info->SetTextFileName(dialog->TextFileName);
+}
+
+void TReportBuilderComponent::Email(TppProducer *ppProducer)
+{
+    TReportMailSettings *settings = TReportMailSettings::Instance();
+    if (!settings)
+        NotAssigned("Email");
+    if (!ppProducer)
+        return;
+
+    ppProducer->Reset();
+    const bool bill = ppProducer->Owner() && ppProducer->Owner()->ClassName() == QLatin1String("TBillReportComponent");
+    const bool showPrintDialog = bill ? ppProducer->ShowPrintDialog() : true;
+
+    const TppEmailSettings &email = ppProducer->EmailSettings();
+    if (!email.Subject.isEmpty()) {
+        settings->Subject = email.Subject;
+        settings->Recipient = email.Recipients.join(u';');
+    } else {
+        settings->Recipient.clear();
+    }
+    if (!settings->NoMailMessage.isEmpty()) {
+        TDialog::MessageDLGCenter(settings->NoMailMessage);
+        return;
+    }
+
+    const QString reportName =
+        settings->Subject.trimmed().isEmpty() ? ppProducer->Name() : settings->Subject.trimmed();
+    TppMailMessage message;
+    if (bill) {
+        settings->SetExportFileName(ppProducer->TextFileName());
+        message.MailType = TppMailType::mltBill;
+    } else {
+        settings->SetExportFileName(IncludeTrailingPathDelimiter(settings->ExportFolder)
+                                    + TFileInfo::ValidFileName(reportName)
+                                    + QString::number(GetLoginState().UserIDNumber()) + settings->ExportExtension);
+        message.MailType = TppMailType::mltReport;
+    }
+    const QString exportFile = settings->ExportFileName();
+    struct TAfterwards
+    {
+        TppProducer *producer;
+        bool showPrintDialog;
+        QString exportFile;
+        ~TAfterwards()
+        {
+            producer->SetShowPrintDialog(showPrintDialog);
+            QFile::remove(exportFile);
+        }
+    } afterwards{ppProducer, ppProducer->ShowPrintDialog(), exportFile};
+
+    const QString folder = ExtractFilePath(exportFile);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        TDialog::MessageDLGCenter(QStringLiteral("Not able to email report. Directory does not exists or no access: ")
+                                  + folder);
+        return;
+    }
+    message.FromName = settings->SenderName;
+    message.FromAddress = settings->SenderAddress;
+    message.ToAddress = settings->Recipient;
+    message.Subject = settings->Subject;
+    message.Body = settings->Body;
+    message.HotelCustomerNumber = GetLoginSMX()->HotelCustomerNumber();
+    message.ShowDialog = true;
+    message.SaveItemIn = 1;
+    message.TextFormat = TppMailBodyFormat::fmtPlainText;
+    QString errorMsg; // the mail road tells its own errors
+    TppEmailAction::Execute(*ppProducer, exportFile, message, showPrintDialog, errorMsg);
 }
 
 void TReportBuilderComponent::Excel(TppProducer *ppProducer)

@@ -107,6 +107,19 @@ public:
     // Save2File.
     static constexpr int DefaultExcelColSpacing = 11000;
 
+    // Mails the report. Raises "TReportBuilderComponent.Email: Needed global object not
+    // assigned!" without the report-mail settings object; nothing without a producer. The
+    // producer is reset; a bill (a producer owned by a "TBillReportComponent") keeps its
+    // print-dialog setting, any other report is mailed with the dialog on. The report's e-mail
+    // subject and recipients go to the settings object (without a subject its recipient is
+    // emptied). A no-mail message is shown and ends it. The export file: a bill's own file
+    // name; else the export folder, the report's name (the trimmed subject, else the
+    // producer's name, with the characters a file name may not hold replaced), the user's
+    // number and the export extension. When its folder exists the export's e-mail action
+    // exports and mails it (TppEmailAction); else "Not able to email report. Directory does
+    // not exists or no access: " and the folder are shown. The export file is deleted
+    // afterwards (the mail road has its own copy by then).
+    static void Email(TppProducer *ppProducer);
     // Exports the report to a laid-out sheet and opens it: the file info's device becomes
     // "XLSReport", then Save2File. Raises "TReportBuilderComponent.Excel: Needed global object
     // not assigned!" while there is no file info.

@@ -39,10 +39,11 @@ public:
 // no file info, the default column spacing; both objects are freed again afterwards. The
 // desktop opener records, message dialogs are scripted, and the print dialog answers as the
 // test says (PrintDialog).
-class ReportGlueTest : public ::testing::Test
+template<class TBase = ::testing::Test>
+class ReportGlueTestOn : public TBase
 {
 protected:
-    ReportGlueTest()
+    ReportGlueTestOn()
     {
         Clear();
         m_previousOpener = TSystemCL::SetDesktopOpener(&Opener);
@@ -50,7 +51,7 @@ protected:
         PrintDialog = dialog.get();
         TppCustomPrintDialog::Install(std::move(dialog));
     }
-    ~ReportGlueTest() override
+    ~ReportGlueTestOn() override
     {
         ReportUi::InstallPrintDialog();
         TSystemCL::SetDesktopOpener(m_previousOpener);
@@ -79,6 +80,8 @@ protected:
 private:
     TDesktopOpener *m_previousOpener = nullptr;
 };
+
+using ReportGlueTest = ReportGlueTestOn<>;
 
 // Runs a test in its own current folder.
 class ScopedCurrentFolder

@@ -1,0 +1,179 @@
+#include "tests/mail/ui/ReportGlueFixture.h"
+
+#include "mail/report/EmailAction.h"
+
+#include "tests/services/login/LoginFixture.h"
+#include "tests/support/ExceptionMessage.h"
+#include "tests/support/QStringPrinter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A component of the class that owns a bill's report.
+class TBillReportComponent : public TComponent
+{
+    ORVANTA_CLASS(TBillReportComponent)
+public:
+    using TComponent::TComponent;
+};
+
+// Anna is signed in at hotel 1 (customer 1001); the mail road records what it is handed.
+class EmailTest : public ReportGlueTestOn<LoginTest::LoginFixture>
+{
+protected:
+    EmailTest()
+    {
+        EXPECT_EQ(Login()->Login(TKestraneAreaFunctions::afExecBooking, "ANNA", "anna1", LoginTest::DepPlain, 1, 0,
+                                 false),
+                  TLoginError::erNone);
+        TppEmailAction::SetMailRoad([this](QString &AErrorMsg, const TppMailMessage &AMessage) {
+            Mailed.push_back(AMessage);
+            AttachmentExisted.push_back(QFile::exists(AMessage.AttachmentFileNames));
+            AErrorMsg = QStringLiteral("not used");
+            return false;
+        });
+        Exports = Dir.filePath("exports");
+        QDir().mkpath(Exports);
+        TReportMailSettings &settings = Settings();
+        settings.ExportFolder = Exports;
+        settings.ExportExtension = QStringLiteral(".pdf");
+        settings.SenderName = QStringLiteral("Front desk");
+        settings.SenderAddress = QStringLiteral("desk@hotel.example");
+        settings.Body = QStringLiteral("Please find the report attached.");
+        settings.Subject = QStringLiteral("old subject");
+        settings.Recipient = QStringLiteral("old@example.org");
+        Fixture.report->SetShowPrintDialog(false);
+        PrintDialog->Accept = true;
+    }
+    ~EmailTest() override { TppEmailAction::SetMailRoad(nullptr); }
+
+    // The print dialog says OK to what it is offered.
+    void AcceptOffered()
+    {
+        PrintDialog->Accept = true;
+        PrintDialog->Answer.DeviceType = QStringLiteral("PDFFile");
+    }
+
+    ReportFixture Fixture;
+    QString Exports;
+    std::vector<TppMailMessage> Mailed;
+    std::vector<bool> AttachmentExisted;
+};
+
+TEST_F(EmailTest, WithoutSettingsItRaisesAndWithoutProducerItDoesNothing)
+{
+    TReportMailSettings::SetInstance(nullptr);
+    EXPECT_EQ(MessageOf([&] { TReportBuilderComponent::Email(Fixture.report.get()); }),
+              "TReportBuilderComponent.Email: Needed global object not assigned!");
+    Settings();
+    TReportBuilderComponent::Email(nullptr);
+    EXPECT_TRUE(Mailed.empty());
+    EXPECT_EQ(PrintDialog->Shown, 0);
+}
+
+TEST_F(EmailTest, ANoMailMessageIsShownAndNothingIsExported)
+{
+    Settings().NoMailMessage = QStringLiteral("Mail is switched off on this terminal.");
+    Dialogs.AnswerMessageBox(mrOk);
+    TReportBuilderComponent::Email(Fixture.report.get());
+    ASSERT_EQ(Dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(Dialogs.MessageBoxes[0].Text, "Mail is switched off on this terminal.");
+    EXPECT_TRUE(Mailed.empty());
+    EXPECT_EQ(PrintDialog->Shown, 0);
+    EXPECT_TRUE(QDir(Exports).isEmpty());
+}
+
+TEST_F(EmailTest, TheReportIsExportedNamedAndHandedToTheMailRoad)
+{
+    Fixture.report->EmailSettings().Subject = QStringLiteral("  Q1: sales/EU ");
+    Fixture.report->EmailSettings().Recipients = {QStringLiteral("sales@example.org")};
+    TReportBuilderComponent::Email(Fixture.report.get());
+
+    const QString exportFile = Exports + "/Q1_ sales_EU1.pdf";
+    EXPECT_EQ(Settings().ExportFileName(), exportFile);
+    EXPECT_EQ(Settings().Subject, "  Q1: sales/EU ");
+    EXPECT_EQ(Settings().Recipient, "sales@example.org");
+    // Any report but a bill is mailed with the print dialog, which offers only the PDF file.
+    EXPECT_EQ(PrintDialog->Shown, 1);
+    EXPECT_EQ(PrintDialog->Offered.FileDevices, QStringList{"PDFFile"});
+    EXPECT_FALSE(Fixture.report->ShowPrintDialog());
+
+    ASSERT_EQ(Mailed.size(), 1u);
+    const TppMailMessage &mail = Mailed[0];
+    EXPECT_EQ(mail.AttachmentFileNames, exportFile);
+    EXPECT_TRUE(AttachmentExisted[0]);
+    EXPECT_EQ(mail.FromName, "Front desk");
+    EXPECT_EQ(mail.FromAddress, "desk@hotel.example");
+    EXPECT_EQ(mail.ToAddress, "sales@example.org");
+    EXPECT_EQ(mail.Subject, "  Q1: sales/EU ");
+    EXPECT_EQ(mail.Body, "Please find the report attached.");
+    EXPECT_EQ(mail.BccAddress, QString());
+    EXPECT_EQ(mail.HotelCustomerNumber, 1001);
+    EXPECT_EQ(mail.MailType, TppMailType::mltReport);
+    EXPECT_TRUE(mail.ShowDialog);
+    EXPECT_EQ(mail.SaveItemIn, 1);
+    EXPECT_EQ(mail.TextFormat, TppMailBodyFormat::fmtPlainText);
+    EXPECT_FALSE(QFile::exists(exportFile)) << "deleted once the mail is handed on";
+}
+
+TEST_F(EmailTest, WithoutSubjectTheRecipientIsEmptiedAndTheNameIsTheReports)
+{
+    Settings().Subject = QString();
+    Settings().ExportExtension = QStringLiteral(".xlsx");
+    TReportBuilderComponent::Email(Fixture.report.get());
+    ASSERT_EQ(Mailed.size(), 1u);
+    EXPECT_EQ(Mailed[0].AttachmentFileNames, Exports + "/ppGuestList1.xlsx");
+    EXPECT_EQ(Mailed[0].ToAddress, QString());
+    EXPECT_EQ(PrintDialog->Offered.FileDevices, QStringList{"ExcelFile"});
+}
+
+TEST_F(EmailTest, ABillUsesItsOwnFileAndKeepsItsPrintDialogSetting)
+{
+    TBillReportComponent owner;
+    auto *bill = new TppReport(&owner);
+    bill->SetName(QStringLiteral("ppBill"));
+    bill->SetDataPipeline(&Fixture.pipeline);
+    bill->PageHeader().Add<TppLabel>(0, 30000).Caption = QStringLiteral("Bill 42");
+    const QString billFile = Dir.filePath("bills/bill42.pdf");
+    QDir().mkpath(Dir.filePath("bills"));
+    bill->SetTextFileName(billFile);
+
+    for (bool dialog : {false, true}) {
+        Mailed.clear();
+        PrintDialog->Shown = 0;
+        bill->SetShowPrintDialog(dialog);
+        TReportBuilderComponent::Email(bill);
+        EXPECT_EQ(PrintDialog->Shown, dialog ? 1 : 0);
+        EXPECT_EQ(bill->ShowPrintDialog(), dialog);
+        ASSERT_EQ(Mailed.size(), 1u);
+        EXPECT_EQ(Mailed[0].AttachmentFileNames, billFile);
+        EXPECT_EQ(Mailed[0].MailType, TppMailType::mltBill);
+        EXPECT_FALSE(QFile::exists(billFile));
+        Fixture.data.First();
+    }
+}
+
+TEST_F(EmailTest, AMissingFolderGivesTheMessage)
+{
+    Settings().ExportFolder = Dir.filePath("missing");
+    // The folder is made when the name is set: a file in its place keeps it from being made.
+    Dir.writeFile("missing", "a file");
+    Dialogs.AnswerMessageBox(mrOk);
+    TReportBuilderComponent::Email(Fixture.report.get());
+    ASSERT_EQ(Dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(Dialogs.MessageBoxes[0].Text,
+              "Not able to email report. Directory does not exists or no access: " + Dir.filePath("missing") + "/");
+    EXPECT_TRUE(Mailed.empty());
+}
+
+TEST_F(EmailTest, WithoutAMailRoadItIsAnError)
+{
+    TppEmailAction::SetMailRoad(nullptr);
+    EXPECT_EQ(MessageOf([&] { TReportBuilderComponent::Email(Fixture.report.get()); }),
+              "Reports cannot be mailed: no mail road is installed");
+    EXPECT_TRUE(QDir(Exports).isEmpty());
+}
+
+} // namespace
