@@ -1,6 +1,7 @@
 #include "mail/ui/Units.h"
 
 #include "mail/ui/ReportBuilderComponent.h"
+#include "mail/ui/rbPrvDlg.h"
 
 #include "mail/Units.h"
 #include "mail/report/ui/Units.h"
@@ -10,4 +11,5 @@ void RegisterMailUiUnits(TUnitList &units)
     RegisterMailUnits(units);
     RegisterReportUiUnits(units);
     units.Add<ReportBuilderComponent::TUnitController>(QStringLiteral("ReportBuilderComponent"));
+    units.Add<rbPrvDlg::TUnitController>(QStringLiteral("rbPrvDlg"));
 }
