@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -77,8 +78,10 @@ TrbPrintPreview::TrbPrintPreview(QWidget *AParent) : QWidget(AParent)
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
     spbPreviewPrint = SpeedButton(pnlPreviewBar, QStringLiteral("spbPreviewPrint"));
+    spbPreviewPrint->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     spbPreviewPrint->hide();
     spbAutoSearch = SpeedButton(pnlPreviewBar, QStringLiteral("spbAutoSearch"));
+    spbAutoSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     pnlStandardButtons = new QWidget(pnlPreviewBar);
     pnlStandardButtons->setObjectName(QStringLiteral("pnlStandardButtons"));
     bar->addWidget(spbPreviewPrint);
@@ -108,8 +111,16 @@ TrbPrintPreview::TrbPrintPreview(QWidget *AParent) : QWidget(AParent)
     spbPreviewPrior = SpeedButton(pnlStandardButtons, QStringLiteral("spbPreviewPrior"));
     spbPreviewNext = SpeedButton(pnlStandardButtons, QStringLiteral("spbPreviewNext"));
     spbPreviewLast = SpeedButton(pnlStandardButtons, QStringLiteral("spbPreviewLast"));
-    for (QToolButton *button : {spbPreviewFirst, spbPreviewPrior, spbPreviewNext, spbPreviewLast})
+    const std::pair<QToolButton *, QStyle::StandardPixmap> pageIcons[] = {
+        {spbPreviewFirst, QStyle::SP_MediaSkipBackward},
+        {spbPreviewPrior, QStyle::SP_MediaSeekBackward},
+        {spbPreviewNext, QStyle::SP_MediaSeekForward},
+        {spbPreviewLast, QStyle::SP_MediaSkipForward},
+    };
+    for (const auto &[button, icon] : pageIcons) {
+        button->setIcon(style()->standardIcon(icon));
         buttons->addWidget(button);
+    }
     mskPreviewPage = new QLineEdit(pnlStandardButtons);
     mskPreviewPage->setObjectName(QStringLiteral("mskPreviewPage"));
     mskPreviewPage->setMaxLength(5);
@@ -236,6 +247,7 @@ void TrbPrintPreview::Show()
     SyncZoomButtons();
     ApplyZoomOfButtons();
     mskPreviewPage->setText(QString::number(ppViewer1->AbsolutePageNo()));
+    ppViewer1->setFocus();
 }
 
 void TrbPrintPreview::Maximize(QWidget *ASender, bool)
@@ -350,6 +362,9 @@ void TrbPrintPreview::LoadTexts()
     spbPreviewWhole->setToolTip(texts.WholePage);
     spbPreviewWidth->setToolTip(texts.PageWidth);
     spbPreview100Percent->setToolTip(texts.Zoom100);
+    spbPreviewWhole->setText(texts.WholePage);
+    spbPreviewWidth->setText(texts.PageWidth);
+    spbPreview100Percent->setText(texts.Zoom100);
     spbPreviewFirst->setToolTip(texts.FirstPage);
     spbPreviewPrior->setToolTip(texts.PriorPage);
     spbPreviewNext->setToolTip(texts.NextPage);

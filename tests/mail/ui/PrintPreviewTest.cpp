@@ -9,6 +9,8 @@
 
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/QStringPrinter.h"
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QKeyEvent>
+#include <QTranslator>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QPrintPreviewWidget>
@@ -63,6 +66,10 @@ public:
             EditsEnabled = Preview->mskPreviewPage->isEnabled() || Preview->mskPreviewPercentage->isEnabled();
             CloseText = Preview->spbPreviewClose->text();
         }
+        if (ToPrinter) {
+            AChoice.DeviceType = TppDevices::Printer;
+            return true;
+        }
         if (!FileName.isEmpty()) {
             AChoice.DeviceType = TppDevices::PDFFile;
             AChoice.TextFileName = FileName;
@@ -71,6 +78,7 @@ public:
         return false;
     }
     TrbPrintPreview *Preview = nullptr;
+    bool ToPrinter = false;
     QString FileName;
     int Shown = 0;
     bool AllowPrintToFile = true;
@@ -194,6 +202,13 @@ TEST_F(PrintPreviewTest, OpensMaximisedAtWholePage)
     EXPECT_EQ(Preview->pnlStandardButtons->x(), 0);
 }
 
+TEST_F(PrintPreviewTest, LooksAsItsReferenceAtWholePage)
+{
+    Open();
+    QApplication::processEvents();
+    EXPECT_MATCHES_REFERENCE(*Preview, "PrintPreviewWholePage");
+}
+
 TEST_F(PrintPreviewTest, ShowingWithoutMainFormDoesNothing)
 {
     TTForm::SetMainForm(nullptr);
@@ -308,6 +323,65 @@ TEST_F(PrintPreviewTest, CtrlPPrintsWithTheDialogAndWithoutFileOrArchive)
     EXPECT_EQ(Preview->spbPreviewClose->text(), "Close");
     EXPECT_EQ(Preview->spbPreviewClose->width(),
               Preview->spbPreviewClose->fontMetrics().horizontalAdvance("Close") + 30);
+}
+
+TEST_F(PrintPreviewTest, CtrlPPrintsTheThreePagesThroughLp)
+{
+    // The fake lp keeps a copy of the document it is given.
+    const QString printed = Dir.filePath("printed.pdf");
+    Dir.writeFile("bin/lp", "#!/bin/sh\nfor a in \"$@\"; do last=\"$a\"; done\ncp \"$last\" \"" + QFile::encodeName(printed)
+                                + "\"\n");
+    QFile::setPermissions(Dir.filePath("bin/lp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScopedEnv path("PATH", QFile::encodeName(Dir.filePath("bin")) + ':' + qgetenv("PATH"));
+    Open();
+    Dialog->ToPrinter = true;
+    KeyClick(Preview, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(Dialog->Shown, 1);
+    EXPECT_EQ(ReportFixture::PdfPages(printed), 3);
+    EXPECT_EQ(Preview->FStatusBar->currentMessage(), "Printing page 3 of 3");
+}
+
+// Translates the engine's texts into Danish.
+class DanishTexts : public QTranslator
+{
+public:
+    QString translate(const char *AContext, const char *ASourceText, const char *, int) const override
+    {
+        if (QLatin1String(AContext) != QLatin1String("ReportEngine"))
+            return QString();
+        if (QLatin1String(ASourceText) == QLatin1String("Close"))
+            return QStringLiteral("Luk vinduet nu");
+        if (QLatin1String(ASourceText) == QLatin1String("Next Page"))
+            return QStringLiteral("Næste side");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(PrintPreviewTest, ALanguageChangeReloadsTheHintsAndTheCloseCaption)
+{
+    Open();
+    DanishTexts danish;
+    QCoreApplication::installTranslator(&danish);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Preview->spbPreviewNext->toolTip(), "Næste side");
+    EXPECT_EQ(Preview->spbPreviewClose->text(), "Luk vinduet nu");
+    EXPECT_EQ(Preview->spbPreviewClose->width(),
+              Preview->spbPreviewClose->fontMetrics().horizontalAdvance("Luk vinduet nu") + 30);
+    QCoreApplication::removeTranslator(&danish);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Preview->spbPreviewNext->toolTip(), "Next Page");
+    EXPECT_EQ(Preview->spbPreviewClose->text(), "Close");
+}
+
+TEST_F(PrintPreviewTest, AReportWithTheAutoSearchDialogShowsItsButton)
+{
+    Fixture.report->SetShowAutoSearchDialog(true);
+    Open();
+    EXPECT_FALSE(Preview->spbAutoSearch->isHidden());
+    EXPECT_GT(Preview->pnlStandardButtons->x(), 0);
 }
 
 TEST_F(PrintPreviewTest, TheStatusBarShowsTheViewersStatus)
