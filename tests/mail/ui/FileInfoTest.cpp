@@ -102,9 +102,11 @@ TEST_F(FileInfoTest, TheUnitStartsWithoutFileInfoOrSettings)
 {
     GetFileInfo();
     Settings();
+    TReportBuilderComponent::SetExcelColSpacing(5000);
     ReportBuilderComponent::TUnitController::Initialization();
     EXPECT_FALSE(FileInfoAssigned());
     EXPECT_EQ(TReportMailSettings::Instance(), nullptr);
+    EXPECT_EQ(TReportBuilderComponent::ExcelColSpacing(), 11000);
 }
 
 TEST_F(FileInfoTest, SettingTheExportFileNameCreatesItsFolder)
