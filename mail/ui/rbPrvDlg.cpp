@@ -238,6 +238,11 @@ void TrbPrintPreview::Show()
         sub->setOption(QMdiSubWindow::RubberBandMove, false);
         sub->show();
         Maximize(sub, false);
+        // On activation it fills the area again (the main window may have been resized).
+        connect(area, &QMdiArea::subWindowActivated, sub, [sub](QMdiSubWindow *AActivated) {
+            if (AActivated == sub)
+                Maximize(sub, false);
+        });
     } else {
         ppViewer1->SetZoomSetting(TppZoomSetting::zsWholePage);
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint

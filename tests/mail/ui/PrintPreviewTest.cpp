@@ -476,6 +476,13 @@ TEST_F(PrintPreviewTest, InAnMdiMainWindowItIsASubWindowFillingTheArea)
     EXPECT_EQ(sub->minimumSize(), sub->maximumSize()) << "cannot be sized";
     EXPECT_EQ(Preview->GetViewer()->ZoomSetting(), TppZoomSetting::zsPageWidth);
     EXPECT_TRUE(Preview->spbPreviewWidth->isChecked());
+    // Activated after the main window grew, it fills the area again.
+    window.resize(1100, 800);
+    QApplication::processEvents();
+    area->setActiveSubWindow(nullptr);
+    area->setActiveSubWindow(sub);
+    EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area->viewport()->size()));
+    EXPECT_GT(sub->width(), 1000);
     for (QAction *action : sub->systemMenu()->actions()) {
         const QString text = action->text().remove(u'&');
         EXPECT_NE(text, "Move");

@@ -118,17 +118,19 @@ TEST_F(Save2FileTest, WithoutTheDialogATemporaryFileIsCopiedToTheTarget)
     GetFileInfo()->Init(Dir.path());
     Settings().Subject = QStringLiteral("Guests");
     const QString target = Dir.filePath("Guests.xlsx");
+    const QStringList before = QDir(TFileCL::TempPath()).entryList({QStringLiteral("uis*.xlsx")});
     TReportBuilderComponent::Save2File(Fixture.report.get());
     EXPECT_EQ(PrintDialog->Shown, 0);
     EXPECT_EQ(Fixture.report->DeviceType(), "XLSReport");
     EXPECT_EQ(Fixture.report->TextFileName(), target);
     ASSERT_EQ(Opener.OpenedFiles(), QStringList{target});
     EXPECT_EQ(Sheet::Read(target).At(1, 1)->Value, "Guest list");
-    // The temporary file was a "uis" file beside the others.
-    const QStringList temporaries = QDir(TFileCL::TempPath()).entryList({QStringLiteral("uis*.xlsx")});
-    EXPECT_FALSE(temporaries.isEmpty());
-    for (const QString &name : temporaries)
-        QFile::remove(TFileCL::TempPath() + name);
+    // The sheet was written to a new temporary "uis" file first (which stays, as other
+    // temporary files do; other test programs may be reading theirs, so none is removed here).
+    QStringList added = QDir(TFileCL::TempPath()).entryList({QStringLiteral("uis*.xlsx")});
+    for (const QString &name : before)
+        added.removeAll(name);
+    EXPECT_FALSE(added.isEmpty());
 }
 
 TEST_F(Save2FileTest, TheCopyFallsBackToTheCurrentFolderThenToTheTemporaryFile)
