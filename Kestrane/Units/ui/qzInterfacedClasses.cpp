@@ -8,9 +8,13 @@ void TForm::FocusMenu()
 {
     const QWidgetList forms = QApplication::topLevelWidgets();
     for (QWidget *form : forms) {
-        if (form->objectName() != QLatin1String("FormMenu"))
+        // The menu is a top-level form or a child widget of one (the backdrop's).
+        QWidget *menu = form->objectName() == QLatin1String("FormMenu")
+                            ? form
+                            : form->findChild<QWidget *>(QStringLiteral("FormMenu"));
+        if (menu == nullptr)
             continue;
-        if (QWidget *tiles = form->findChild<QWidget *>(QStringLiteral("TileControlMenu")))
+        if (QWidget *tiles = menu->findChild<QWidget *>(QStringLiteral("TileControlMenu")))
             tiles->setFocus(Qt::OtherFocusReason);
         return;
     }

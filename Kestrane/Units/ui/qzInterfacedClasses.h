@@ -37,8 +37,8 @@ public:
     int RefCount() const { return FCount.RefCount(); }
     bool OwnedByComponent() const { return FCount.OwnedByComponent(); }
 
-    // Gives the keyboard focus to the tile control "TileControlMenu" of the top-level form
-    // named "FormMenu", when both exist.
+    // Gives the keyboard focus to the tile control "TileControlMenu" of the form named
+    // "FormMenu", a top-level form or a widget inside one, when both exist.
     static void FocusMenu();
 
 protected:

@@ -175,4 +175,28 @@ TEST(InterfacedClasses, FocusMenuFocusesTheTileControlOfTheMenuForm)
     EXPECT_EQ(other->focusWidget(), nullptr);
 }
 
+TEST(InterfacedClasses, FocusMenuFindsTheMenuFormInsideATopLevelForm)
+{
+    // The menu is a child widget of the backdrop; a tile control of the backdrop itself is
+    // not the menu's.
+    auto backdrop = std::make_unique<QWidget>();
+    backdrop->setObjectName(QStringLiteral("FormBackdrop"));
+    auto *backdropTiles = new QWidget(backdrop.get());
+    backdropTiles->setObjectName(QStringLiteral("TileControlOther"));
+    backdropTiles->setFocusPolicy(Qt::StrongFocus);
+    auto *menu = new QWidget(backdrop.get());
+    menu->setObjectName(QStringLiteral("FormMenu"));
+    auto *first = new QWidget(menu);
+    first->setFocusPolicy(Qt::StrongFocus);
+    auto *tiles = new QWidget(menu);
+    tiles->setObjectName(QStringLiteral("TileControlMenu"));
+    tiles->setFocusPolicy(Qt::StrongFocus);
+    backdrop->show();
+    first->setFocus();
+    ASSERT_EQ(backdrop->focusWidget(), first);
+
+    qzInterfacedClasses::TForm::FocusMenu();
+    EXPECT_EQ(backdrop->focusWidget(), tiles);
+}
+
 } // namespace
