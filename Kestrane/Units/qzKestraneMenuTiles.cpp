@@ -1,6 +1,7 @@
 #include "Kestrane/Units/qzKestraneMenuTiles.h"
 
 #include "Kestrane/Units/qzKestraneAPI.h"
+#include "framework/DeploymentSettings.h"
 
 namespace {
 
@@ -66,4 +67,10 @@ QString KestraneCustomTileValueName(int AIndex, TKestraneCustomTileValue AValue)
 {
     static constexpr const char *Suffixes[] = {"Title", "FileName", "Parameters"};
     return QStringLiteral("CustomButton%1%2").arg(AIndex + 1).arg(QLatin1String(Suffixes[int(AValue)]));
+}
+
+QString KestraneContactText(uint8_t ARegion)
+{
+    const QString setting = QString::fromUtf16(ARegion == 2 ? ContactHotlineRegion2Setting : ContactHotlineSetting);
+    return QStringLiteral("After hours hotline:     ") + TDeploymentSettings::Find(setting).value_or(QString());
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 // The number of menu item codes (0 to 16) and of custom tiles.
@@ -51,3 +52,13 @@ enum class TKestraneCustomTileValue { ctvTitle, ctvFileName, ctvParameters };
 QString KestraneCustomTileKey(const QString &ADatabaseName);
 // AIndex: the custom tile, 0 to 3.
 QString KestraneCustomTileValueName(int AIndex, TKestraneCustomTileValue AValue);
+
+// The support hotline numbers the contact tile shows, deployment settings (section [Deployment]
+// of the deployment file): contact region 2 has its own number, every other region shares the
+// other one.
+inline constexpr char16_t ContactHotlineSetting[] = u"ContactHotline";
+inline constexpr char16_t ContactHotlineRegion2Setting[] = u"ContactHotlineRegion2";
+
+// The contact tile's text for the contact region: "After hours hotline:", five blanks and the
+// region's hotline number (nothing after the blanks when the deployment file lacks it).
+QString KestraneContactText(uint8_t ARegion);

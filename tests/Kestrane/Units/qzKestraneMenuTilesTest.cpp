@@ -2,6 +2,9 @@
 
 #include "Kestrane/Units/qzKestraneAPI.h"
 
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +91,23 @@ TEST(KestraneCustomTileValues, KeyAndValueNames)
               QStringLiteral("CustomButton2FileName"));
     EXPECT_EQ(KestraneCustomTileValueName(3, TKestraneCustomTileValue::ctvParameters),
               QStringLiteral("CustomButton4Parameters"));
+}
+
+TEST(KestraneContactText, RegionTwoHasItsOwnHotline)
+{
+    TempDir dir;
+    const QString file = dir.writePrivateFile(QStringLiteral("deployment.ini"),
+                                              "[Deployment]\nContactHotline=+45 70 10 20 30\n"
+                                              "ContactHotlineRegion2=+47 22 33 44 55\n");
+    ScopedEnv env("ORVANTA_DEPLOYMENT_FILE", file.toLocal8Bit());
+    EXPECT_EQ(KestraneContactText(2), QStringLiteral("After hours hotline:     +47 22 33 44 55"));
+    for (uint8_t region : {0, 1, 3})
+        EXPECT_EQ(KestraneContactText(region), QStringLiteral("After hours hotline:     +45 70 10 20 30")) << int(region);
+
+    const QString partial = dir.writePrivateFile(QStringLiteral("partial.ini"), "[Deployment]\nContactHotline=1234\n");
+    ScopedEnv envPartial("ORVANTA_DEPLOYMENT_FILE", partial.toLocal8Bit());
+    EXPECT_EQ(KestraneContactText(2), QStringLiteral("After hours hotline:     "));
+    EXPECT_EQ(KestraneContactText(1), QStringLiteral("After hours hotline:     1234"));
 }
 
 } // namespace
