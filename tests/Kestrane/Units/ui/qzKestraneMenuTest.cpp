@@ -1,0 +1,393 @@
+#include "Kestrane/Units/ui/qzKestraneMenu.h"
+
+#include "tests/Kestrane/Units/KestraneFakes.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct SentItem
+{
+    int Item;
+    int Tag;
+    friend bool operator==(const SentItem &, const SentItem &) = default;
+};
+
+// Records the menu's items; OnItem may raise, OnKey may change the key.
+class RecordingSubscriber : public FakeCounted, public IKestraneMenuNotification
+{
+public:
+    void OnMenuEvent(IKestraneViewMenu *, uint8_t AEvent) override { events.push_back(AEvent); }
+    void OnMenuItem(IKestraneViewMenu *, uint8_t AItem, int ATag) override
+    {
+        items.push_back({AItem, ATag});
+        if (onItem)
+            onItem(AItem, ATag);
+    }
+    void OnMenuKey(IKestraneViewMenu *, uint16_t &AKey, TShiftState) override
+    {
+        if (onKey)
+            onKey(AKey);
+    }
+    std::vector<SentItem> items;
+    std::vector<int> events;
+    std::function<void(int, int)> onItem;
+    std::function<void(uint16_t &)> onKey;
+};
+
+Qt::KeyboardModifiers heldModifiers;
+Qt::KeyboardModifiers HeldModifiers()
+{
+    return heldModifiers;
+}
+
+class MenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        heldModifiers = {};
+        TFormMenu::KeyboardModifiers = &HeldModifiers;
+        backdrop = std::make_unique<QWidget>();
+        menu = new TFormMenu(nullptr, backdrop.get());
+        subscriber = new RecordingSubscriber;
+        keepSubscriber = subscriber;
+        menu->Subscribe(subscriber);
+        backdrop->resize(1200, 700);
+        backdrop->show();
+    }
+    void TearDown() override
+    {
+        if (!finalized)
+            menu->Unsubscribe(subscriber);
+        backdrop.reset();
+        TFormMenu::KeyboardModifiers = &QGuiApplication::queryKeyboardModifiers;
+    }
+
+    void EnableAll() { menu->SetItemsEnabled(0x1FFFF, true); }
+
+    bool Key(int AQtKey, Qt::KeyboardModifiers AModifiers = {}, QWidget *ATarget = nullptr)
+    {
+        QKeyEvent event(QEvent::KeyPress, AQtKey, AModifiers);
+        QCoreApplication::sendEvent(ATarget ? ATarget : menu, &event);
+        return event.isAccepted();
+    }
+
+    std::unique_ptr<QWidget> backdrop;
+    TFormMenu *menu = nullptr;
+    RecordingSubscriber *subscriber = nullptr;
+    IntfPtr<IKestraneMenuNotification> keepSubscriber;
+    bool finalized = false;
+};
+
+TEST_F(MenuTest, IsAChildWidgetOfTheBackdrop)
+{
+    EXPECT_FALSE(menu->isWindow());
+    EXPECT_EQ(menu->parentWidget(), backdrop.get());
+    EXPECT_EQ(menu->objectName(), QStringLiteral("FormMenu"));
+    EXPECT_EQ(menu->TileControlMenu->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(menu->ActivityIndicator->isVisible());
+}
+
+TEST_F(MenuTest, ItemsDisabledAfterConstruction)
+{
+    for (int code = 0; code < KestraneMenuItemCount; ++code) {
+        const bool disabled = (TFormMenu::InitiallyDisabledItems >> code) & 1;
+        if (menu->ItemTile(uint8_t(code)) == nullptr)
+            continue;
+        EXPECT_EQ(menu->GetItemEnabled(uint8_t(code)), !disabled) << code;
+    }
+    EXPECT_TRUE(menu->GetItemEnabled(kmiExit));
+    EXPECT_TRUE(menu->GetItemEnabled(kmiCustomRun));
+    EXPECT_FALSE(menu->GetItemEnabled(kmiClockNoTile));
+    EXPECT_FALSE(menu->ServiceGroupVisible());
+}
+
+TEST_F(MenuTest, FunctionKeys)
+{
+    EnableAll();
+    menu->SetItemEnabled(kmiCashier, false);
+    struct Case
+    {
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        std::vector<SentItem> Expected;
+    };
+    const Case cases[] = {
+        {Qt::Key_F2, {}, {{6, 0}}},
+        {Qt::Key_F4, {}, {{8, 0}}},
+        {Qt::Key_F5, {}, {{9, 0}}},
+        {Qt::Key_F9, {}, {{13, 0}}},
+        {Qt::Key_F4, Qt::AltModifier, {{0, 0}}},
+        {Qt::Key_F4, Qt::AltModifier | Qt::ControlModifier, {{0, 0}}},
+        {Qt::Key_F4, Qt::ShiftModifier, {}},
+        {Qt::Key_F2, Qt::ControlModifier, {}},
+        {Qt::Key_F3, {}, {}}, // its tile is disabled
+        {Qt::Key_F10, {}, {{5, 0}}},
+        {Qt::Key_F11, {}, {{5, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QKeySequence(c.Key | c.Modifiers).toString().toStdString());
+        subscriber->items.clear();
+        Key(c.Key, c.Modifiers);
+        EXPECT_EQ(subscriber->items, c.Expected);
+    }
+    for (int key = Qt::Key_F2; key <= Qt::Key_F9; ++key) {
+        if (key == Qt::Key_F3)
+            continue;
+        subscriber->items.clear();
+        Key(key);
+        EXPECT_EQ(subscriber->items, (std::vector<SentItem>{{int(key - Qt::Key_F2 + 6), 0}}));
+    }
+
+    menu->SetCustomItem(0, QStringLiteral("Editor"), false, QImage());
+    subscriber->items.clear();
+    Key(Qt::Key_F10);
+    EXPECT_TRUE(subscriber->items.empty());
+
+    subscriber->onKey = [](uint16_t &AKey) { AKey = 0; };
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(subscriber->items.empty());
+}
+
+TEST_F(MenuTest, FunctionKeysDoNothingBeforeTheProgramTilesAreEnabled)
+{
+    Key(Qt::Key_F8);
+    EXPECT_TRUE(subscriber->items.empty());
+}
+
+TEST_F(MenuTest, DeleteEmptiesTheFocusedEdit)
+{
+    auto *edit = new QLineEdit(menu);
+    edit->setText(QStringLiteral("1234"));
+    edit->show();
+    QApplication::setActiveWindow(backdrop.get());
+    edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    Key(Qt::Key_Delete, {}, edit);
+    EXPECT_TRUE(edit->text().isEmpty());
+}
+
+TEST_F(MenuTest, AltClick)
+{
+    EnableAll();
+    heldModifiers = Qt::AltModifier;
+    struct Case
+    {
+        TTileItem *Tile;
+        std::vector<SentItem> Expected;
+    };
+    const Case cases[] = {
+        {menu->TileControlItemExit, {{15, 0}}},
+        {menu->TileControlItemModuleBooking, {}},
+        {menu->TileControlItemCustom[1], {{15, 1}}},
+    };
+    for (const Case &c : cases) {
+        subscriber->items.clear();
+        c.Tile->OnClick(c.Tile);
+        EXPECT_EQ(subscriber->items, c.Expected);
+    }
+}
+
+TEST_F(MenuTest, CustomTileIsDisabledWhileItsItemIsHandled)
+{
+    TTileItem *custom = menu->TileControlItemCustom[1];
+    bool enabledMeanwhile = true;
+    subscriber->onItem = [&](int, int) { enabledMeanwhile = custom->Enabled(); };
+    custom->OnClick(custom);
+    EXPECT_EQ(subscriber->items, (std::vector<SentItem>{{5, 1}}));
+    EXPECT_FALSE(enabledMeanwhile);
+    EXPECT_TRUE(custom->Enabled());
+}
+
+class ReconnectApplication : public FakeApplication
+{
+public:
+    void Reconnect() override { calls << QStringLiteral("Reconnect"); }
+};
+
+TEST_F(MenuTest, ItemThatRaisesIsSentAgainAfterAReconnect)
+{
+    IntfPtr<ReconnectApplication> application(new ReconnectApplication);
+    menu->Initialize(application.get());
+    EnableAll();
+    TTileItem *tile = menu->TileControlItemModuleReports;
+
+    int failures = 1;
+    bool indicatorShown = false;
+    subscriber->onItem = [&](int, int) {
+        indicatorShown = menu->ActivityIndicator->isVisible();
+        if (failures-- > 0)
+            throw std::runtime_error("connection lost");
+    };
+    tile->OnClick(tile);
+    EXPECT_EQ(subscriber->items, (std::vector<SentItem>{{11, 0}, {11, 0}}));
+    EXPECT_EQ(application->calls.count(QStringLiteral("Reconnect")), 1);
+    EXPECT_TRUE(indicatorShown);
+    EXPECT_FALSE(menu->ActivityIndicator->isVisible());
+
+    failures = 2;
+    subscriber->items.clear();
+    EXPECT_THROW(tile->OnClick(tile), std::runtime_error);
+    EXPECT_EQ(subscriber->items.size(), 2u);
+    EXPECT_FALSE(menu->ActivityIndicator->isVisible());
+    menu->Unsubscribe(subscriber);
+    menu->Finalize();
+    finalized = true;
+}
+
+TEST_F(MenuTest, ServiceTileSendsItsTag)
+{
+    menu->SetServiceGroupVisible(true);
+    TTileItem *tile = menu->TileControlGroupService->Item(6);
+    tile->OnClick(tile);
+    EXPECT_EQ(subscriber->items, (std::vector<SentItem>{{14, 6}}));
+}
+
+TEST_F(MenuTest, CustomItems)
+{
+    struct Case
+    {
+        int Visible; // custom tiles 0 .. Visible-1 shown
+        bool Keyboard;
+        TTileItemSize Size;
+    };
+    const Case cases[] = {
+        {0, true, TTileItemSize::tisRegular},
+        {1, true, TTileItemSize::tisSmall},
+        {2, true, TTileItemSize::tisSmall},
+        {3, true, TTileItemSize::tisSmall},
+        {4, false, TTileItemSize::tisSmall},
+    };
+    menu->SetItemEnabled(kmiKeyboard, true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Visible);
+        menu->SetCustomItem(-1, QString(), false, QImage());
+        for (int i = 0; i < 4; ++i)
+            menu->SetCustomItem(i, QStringLiteral("Program %1").arg(i), i < c.Visible, QImage());
+        EXPECT_EQ(menu->TileControlItemKeyboard->Visible(), c.Keyboard);
+        EXPECT_EQ(menu->TileControlItemKeyboard->Size(), c.Size);
+        EXPECT_EQ(menu->TileControlItemCustom[0]->Size(), c.Size);
+        EXPECT_EQ(menu->TileControlItemCustom[0]->Text1().Caption, QStringLiteral("Program 0"));
+    }
+    // With the keyboard tile hidden, one custom tile alone is drawn at the regular size.
+    menu->SetCustomItem(-1, QString(), false, QImage());
+    menu->SetItemEnabled(kmiKeyboard, false);
+    menu->SetCustomItem(2, QStringLiteral("One"), true, QImage());
+    EXPECT_EQ(menu->TileControlItemCustom[2]->Size(), TTileItemSize::tisRegular);
+
+    for (int index : {-1, 7}) {
+        menu->SetCustomItem(1, QStringLiteral("Two"), true, QImage());
+        menu->SetCustomItem(index, QString(), true, QImage());
+        for (TTileItem *item : menu->TileControlItemCustom)
+            EXPECT_FALSE(item->Visible()) << index;
+    }
+}
+
+TEST_F(MenuTest, CheckedEnabledAndRects)
+{
+    EXPECT_TRUE(menu->GetItemChecked(kmiClockNoTile));
+    EXPECT_FALSE(menu->GetItemChecked(kmiClock));
+    menu->SetItemChecked(kmiClock, true);
+    EXPECT_TRUE(menu->GetItemChecked(kmiClock));
+    EXPECT_EQ(menu->TileControlItemCheckIn->Text1().Caption, QStringLiteral("Logout"));
+    menu->SetItemChecked(kmiClock, false);
+    EXPECT_EQ(menu->TileControlItemCheckIn->Text1().Caption, QStringLiteral("Login"));
+
+    menu->SetItemEnabled(kmiKeyboard, false);
+    EXPECT_FALSE(menu->TileControlItemKeyboard->Visible());
+    menu->SetItemEnabled(kmiKeyboard, true);
+    EXPECT_TRUE(menu->TileControlItemKeyboard->Visible());
+    menu->SetItemEnabled(kmiCustomRun, false);
+    for (TTileItem *item : menu->TileControlItemCustom)
+        EXPECT_FALSE(item->Enabled());
+    EXPECT_FALSE(menu->GetItemEnabled(kmiCustomRun));
+
+    menu->SetItemsEnabled((1u << kmiBooking) | (1u << kmiMail) | (1u << 20), true);
+    EXPECT_TRUE(menu->GetItemEnabled(kmiBooking));
+    EXPECT_TRUE(menu->GetItemEnabled(kmiMail));
+    EXPECT_FALSE(menu->GetItemEnabled(kmiCashier));
+
+    TRect rect;
+    menu->GetItemRect(kmiClockNoTile, rect);
+    EXPECT_EQ(rect, TRect{});
+    menu->GetItemRect(kmiExit, rect);
+    const QRect bounds = menu->TileControlMenu->GetItemRect(menu->TileControlItemExit);
+    const QPoint topLeft = menu->TileControlMenu->mapTo(menu, bounds.topLeft());
+    EXPECT_EQ(rect, TRect(topLeft.x(), topLeft.y(), topLeft.x() + bounds.width(), topLeft.y() + bounds.height()));
+    EXPECT_FALSE(bounds.isEmpty());
+}
+
+TEST_F(MenuTest, ServiceGroupChangesTheWidthByItsOwn)
+{
+    const int narrow = menu->TileControlMenu->width();
+    menu->SetServiceGroupVisible(true);
+    const int wide = menu->TileControlMenu->width();
+    const QRect group = menu->TileControlMenu->Layout().Groups[2];
+    EXPECT_EQ(wide - narrow, group.width() + menu->TileControlMenu->GroupIndent());
+    menu->SetServiceGroupVisible(true);
+    EXPECT_EQ(menu->TileControlMenu->width(), wide);
+    menu->SetServiceGroupVisible(false);
+    EXPECT_EQ(menu->TileControlMenu->width(), narrow);
+}
+
+TEST_F(MenuTest, ApplicationEvents)
+{
+    IntfPtr<FakeApplication> application(new FakeApplication);
+    menu->Initialize(application.get());
+    menu->hide();
+    application->Send(kaeStarted);
+    EXPECT_TRUE(menu->isVisible());
+    application->Send(kaeClockedIn);
+    EXPECT_TRUE(menu->GetItemChecked(kmiClock));
+    application->Send(kaeClockedOut);
+    EXPECT_FALSE(menu->GetItemChecked(kmiClock));
+
+    // Without a service login (here: no model) event 7 shows no service group.
+    menu->ImageCollectionContact = {QImage(4, 4, QImage::Format_RGB32), QImage(4, 4, QImage::Format_RGB32)};
+    application->Send(kaeLoggedIn);
+    EXPECT_FALSE(menu->ServiceGroupVisible());
+    EXPECT_EQ(menu->TileControlItemContact->Frames().size(), 2u);
+    EXPECT_TRUE(menu->updatesEnabled());
+    menu->SetServiceGroupVisible(true);
+    application->Send(kaeLoggedOut);
+    EXPECT_FALSE(menu->ServiceGroupVisible());
+    EXPECT_TRUE(menu->TileControlItemContact->Frames().empty());
+
+    menu->Unsubscribe(subscriber);
+    menu->Finalize();
+    finalized = true;
+    EXPECT_EQ(application->subscribers.GetSubscriberCount(), 0);
+}
+
+TEST_F(MenuTest, FinalizeTellsTheSubscribersAndReportsThoseLeft)
+{
+    AssertRecorder asserts;
+    menu->Finalize();
+    EXPECT_EQ(subscriber->events, std::vector<int>{keReleased});
+    ASSERT_EQ(AssertRecorder::Failures().size(), 1u);
+    EXPECT_EQ(AssertRecorder::Failures()[0], "TFormMenu destructing with 1 active subjects");
+    finalized = true;
+}
+
+TEST(MenuFactory, CreatesTheMenuInsideTheCaller)
+{
+    QWidget backdrop;
+    TKestraneSystem::RegisterMenuViewFactory(&TFormMenu::CreateMenuView);
+    IntfPtr<IKestraneViewMenu> menu;
+    TKestraneSystem::CreateMenuView(&backdrop, menu);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->GetControl()->parentWidget(), &backdrop);
+    EXPECT_FALSE(menu->IsOwned());
+    TKestraneSystem::UnregisterMenuViewFactory(&TFormMenu::CreateMenuView);
+    menu->Finalize();
+}
+
+} // namespace
