@@ -1,6 +1,8 @@
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
 
 #include "tests/Kestrane/Units/KestraneFakes.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -40,6 +42,60 @@ public:
     std::vector<int> events;
     std::function<void(int, int)> onItem;
     std::function<void(uint16_t &)> onKey;
+};
+
+
+// The model as the menu sees it: the service login, the contact region and picture.
+class MenuModel : public FakeCounted, public IKestraneModel
+{
+public:
+    bool IsOwned() override { return false; }
+    void Initialize(IKestraneApplication *) override {}
+    void Finalize() override {}
+    void Subscribe(IKestraneModelNotification *) override {}
+    void Unsubscribe(IKestraneModelNotification *) override {}
+    bool GetUseTimeRegistration() override { return false; }
+    bool IsUserCheckedIn(int) override { return false; }
+    bool IsLoginValid() override { return false; }
+    bool IsLoginValid(QString &) override { return false; }
+    bool ValidateModule(uint8_t, bool) override { return false; }
+    bool ValidateModule(uint8_t, QString &, bool) override { return false; }
+    bool IsMasterLogin() override { return master; }
+    bool GetClockedIn() override { return false; }
+    bool GetLoggedIn() override { return false; }
+    int GetDepartmentKey() override { return 0; }
+    int GetHotelKey() override { return 0; }
+    void GetPassword(QString &) override {}
+    void GetUserName(QString &) override {}
+    int GetUserKey() override { return 0; }
+    int GetProjectKey() override { return 0; }
+    void GetCountryCode(QString &) override {}
+    int GetCountryNumber() override { return 0; }
+    uint8_t GetContactRegion() override { return region; }
+    void GetContactPicture(IntfPtr<IAutoFreeBitmap> &APicture) override
+    {
+        ++pictures;
+        auto *image = new QImage(10 + pictures, 10, QImage::Format_RGB32);
+        image->fill(Qt::white);
+        APicture = new TAutoFree<QImage>(image);
+    }
+    void SetDepartmentKey(int) override {}
+    void SetHotelKey(int) override {}
+    void SetPassword(const QString &) override {}
+    void SetUserName(const QString &) override {}
+    void SetUserKey(int) override {}
+    void SetProjectKey(int) override {}
+    void ExecuteItem(uint8_t) override {}
+    void ExecuteServiceItem(uint8_t) override {}
+    void ExecuteCustomItem(int, bool) override {}
+    void ToggleKeyboard() override {}
+    TLoginState GetLoginState() override { return TLoginState::lsNotLoggedIn; }
+    void Logout() override {}
+    void Reconnect() override {}
+
+    bool master = false;
+    uint8_t region = 0;
+    int pictures = 0;
 };
 
 Qt::KeyboardModifiers heldModifiers;
@@ -365,6 +421,62 @@ TEST_F(MenuTest, ApplicationEvents)
     menu->Finalize();
     finalized = true;
     EXPECT_EQ(application->subscribers.GetSubscriberCount(), 0);
+}
+
+TEST_F(MenuTest, ServiceLoginShowsTheServiceGroupAndTheGallery)
+{
+    IntfPtr<FakeApplication> application(new FakeApplication);
+    IntfPtr<MenuModel> model(new MenuModel);
+    application->model = model;
+    menu->Initialize(application.get());
+    menu->ImageCollectionContact = {QImage(4, 4, QImage::Format_RGB32)};
+
+    for (bool master : {true, false}) {
+        SCOPED_TRACE(master);
+        model->master = master;
+        application->Send(kaeLoggedIn);
+        EXPECT_EQ(menu->ServiceGroupVisible(), master);
+        EXPECT_EQ(menu->TileControlItemContact->Frames().size(), 1u);
+        application->Send(kaeLoggedOut);
+        EXPECT_FALSE(menu->ServiceGroupVisible());
+        EXPECT_TRUE(menu->TileControlItemContact->Frames().empty());
+    }
+    menu->Unsubscribe(subscriber);
+    menu->Finalize();
+    finalized = true;
+}
+
+TEST_F(MenuTest, ContactTileShowsTheHotlineAndAFreshPictureEveryTwoMinutes)
+{
+    TempDir dir;
+    const QString file = dir.writePrivateFile(QStringLiteral("deployment.ini"),
+                                              "[Deployment]\nContactHotline=111\nContactHotlineRegion2=222\n");
+    ScopedEnv env("ORVANTA_DEPLOYMENT_FILE", file.toLocal8Bit());
+    TManualClock clock;
+    TScopedClock scoped(clock);
+    IntfPtr<FakeApplication> application(new FakeApplication);
+    IntfPtr<MenuModel> model(new MenuModel);
+    model->region = 2;
+    application->model = model;
+    menu->Initialize(application.get());
+
+    menu->hide();
+    menu->show();
+    EXPECT_EQ(menu->TileControlItemContact->Text1().Caption, QStringLiteral("After hours hotline:     222"));
+    EXPECT_EQ(model->pictures, 1);
+    EXPECT_EQ(menu->TileControlItemContact->Glyph().width(), 11);
+
+    model->region = 1;
+    clock.Advance(TFormMenu::UpdateInterval - 1);
+    EXPECT_EQ(model->pictures, 1);
+    clock.Advance(1);
+    EXPECT_EQ(model->pictures, 2);
+    EXPECT_EQ(menu->TileControlItemContact->Glyph().width(), 12);
+    EXPECT_EQ(menu->TileControlItemContact->Text1().Caption, QStringLiteral("After hours hotline:     111"));
+
+    menu->Unsubscribe(subscriber);
+    menu->Finalize();
+    finalized = true;
 }
 
 TEST_F(MenuTest, FinalizeTellsTheSubscribersAndReportsThoseLeft)
