@@ -1,4 +1,5 @@
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
+#include "Kestrane/Units/ui/Units.h"
 
 #include "tests/Kestrane/Units/KestraneFakes.h"
 #include "tests/support/ScopedEnv.h"
@@ -500,6 +501,17 @@ TEST(MenuFactory, CreatesTheMenuInsideTheCaller)
     EXPECT_FALSE(menu->IsOwned());
     TKestraneSystem::UnregisterMenuViewFactory(&TFormMenu::CreateMenuView);
     menu->Finalize();
+}
+
+TEST(MenuFactory, TheMenuUnitRegistersTheFactoryAndRemovesIt)
+{
+    TUnitList units;
+    RegisterKestraneUiUnits(units);
+    EXPECT_EQ(TKestraneSystem::MenuViewFactory(), nullptr);
+    units.Initialize();
+    EXPECT_EQ(TKestraneSystem::MenuViewFactory(), &TFormMenu::CreateMenuView);
+    units.Finalize();
+    EXPECT_EQ(TKestraneSystem::MenuViewFactory(), nullptr);
 }
 
 } // namespace
