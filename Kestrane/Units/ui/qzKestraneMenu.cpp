@@ -119,6 +119,9 @@ TFormMenu::TFormMenu(TComponent *AOwner, QWidget *AParent) : qzInterfacedClasses
     UpdateTimer.SetSingleShot(false);
     UpdateTimer.SetInterval(UpdateInterval);
     TimerHint.SetSingleShot(true);
+    TimerHint.OnTimer = [this] { TimerHintTimer(); };
+    Hint = new THintPopup(this);
+    TileControlMenu->OnHotItemChange = [this](TTileItem *AOld, TTileItem *ANew) { TileControlMenuMouseMove(AOld, ANew); };
 
     WatchKeys(this);
 }
@@ -593,6 +596,52 @@ void TFormMenu::UpdateContactTile()
     model->GetContactPicture(picture);
     if (picture && picture->Obj())
         TileControlItemContact->SetGlyph(QPixmap::fromImage(*picture->Obj()));
+}
+
+void TFormMenu::TileControlMenuMouseMove(TTileItem *AOld, TTileItem *ANew)
+{
+    if (AOld == ANew)
+        return;
+    if (AOld)
+        AOld->SuspendAnimation();
+    if (ANew)
+        ANew->SuspendAnimation();
+    FHotItem = ANew;
+    if (ANew == nullptr || ANew->Size() != TTileItemSize::tisSmall) {
+        HideHint();
+        return;
+    }
+    FHintItem = ANew;
+    if (FHintVisible)
+        ShowHintAt(ANew);
+    else
+        TimerHint.Start(HintPause);
+}
+
+void TFormMenu::TimerHintTimer()
+{
+    TimerHint.Stop();
+    if (FHintItem != nullptr && FHotItem == FHintItem && !FHintVisible && !FHintItem->Text1().Caption.isEmpty()) {
+        ShowHintAt(FHintItem);
+        TimerHint.Start(HideHintPause);
+        return;
+    }
+    HideHint();
+}
+
+void TFormMenu::ShowHintAt(TTileItem *AItem)
+{
+    const QRect bounds = TileControlMenu->GetItemRect(AItem);
+    Hint->ShowHint(AItem->Text1().Caption, TileControlMenu->mapToGlobal(bounds.bottomLeft() + QPoint(0, 1 + 2)));
+    FHintVisible = true;
+}
+
+void TFormMenu::HideHint()
+{
+    TimerHint.Stop();
+    Hint->HideHint();
+    FHintVisible = false;
+    FHintItem = nullptr;
 }
 
 void TFormMenu::AddGalleryPicture(const QByteArray &AData)

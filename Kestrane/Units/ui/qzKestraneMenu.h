@@ -18,6 +18,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/HintPopup.h"
 #include "platform/ui/TileControl.h"
 
 #include <array>
@@ -120,6 +121,16 @@ public:
     // Handlers of the tiles (public for the tests).
     void TileControlItemClick(TTileItem *ASender);
     void TileControlItemCustomClick(TTileItem *ASender);
+    // The tile under the mouse changed (the tile control's hot-tile event). A small tile gets its
+    // first text as a hint after HintPause, at its bottom-left corner 2 pixels below, and keeps
+    // it for HideHintPause; while a hint is shown it moves at once to the next small tile; any
+    // other tile, or none, hides it.
+    void TileControlMenuMouseMove(TTileItem *AOld, TTileItem *ANew);
+    void TimerHintTimer();
+    static constexpr int64_t HintPause = 500;
+    static constexpr int64_t HideHintPause = 5000;
+    THintPopup *Hint = nullptr;
+
     // Handles a key as the menu's key preview does; true when it was consumed.
     bool FormKeyDown(uint16_t &AKey, TShiftState AShift);
 
@@ -135,6 +146,8 @@ private:
     void WatchKeys(QObject *AObject);
     void UpdateContactTile();
     void AddGalleryPicture(const QByteArray &AData);
+    void ShowHintAt(TTileItem *AItem);
+    void HideHint();
 
     IntfPtr<IKestraneViewLogin> FKestraneLogin;
     std::array<TTileItem *, KestraneMenuItemCount> FCommandMap{};

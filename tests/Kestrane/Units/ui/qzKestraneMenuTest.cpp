@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,16 @@ public:
     uint8_t region = 0;
     int pictures = 0;
 };
+
+void Click(QWidget &AWidget, QPoint APoint)
+{
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(APoint), AWidget.mapToGlobal(QPointF(APoint)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&AWidget, &event);
+    }
+}
 
 Qt::KeyboardModifiers heldModifiers;
 Qt::KeyboardModifiers HeldModifiers()
@@ -501,6 +512,54 @@ TEST(MenuFactory, CreatesTheMenuInsideTheCaller)
     EXPECT_FALSE(menu->IsOwned());
     TKestraneSystem::UnregisterMenuViewFactory(&TFormMenu::CreateMenuView);
     menu->Finalize();
+}
+
+TEST_F(MenuTest, HintsOfSmallTiles)
+{
+    TManualClock clock;
+    TScopedClock scoped(clock);
+    menu->SetServiceGroupVisible(true);
+    TTileItem *first = menu->TileControlGroupService->Item(0);
+    TTileItem *second = menu->TileControlGroupService->Item(5);
+    const auto corner = [&](TTileItem *AItem) {
+        const QRect bounds = menu->TileControlMenu->GetItemRect(AItem);
+        return menu->TileControlMenu->mapToGlobal(QPoint(bounds.left(), bounds.bottom() + 1 + 2));
+    };
+
+    menu->TileControlMenuMouseMove(nullptr, first);
+    clock.Advance(TFormMenu::HintPause - 1);
+    EXPECT_FALSE(menu->Hint->Showing());
+    clock.Advance(1);
+    ASSERT_TRUE(menu->Hint->Showing());
+    EXPECT_EQ(menu->Hint->Text(), QStringLiteral("Clear flags"));
+    EXPECT_EQ(menu->Hint->pos(), corner(first));
+
+    menu->TileControlMenuMouseMove(first, second);
+    EXPECT_TRUE(menu->Hint->Showing());
+    EXPECT_EQ(menu->Hint->Text(), QStringLiteral("Version info"));
+    EXPECT_EQ(menu->Hint->pos(), corner(second));
+
+    menu->TileControlMenuMouseMove(second, menu->TileControlItemExit);
+    EXPECT_FALSE(menu->Hint->Showing());
+
+    menu->TileControlMenuMouseMove(menu->TileControlItemExit, first);
+    clock.Advance(TFormMenu::HintPause);
+    EXPECT_TRUE(menu->Hint->Showing());
+    clock.Advance(TFormMenu::HideHintPause);
+    EXPECT_FALSE(menu->Hint->Showing());
+}
+
+TEST_F(MenuTest, DisabledTileIsFlatAndIgnoresTheMouse)
+{
+    EXPECT_EQ(menu->TileControlMenu->DisabledColor(), TColor(0x777777));
+    TTileItem *tile = menu->TileControlItemModuleBooking;
+    ASSERT_FALSE(tile->Enabled());
+    const QPoint centre = menu->TileControlMenu->GetItemRect(tile).center();
+    Click(*menu->TileControlMenu, centre);
+    EXPECT_TRUE(subscriber->items.empty());
+    menu->SetItemEnabled(kmiBooking, true);
+    Click(*menu->TileControlMenu, centre);
+    EXPECT_EQ(subscriber->items, (std::vector<SentItem>{{kmiBooking, 0}}));
 }
 
 TEST(MenuFactory, TheMenuUnitRegistersTheFactoryAndRemovesIt)
