@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <cstdio>
@@ -201,6 +203,14 @@ void TFormMenu::BuildTiles()
     TileControlItemExit = tile(TileControlGroupAuxiliary, regular, QStringLiteral("Exit Orvanta"));
     TileControlItemExit->SetGradientBeginColor(0x004A3E3A);
 
+    const std::pair<TTileItem *, int> glyphs[] = {
+        {TileControlItemExit, 0},           {TileControlItemModuleBooking, 1},    {TileControlItemModuleCashier, 2},
+        {TileControlItemModuleMarketing, 3}, {TileControlItemModuleManagement, 4}, {TileControlItemModuleSetup, 5},
+        {TileControlItemModuleReports, 6},  {TileControlItemModuleNightAudit, 7}, {TileControlItemModuleNewVersion, 8},
+        {TileControlItemCheckIn, 9},        {TileControlItemKeyboard, 11},        {TileControlItemOrvantaEmail, 12}};
+    for (const auto &[item, index] : glyphs)
+        item->SetGlyph(MenuGlyph(index));
+
     TileControlGroupService = TileControlMenu->CreateGroup();
     const QString serviceCaptions[] = {QStringLiteral("Clear flags"),       QStringLiteral("Setup user"),
                                        QStringLiteral("View events"),       QStringLiteral("Explore exe-files"),
@@ -214,6 +224,95 @@ void TFormMenu::BuildTiles()
     ActivityIndicator->setObjectName(QStringLiteral("ActivityIndicator"));
     ActivityIndicator->SetTransparent(true);
     ActivityIndicator->hide();
+}
+
+QPixmap TFormMenu::MenuGlyph(int AIndex)
+{
+    QPixmap pixmap(GlyphSize, GlyphSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    switch (AIndex) {
+    case 0: // exit: a door and an arrow out of it
+        painter.drawRect(8, 6, 20, 36);
+        painter.drawLine(22, 24, 42, 24);
+        painter.drawLine(36, 18, 42, 24);
+        painter.drawLine(36, 30, 42, 24);
+        break;
+    case 1: // booking: a calendar
+        painter.drawRect(6, 10, 36, 32);
+        painter.drawLine(6, 18, 42, 18);
+        painter.drawLine(14, 5, 14, 13);
+        painter.drawLine(34, 5, 34, 13);
+        painter.drawLine(14, 28, 34, 28);
+        break;
+    case 2: // cashier: a coin
+        painter.drawEllipse(8, 8, 32, 32);
+        painter.drawLine(24, 14, 24, 34);
+        painter.drawLine(18, 19, 30, 19);
+        painter.drawLine(18, 29, 30, 29);
+        break;
+    case 3: // marketing: a loudspeaker
+        painter.drawPolygon(QPolygon({QPoint(8, 18), QPoint(18, 18), QPoint(34, 8), QPoint(34, 40), QPoint(18, 30),
+                                      QPoint(8, 30)}));
+        painter.drawLine(40, 18, 40, 30);
+        break;
+    case 4: // management: a bar chart
+        painter.drawLine(6, 42, 42, 42);
+        painter.drawRect(10, 26, 6, 16);
+        painter.drawRect(21, 16, 6, 26);
+        painter.drawRect(32, 8, 6, 34);
+        break;
+    case 5: // hotel setup: a gear
+        painter.drawEllipse(14, 14, 20, 20);
+        for (int i = 0; i < 8; ++i) {
+            painter.save();
+            painter.translate(24, 24);
+            painter.rotate(45.0 * i);
+            painter.drawLine(0, 10, 0, 17);
+            painter.restore();
+        }
+        break;
+    case 6: // reports: a page with lines
+        painter.drawRect(10, 5, 28, 38);
+        for (int y = 14; y <= 34; y += 7)
+            painter.drawLine(16, y, 32, y);
+        break;
+    case 7: { // night audit: a moon
+        QPainterPath moon;
+        moon.addEllipse(8, 8, 32, 32);
+        QPainterPath cut;
+        cut.addEllipse(18, 4, 30, 30);
+        painter.drawPath(moon.subtracted(cut));
+        break;
+    }
+    case 8: // new version: an arrow down into a tray
+        painter.drawLine(24, 6, 24, 30);
+        painter.drawLine(15, 21, 24, 30);
+        painter.drawLine(33, 21, 24, 30);
+        painter.drawPolyline(QPolygon({QPoint(6, 30), QPoint(6, 42), QPoint(42, 42), QPoint(42, 30)}));
+        break;
+    case 9: // login: a clock
+        painter.drawEllipse(6, 6, 36, 36);
+        painter.drawLine(24, 24, 24, 12);
+        painter.drawLine(24, 24, 33, 29);
+        break;
+    case 11: // keyboard
+        painter.drawRoundedRect(4, 12, 40, 24, 3, 3);
+        for (int x = 10; x <= 38; x += 7)
+            painter.drawPoint(x, 20);
+        painter.drawLine(14, 29, 34, 29);
+        break;
+    case 12: // mail: an envelope
+        painter.drawRect(6, 12, 36, 24);
+        painter.drawPolyline(QPolygon({QPoint(6, 12), QPoint(24, 26), QPoint(42, 12)}));
+        break;
+    default:
+        break;
+    }
+    return pixmap;
 }
 
 void TFormMenu::ColorTiles()

@@ -115,6 +115,12 @@ public:
     std::vector<QImage> ImageCollectionContact;
     TClockTimer UpdateTimer;
 
+    // The menu's 48 x 48 pictures, white on transparent, by index: exit 0, booking 1, cashier 2,
+    // marketing 3, management 4, hotel setup 5, reports 6, night audit 7, new version 8,
+    // login 9, keyboard 11, mail 12 (10 is unused: a blank picture).
+    static constexpr int GlyphSize = 48;
+    static QPixmap MenuGlyph(int AIndex);
+
     // The tile of an item code; none for codes without a tile.
     TTileItem *ItemTile(uint8_t AItem) const;
 

@@ -562,6 +562,27 @@ TEST_F(MenuTest, DisabledTileIsFlatAndIgnoresTheMouse)
     EXPECT_EQ(subscriber->items, (std::vector<SentItem>{{kmiBooking, 0}}));
 }
 
+TEST_F(MenuTest, TilesCarryTheirPictures)
+{
+    const std::pair<TTileItem *, int> glyphs[] = {
+        {menu->TileControlItemExit, 0},           {menu->TileControlItemModuleBooking, 1},
+        {menu->TileControlItemModuleCashier, 2},  {menu->TileControlItemModuleMarketing, 3},
+        {menu->TileControlItemModuleManagement, 4}, {menu->TileControlItemModuleSetup, 5},
+        {menu->TileControlItemModuleReports, 6},  {menu->TileControlItemModuleNightAudit, 7},
+        {menu->TileControlItemModuleNewVersion, 8}, {menu->TileControlItemCheckIn, 9},
+        {menu->TileControlItemKeyboard, 11},      {menu->TileControlItemOrvantaEmail, 12}};
+    std::vector<QImage> seen;
+    for (const auto &[item, index] : glyphs) {
+        SCOPED_TRACE(index);
+        const QImage glyph = item->Glyph().toImage();
+        EXPECT_EQ(glyph.size(), QSize(TFormMenu::GlyphSize, TFormMenu::GlyphSize));
+        EXPECT_EQ(glyph, TFormMenu::MenuGlyph(index).toImage());
+        for (const QImage &other : seen)
+            EXPECT_NE(glyph, other);
+        seen.push_back(glyph);
+    }
+}
+
 TEST(MenuFactory, TheMenuUnitRegistersTheFactoryAndRemovesIt)
 {
     TUnitList units;
