@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -126,6 +127,13 @@ TFormMenu::TFormMenu(TComponent *AOwner, QWidget *AParent) : qzInterfacedClasses
     TileControlMenu->OnHotItemChange = [this](TTileItem *AOld, TTileItem *ANew) { TileControlMenuMouseMove(AOld, ANew); };
 
     WatchKeys(this);
+    AdjustSize();
+}
+
+void TFormMenu::AdjustSize()
+{
+    // Auto-size: as wide as the tiles reach, at most MaxFormHeight high.
+    resize(TileControlMenu->geometry().right() + 1, std::min(TileControlMenu->height(), MaxFormHeight));
 }
 
 TFormMenu::~TFormMenu()
@@ -659,7 +667,9 @@ void TFormMenu::WatchKeys(QObject *AObject)
 
 bool TFormMenu::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::ChildAdded) {
+    if (AWatched == TileControlMenu && AEvent->type() == QEvent::Resize) {
+        AdjustSize();
+    } else if (AEvent->type() == QEvent::ChildAdded) {
         WatchKeys(static_cast<QChildEvent *>(AEvent)->child());
     } else if (AEvent->type() == QEvent::KeyPress) {
         // Once per key: at the widget with the focus, or at the menu when the focus is elsewhere.

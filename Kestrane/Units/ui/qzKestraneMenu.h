@@ -153,6 +153,7 @@ private:
     void UpdateContactTile();
     void AddGalleryPicture(const QByteArray &AData);
     void ShowHintAt(TTileItem *AItem);
+    void AdjustSize();
     void HideHint();
 
     IntfPtr<IKestraneViewLogin> FKestraneLogin;

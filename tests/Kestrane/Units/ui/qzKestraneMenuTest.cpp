@@ -402,8 +402,11 @@ TEST_F(MenuTest, ServiceGroupChangesTheWidthByItsOwn)
     EXPECT_EQ(wide - narrow, group.width() + menu->TileControlMenu->GroupIndent());
     menu->SetServiceGroupVisible(true);
     EXPECT_EQ(menu->TileControlMenu->width(), wide);
+    EXPECT_EQ(menu->width(), menu->TileControlMenu->geometry().right() + 1);
     menu->SetServiceGroupVisible(false);
     EXPECT_EQ(menu->TileControlMenu->width(), narrow);
+    EXPECT_EQ(menu->width(), menu->TileControlMenu->geometry().right() + 1);
+    EXPECT_EQ(menu->height(), TFormMenu::MaxFormHeight);
 }
 
 TEST_F(MenuTest, ApplicationEvents)
