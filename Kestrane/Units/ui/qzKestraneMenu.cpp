@@ -353,7 +353,7 @@ TTileItem *TFormMenu::ItemTile(uint8_t AItem) const
 
 void TFormMenu::Initialize(IKestraneApplication *AApplication)
 {
-    FOwned = OwnedByComponent() && FOwned;
+    // FOwned was set from the owner at construction.
     FFinalized = false;
     FKestraneApplication = AApplication;
     if (FKestraneApplication)
