@@ -241,6 +241,14 @@ TEST_F(MenuTest, DeleteEmptiesTheFocusedEdit)
     ASSERT_EQ(QApplication::focusWidget(), edit);
     Key(Qt::Key_Delete, {}, edit);
     EXPECT_TRUE(edit->text().isEmpty());
+
+    // A function key typed into a field of the menu reaches the menu once.
+    EnableAll();
+    int keys = 0;
+    subscriber->onKey = [&](uint16_t &) { ++keys; };
+    Key(Qt::Key_F2, {}, edit);
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(subscriber->items, (std::vector<SentItem>{{kmiBooking, 0}}));
 }
 
 TEST_F(MenuTest, AltClick)
