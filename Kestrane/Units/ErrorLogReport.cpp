@@ -1,0 +1,69 @@
+#include "Kestrane/Units/ErrorLogReport.h"
+
+#include <QRegularExpression>
+
+namespace ErrorLogReport {
+
+QString HtmlLabelValue(const QStringList &ALines, const QString &ALabel)
+{
+    for (qsizetype i = 0; i < ALines.size(); ++i) {
+        const QString line = ALines[i].trimmed().remove(QLatin1Char('"'));
+        if (line.startsWith(ALabel, Qt::CaseInsensitive))
+            return i + 1 < ALines.size() ? ALines[i + 1].trimmed() : QString();
+    }
+    return {};
+}
+
+TErrorLogReportFields ParseHtmlReportLines(const QStringList &ALines, const QString &AToday)
+{
+    TErrorLogReportFields fields;
+    fields.Description = HtmlLabelValue(ALines, QStringLiteral("2.6 Message"));
+    if (fields.Description.isEmpty())
+        fields.Description = HtmlLabelValue(ALines, QStringLiteral("2.5 Message"));
+    fields.SystemDate = HtmlLabelValue(ALines, QStringLiteral("0.5 System date"));
+    if (fields.SystemDate.isEmpty())
+        fields.SystemDate = AToday;
+    fields.User = HtmlLabelValue(ALines, QStringLiteral("Name :"));
+    if (fields.User.isEmpty()) {
+        fields.User = HtmlLabelValue(ALines, QStringLiteral("0.3 Name"));
+        if (fields.User == QLatin1String("0.4 Terminal name :"))
+            fields.User.clear();
+    }
+    if (fields.User.isEmpty())
+        fields.User = HtmlLabelValue(ALines, QStringLiteral("Terminal name"));
+    if (fields.User.isEmpty())
+        fields.User = HtmlLabelValue(ALines, QStringLiteral("0.4 Terminal name"));
+    fields.ProgramPart = HtmlLabelValue(ALines, QStringLiteral("1.2 Name/Description"));
+    fields.Silently =
+        HtmlLabelValue(ALines, QStringLiteral("Silent mode :")).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    return fields;
+}
+
+namespace {
+
+QString PlainLabelValue(const QStringList &ALines, const QString &ALabel)
+{
+    for (const QString &line : ALines) {
+        if (!line.contains(ALabel))
+            continue;
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        return colon < 0 ? QString() : line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+TErrorLogReportFields ParsePlainReport(const QString &ANote)
+{
+    const QStringList lines = ANote.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    TErrorLogReportFields fields;
+    fields.Description = PlainLabelValue(lines, QStringLiteral("2.6 Message"));
+    fields.ProgramPart = PlainLabelValue(lines, QStringLiteral("2.3 Module Name"));
+    fields.User = PlainLabelValue(lines, QStringLiteral("0.2 Name"));
+    fields.SystemDate = PlainLabelValue(lines, QStringLiteral("0.4 System date"));
+    fields.Silently = PlainLabelValue(lines, QStringLiteral("0.5 Silently")) == QLatin1String("TRUE");
+    return fields;
+}
+
+} // namespace ErrorLogReport

@@ -1,0 +1,61 @@
+#include "Kestrane/Units/ErrorLogReport.h"
+
+#include "support/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HtmlCase
+{
+    const char *name;
+    QStringList lines;
+    TErrorLogReportFields expected;
+};
+
+const QString Today = QStringLiteral("17-12-2026");
+
+} // namespace
+
+TEST(ErrorLogReport, HtmlReportFieldsByLabel)
+{
+    const HtmlCase cases[] = {
+        {"full report",
+         {QStringLiteral("\"0.3 Name\""), QStringLiteral(" Front Desk "), QStringLiteral("0.5 System date"),
+          QStringLiteral("01-02-2026"), QStringLiteral("1.2 Name/Description"), QStringLiteral("Reception"),
+          QStringLiteral("2.5 Message"), QStringLiteral("older"), QStringLiteral("2.6 Message"),
+          QStringLiteral("  Key violation  "), QStringLiteral("silent MODE : "), QStringLiteral("true")},
+         {QStringLiteral("Key violation"), QStringLiteral("Front Desk"), QStringLiteral("Reception"),
+          QStringLiteral("01-02-2026"), true}},
+        {"without 2.6 Message, without system date",
+         {QStringLiteral("2.5 Message"), QStringLiteral("From 2.5"), QStringLiteral("Silent mode :"), QStringLiteral("False")},
+         {QStringLiteral("From 2.5"), QString(), QString(), Today, false}},
+        {"0.3 Name followed by the terminal label",
+         {QStringLiteral("0.3 Name"), QStringLiteral("0.4 Terminal name :"), QStringLiteral("DESK-2")},
+         {QString(), QStringLiteral("DESK-2"), QString(), Today, false}},
+        {"Name : before the others",
+         {QStringLiteral("Name :"), QStringLiteral("Ann Berg"), QStringLiteral("0.3 Name"), QStringLiteral("other")},
+         {QString(), QStringLiteral("Ann Berg"), QString(), Today, false}},
+        {"label on the last line, nothing parsed", {QStringLiteral("2.6 Message")}, {QString(), QString(), QString(), Today, false}},
+    };
+    for (const HtmlCase &c : cases)
+        EXPECT_EQ(ErrorLogReport::ParseHtmlReportLines(c.lines, Today), c.expected) << c.name;
+}
+
+TEST(ErrorLogReport, PlainReportFiveLabels)
+{
+    const QString report = QStringLiteral("Orvanta information:\r\n"
+                                          "  0.2 Name               : Ann Berg\r\n"
+                                          "  0.4 System date        : 17. december 2026\r\n"
+                                          "  0.5 Silently           : TRUE\r\n"
+                                          "  2.3 Module Name   : Cashier\r\n"
+                                          "  2.6 Message       : Table busy: retry\r\n"
+                                          "  2.6 Message       : second\r\n");
+    EXPECT_EQ(ErrorLogReport::ParsePlainReport(report),
+              (TErrorLogReportFields{QStringLiteral("Table busy: retry"), QStringLiteral("Ann Berg"), QStringLiteral("Cashier"),
+                                     QStringLiteral("17. december 2026"), true}));
+    TErrorLogReportFields loud;
+    EXPECT_EQ(ErrorLogReport::ParsePlainReport(QStringLiteral("  0.5 Silently           : False\n")), loud);
+    EXPECT_EQ(ErrorLogReport::ParsePlainReport(QStringLiteral("  0.5 Silently           : true\n")), loud);
+    EXPECT_EQ(ErrorLogReport::ParsePlainReport(QStringLiteral("not a report")), loud);
+}
