@@ -1,0 +1,258 @@
+#include "Kestrane/Units/ui/ErrorLogUnit.h"
+
+#include "services/ErrorLogFX.h"
+
+#include "business/HotelSetupTX.h"
+#include "framework/BaseX.h"
+
+#include "platform/core/Conversions.h"
+#include "platform/core/Format.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetTableModel.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTableView>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString FieldFollowUpNumber = QStringLiteral("FollowUpNumber");
+
+} // namespace
+
+TfrmErrorLogView::TfrmErrorLogView(QWidget *AParent) : QWidget(AParent)
+{
+    setWindowTitle(QStringLiteral("E Message view"));
+    CreateTable();
+    BuildLayout();
+    UpdateView();
+}
+
+TfrmErrorLogView::~TfrmErrorLogView()
+{
+    if (FModel)
+        FModel->SetDataSet(nullptr);
+}
+
+void TfrmErrorLogView::CreateTable()
+{
+    FTable = std::make_unique<TClientDataSet>();
+    FTable->FieldDefs().Add(QStringLiteral("Date"), TFieldType::ftDateTime, 0, false);
+    FTable->FieldDefs().Add(QStringLiteral("Time"), TFieldType::ftTime, 0, false);
+    FTable->FieldDefs().Add(QStringLiteral("Description"), TFieldType::ftString, 200, false);
+    FTable->FieldDefs().Add(QStringLiteral("HTMLText"), TFieldType::ftMemo, 0, false);
+    FTable->FieldDefs().Add(QStringLiteral("User"), TFieldType::ftString, 50, false);
+    FTable->FieldDefs().Add(FieldFollowUpNumber, TFieldType::ftInteger, 0, false);
+    FTable->FieldDefs().Add(QStringLiteral("ProgramPart"), TFieldType::ftString, 20, false);
+    FTable->FieldDefs().Add(QStringLiteral("SystemDate"), TFieldType::ftString, 30, false);
+    FTable->FieldDefs().Add(QStringLiteral("Silently"), TFieldType::ftBoolean, 0, false);
+    FTable->FieldDefs().Add(QStringLiteral("Mailed"), TFieldType::ftBoolean, 0, false);
+    FTable->CreateDataSet();
+    FTable->SetLogChanges(false);
+    FTable->FieldByName(FieldFollowUpNumber)->SetDisplayLabel(QStringLiteral("No"));
+    FTable->FieldByName(QStringLiteral("Silently"))->SetDisplayLabel(QStringLiteral("Silent"));
+}
+
+void TfrmErrorLogView::BuildLayout()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FSplitter = new QSplitter(Qt::Horizontal, this);
+    layout->addWidget(FSplitter);
+
+    auto *left = new QWidget(FSplitter);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QWidget(left);
+    bar->setObjectName(QStringLiteral("pnlOlderMessages"));
+    bar->setAutoFillBackground(true);
+    bar->setStyleSheet(QStringLiteral("#pnlOlderMessages { background: grey; }"));
+    auto *barLayout = new QHBoxLayout(bar);
+    FInfo = new QLabel(bar);
+    FInfo->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    FSearchButton = new QPushButton(QStringLiteral("&Search"), bar);
+    FSearchButton->setObjectName(QStringLiteral("SearchButton"));
+    FDeleteButton = new QPushButton(QStringLiteral("&Delete Selection"), bar);
+    FDeleteButton->setObjectName(QStringLiteral("Button1"));
+    barLayout->addWidget(FInfo, 1);
+    barLayout->addWidget(FSearchButton);
+    barLayout->addWidget(FDeleteButton);
+    leftLayout->addWidget(bar);
+
+    FModel = new TDataSetTableModel(FTable.get(), this);
+    FSorted = new QSortFilterProxyModel(this);
+    FSorted->setSourceModel(FModel);
+    FSorted->setSortRole(Qt::EditRole);
+    FGrid = new QTableView(left);
+    FGrid->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    FGrid->setModel(FSorted);
+    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    leftLayout->addWidget(FGrid, 1);
+
+    auto *right = new QWidget(FSplitter);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    FDetailsCaption = new QLabel(QStringLiteral("   Details"), right);
+    QFont captionFont(QStringLiteral("Bookman Old Style"), 16);
+    captionFont.setBold(true);
+    FDetailsCaption->setFont(captionFont);
+    rightLayout->addWidget(FDetailsCaption);
+    FDetails = new QPlainTextEdit(right);
+    FDetails->setObjectName(QStringLiteral("memErrors"));
+    FDetails->setReadOnly(true);
+    FDetails->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    FDetails->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rightLayout->addWidget(FDetails, 1);
+
+    SetColor(0xFF0000); // blue, as a BGR colour
+    connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { OnCurrentRowChanged(); });
+}
+
+void TfrmErrorLogView::SetColor(int AColor)
+{
+    FColor = AColor;
+    const QColor color(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
+    FDetailsCaption->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    FGrid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: %1; color: white; }").arg(color.name()));
+}
+
+TErrorLogReportFields TfrmErrorLogView::ReportFields(const QString &ANote, const QString &AToday)
+{
+    if (ANote.contains(QLatin1String("<HTML>"))) {
+        TErrorLogReportFields fields;
+        fields.SystemDate = AToday;
+        return fields;
+    }
+    return ErrorLogReport::ParsePlainReport(ANote);
+}
+
+int TfrmErrorLogView::DetailsScrollLine(const QStringList &ALines)
+{
+    qsizetype index = -1;
+    for (qsizetype i = ALines.size() - 1; i >= 0; --i)
+        if (ALines[i].contains(QLatin1String("Call Stack:"))) {
+            index = i;
+            break;
+        }
+    return static_cast<int>(std::min<qsizetype>(index + 30, ALines.size()));
+}
+
+int TfrmErrorLogView::GetErrorLogCount(TDateTime ADay)
+{
+    TXState state = TXState::Get(QStringLiteral("TfrmErrorLogView.GetErrorLogCount"), {}, false);
+    int count = 0;
+    try {
+        TBaseQuery query(nullptr, state);
+        query.SQL().Add(QStringLiteral("/*") + query.ClassName()
+                        + QStringLiteral(".GetErrorLogCount*/ SELECT Count(*) FROM ErrorLog  WITH (NOLOCK) WHERE 1=1"));
+        query.SQL().Add(QStringLiteral(" AND CONVERT(VARCHAR(8),[date],112)='%1'").arg(FormatDateTime(QStringLiteral("yyyymmdd"), ADay)));
+        query.Open();
+        if (!query.Eof())
+            count = query.Fields(0)->AsInteger();
+    } catch (...) {
+        TXState::Drop(state, false);
+        throw;
+    }
+    TXState::Drop(state, false);
+    return count;
+}
+
+void TfrmErrorLogView::FillRows()
+{
+    const QString today = DateToStr(Date());
+    TErrorLogFX errorLog;
+    errorLog.SelectErrorLogs(TErrorLogStateSet{TErrorLogState::eltNone, TErrorLogState::eltPending, TErrorLogState::eltSendt});
+    errorLog.Open();
+    while (!errorLog.Eof()) {
+        const TDateTime when = errorLog.FieldByName(QStringLiteral("Date"))->AsDateTime();
+        const QString note = errorLog.FieldByName(QStringLiteral("Note"))->AsString();
+        const TErrorLogReportFields fields = ReportFields(note, today);
+        FTable->Append();
+        FTable->FieldByName(FieldFollowUpNumber)->SetAsInteger(errorLog.FieldByName(QStringLiteral("ErrorLogNumber"))->AsInteger());
+        FTable->FieldByName(QStringLiteral("Date"))->SetAsDateTime(DateOf(when));
+        FTable->FieldByName(QStringLiteral("Time"))->SetAsDateTime(TimeOf(when));
+        FTable->FieldByName(QStringLiteral("HTMLText"))->SetAsString(note);
+        FTable->FieldByName(QStringLiteral("Mailed"))
+            ->SetAsBoolean(errorLog.FieldByName(QStringLiteral("State"))->AsInteger() == int(TErrorLogState::eltSendt));
+        FTable->FieldByName(QStringLiteral("Description"))->SetAsString(fields.Description);
+        FTable->FieldByName(QStringLiteral("User"))->SetAsString(fields.User);
+        FTable->FieldByName(QStringLiteral("ProgramPart"))->SetAsString(fields.ProgramPart);
+        FTable->FieldByName(QStringLiteral("SystemDate"))->SetAsString(fields.SystemDate);
+        FTable->FieldByName(QStringLiteral("Silently"))->SetAsBoolean(fields.Silently);
+        FTable->Post();
+        errorLog.Next();
+    }
+}
+
+void TfrmErrorLogView::UpdateView()
+{
+    FModel->SetDataSet(nullptr);
+    FTable->EmptyDataSet();
+    FillRows();
+    FModel->SetDataSet(FTable.get());
+    const int numberColumn = FTable->FieldByName(FieldFollowUpNumber)->Index();
+    FSorted->sort(numberColumn, Qt::DescendingOrder);
+    FGrid->setColumnHidden(numberColumn, true);
+    FGrid->setColumnHidden(FTable->FieldByName(QStringLiteral("HTMLText"))->Index(), true);
+    if (FSorted->rowCount() > 0)
+        FGrid->setCurrentIndex(FSorted->index(0, 0));
+    UpdateInfoBar();
+}
+
+int TfrmErrorLogView::CurrentTableRow() const
+{
+    const QModelIndex current = FGrid->currentIndex();
+    return current.isValid() ? FSorted->mapToSource(current).row() : -1;
+}
+
+void TfrmErrorLogView::UpdateInfoBar()
+{
+    const TDateTime systemDate = THotelSetupTX::SystemDateGet();
+    QString text = QStringLiteral("Received yesterday: %1   Received today: ").arg(GetErrorLogCount(IncDay(systemDate, -1)))
+                   + QString::number(GetErrorLogCount(systemDate));
+    const int row = CurrentTableRow();
+    if (row >= 0) {
+        FTable->SetRecNo(row + 1);
+        const TDateTime when = ComposeDateTime(FTable->FieldByName(QStringLiteral("Date"))->AsDateTime(),
+                                               FTable->FieldByName(QStringLiteral("Time"))->AsDateTime());
+        text += QStringLiteral("    Last message: ") + FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn:ss"), when);
+    }
+    FInfo->setText(text);
+}
+
+void TfrmErrorLogView::OnCurrentRowChanged()
+{
+    ShowDetails();
+}
+
+void TfrmErrorLogView::ShowDetails()
+{
+    const int row = CurrentTableRow();
+    if (row < 0) {
+        FDetails->clear();
+        return;
+    }
+    FTable->SetRecNo(row + 1);
+    const QString text = FTable->FieldByName(QStringLiteral("HTMLText"))->AsString();
+    FDetails->setPlainText(text);
+    const int line = DetailsScrollLine(text.split(QLatin1Char('\n')));
+    const QTextBlock block = FDetails->document()->findBlockByNumber(std::max(0, line - 1));
+    QTextCursor cursor(block);
+    FDetails->setTextCursor(cursor);
+    FDetails->ensureCursorVisible();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The error-log viewer: the rows of the error log that the exception report writes, with the
+// counts of yesterday and today, and the stored report of the current row in the details.
+
+#include "Kestrane/Units/ErrorLogReport.h"
+
+#include "platform/core/DateTime.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QSplitter;
+class QTableView;
+class TClientDataSet;
+class TDataSetTableModel;
+
+class TfrmErrorLogView : public QWidget
+{
+public:
+    explicit TfrmErrorLogView(QWidget *AParent = nullptr);
+    ~TfrmErrorLogView() override;
+
+    // The colour of the grid's header and of the details caption.
+    void SetColor(int AColor);
+    // Kept only; the view filters nothing by them.
+    void SetFromDate(TDateTime ADate) { FFromDate = ADate; }
+    void SetToDate(TDateTime ADate) { FToDate = ADate; }
+    // Reloads the rows of the error log whose state is any of the three, with the fields of
+    // their reports, then the info bar; the grid shows the newest row first and makes it the
+    // current one.
+    void UpdateView();
+
+    // The number of error-log rows stored on ADay (its "yyyymmdd" as SQL Server's CONVERT
+    // style 112 gives it), counted on a state from the pool.
+    static int GetErrorLogCount(TDateTime ADay);
+    // The fields of a stored report: plain reports line by line; an HTML report (one holding
+    // "<HTML>") leaves them empty except the system date, which is AToday.
+    static TErrorLogReportFields ReportFields(const QString &ANote, const QString &AToday);
+    // The line of the details memo to bring into view: that of the last "Call Stack:" (-1
+    // without one) + 30, at most the line count.
+    static int DetailsScrollLine(const QStringList &ALines);
+
+    TClientDataSet *kbmMemTable1() const { return FTable.get(); }
+    QTableView *cxGrid1DBTableView1() const { return FGrid; }
+    QLabel *pnlOlderMessages() const { return FInfo; }
+    QPlainTextEdit *memErrors() const { return FDetails; }
+    QLabel *DetailsCaption() const { return FDetailsCaption; }
+    // The table row (0-based, in load order) of the grid's current row; -1 without one.
+    int CurrentTableRow() const;
+
+private:
+    void CreateTable();
+    void BuildLayout();
+    void FillRows();
+    void UpdateInfoBar();
+    void ShowDetails();
+    void OnCurrentRowChanged();
+
+    int FColor = 0;
+    TDateTime FFromDate{};
+    TDateTime FToDate{};
+    QStringList HTMLText;
+    std::unique_ptr<TClientDataSet> FTable;
+    TDataSetTableModel *FModel = nullptr;
+    QSortFilterProxyModel *FSorted = nullptr;
+    QTableView *FGrid = nullptr;
+    QLabel *FInfo = nullptr;
+    QPushButton *FSearchButton = nullptr;
+    QPushButton *FDeleteButton = nullptr;
+    QLabel *FDetailsCaption = nullptr;
+    QPlainTextEdit *FDetails = nullptr;
+    QSplitter *FSplitter = nullptr;
+};
