@@ -1,16 +1,25 @@
 #include "Kestrane/Units/ui/ErrorLogUnit.h"
 
+#include "services/DialogProvider.h"
 #include "services/ErrorLogFX.h"
+#include "services/SystemCL.h"
 
 #include "business/HotelSetupTX.h"
 #include "framework/BaseX.h"
+#include "framework/FileCL.h"
+#include "framework/StringCL.h"
+#include "framework/SystemClassComponent.h"
 
 #include "platform/core/Conversions.h"
 #include "platform/core/Format.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetTableModel.h"
 
+#include <QDir>
+#include <QScopeGuard>
+#include <QFile>
 #include <QFontDatabase>
+#include <QTemporaryDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -120,6 +129,9 @@ void TfrmErrorLogView::BuildLayout()
     SetColor(0xFF0000); // blue, as a BGR colour
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { OnCurrentRowChanged(); });
+    connect(FSearchButton, &QPushButton::clicked, this, [this] { SearchButtonClick(); });
+    connect(FDeleteButton, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(FGrid, &QTableView::doubleClicked, this, [this] { ShowScreenDump(); });
 }
 
 void TfrmErrorLogView::SetColor(int AColor)
@@ -255,4 +267,92 @@ void TfrmErrorLogView::ShowDetails()
     QTextCursor cursor(block);
     FDetails->setTextCursor(cursor);
     FDetails->ensureCursorVisible();
+}
+
+void TfrmErrorLogView::SearchButtonClick()
+{
+    TInputQueryRequest request;
+    request.Caption = QStringLiteral("Free text search on all fields");
+    request.Prompt = QStringLiteral("What do you want to find?");
+    QString text;
+    if (!TDialogProvider::Installed(request.Prompt).InputQuery(request, text))
+        return;
+    if (!Search(text))
+        TDialog::MessageDLGCenter(QStringLiteral("No matching text found. Try to do your search from the top."));
+}
+
+bool TfrmErrorLogView::Search(const QString &AText)
+{
+    const int start = CurrentTableRow();
+    if (start < 0)
+        return false;
+    FGrid->setUpdatesEnabled(false);
+    const auto repaint = qScopeGuard([this] { FGrid->setUpdatesEnabled(true); });
+    const QStringList names = {QStringLiteral("Date"),        QStringLiteral("Time"),     QStringLiteral("Description"),
+                               QStringLiteral("HTMLText"),    QStringLiteral("User"),     FieldFollowUpNumber,
+                               QStringLiteral("ProgramPart"), QStringLiteral("SystemDate"), QStringLiteral("Silently"),
+                               QStringLiteral("Mailed")};
+    for (int row = start; row < FTable->RecordCount(); ++row) {
+        FTable->SetRecNo(row + 1);
+        for (const QString &name : names) {
+            QString text = FTable->FieldByName(name)->AsString();
+            if (name == QLatin1String("HTMLText"))
+                text = TString::StripHTMLTags(text);
+            if (text.startsWith(AText, Qt::CaseInsensitive)) {
+                FGrid->setCurrentIndex(FSorted->mapFromSource(FModel->index(row, 0)));
+                return true;
+            }
+        }
+    }
+    FTable->SetRecNo(start + 1);
+    return false;
+}
+
+void TfrmErrorLogView::Button1Click()
+{
+    const QModelIndexList selected = FGrid->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    QStringList numbers;
+    for (qsizetype i = selected.size() - 1; i >= 0; --i) {
+        FTable->SetRecNo(FSorted->mapToSource(selected[i]).row() + 1);
+        numbers << FTable->FieldByName(FieldFollowUpNumber)->AsString();
+    }
+    TXState state = TXState::Get(QStringLiteral("TfrmErrorLogView.Delete"), {}, false);
+    try {
+        TErrorLogFX errorLog(nullptr, state);
+        errorLog.DeleteCsv(numbers.join(QLatin1Char(',')));
+    } catch (...) {
+        TXState::Drop(state, false);
+        UpdateView();
+        throw;
+    }
+    TXState::Drop(state, true);
+    UpdateView();
+}
+
+QString TfrmErrorLogView::ShowScreenDump()
+{
+    const int row = CurrentTableRow();
+    if (row < 0)
+        return {};
+    FTable->SetRecNo(row + 1);
+    TBaseQuery query;
+    query.SQL().SetText(QStringLiteral("SELECT ScreenDump FROM ErrorLog WHERE ErrorLogNumber = %1")
+                            .arg(FTable->FieldByName(FieldFollowUpNumber)->AsInteger()));
+    query.Open();
+    const QByteArray bytes = query.Eof() ? QByteArray() : query.Fields(0)->AsBytes();
+    QTemporaryDir folder(TFileCL::TempPath() + QStringLiteral("ScreenDump-XXXXXX"));
+    if (!folder.isValid())
+        throw EOrvantaException(QStringLiteral("TfrmErrorLogView.ShowScreenDump: No folder for the screenshot: ")
+                                + folder.errorString());
+    folder.setAutoRemove(false);
+    const QString fileName = folder.filePath(QStringLiteral("ScreenDump.png"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw EOrvantaException(QStringLiteral("TfrmErrorLogView.ShowScreenDump: ") + file.errorString());
+    file.close();
+    constexpr int ShowMaximized = 3;
+    TSystemCL::QZExecuteFile(fileName, QString(), QString(), ShowMaximized, 0, true);
+    return fileName;
 }

@@ -55,6 +55,23 @@ public:
     // The table row (0-based, in load order) of the grid's current row; -1 without one.
     int CurrentTableRow() const;
 
+    // Asks for a text ("Free text search on all fields" / "What do you want to find?") and
+    // searches it (Search); when nothing matches, says "No matching text found. Try to do
+    // your search from the top.".
+    void SearchButtonClick();
+    // From the current row on, in load order (not the grid's order), makes current the
+    // first row in which a field's text begins with AText without regard to case (the
+    // report with its HTML tags stripped); the grid does not repaint meanwhile. False, with
+    // the current row back where it was, when none does.
+    bool Search(const QString &AText);
+    // Deletes the selected rows (their numbers from the last selected to the first) on a
+    // state of its own, kept only when the deletion succeeded, then reloads.
+    void Button1Click();
+    // Writes the current row's stored screenshot as "ScreenDump.png" into a new private
+    // folder inside the user's temporary folder and opens it maximized; answers the file,
+    // empty without a row.
+    QString ShowScreenDump();
+
 private:
     void CreateTable();
     void BuildLayout();

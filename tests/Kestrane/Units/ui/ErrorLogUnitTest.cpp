@@ -7,6 +7,10 @@
 
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
+#include "support/ScriptedDialogProvider.h"
+
+#include "services/SystemCL.h"
+#include "framework/SystemClassComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +18,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QTableView>
+#include <QUrl>
 
 namespace {
 
@@ -31,6 +38,40 @@ QString GridText(QTableView *AGrid, int ARow, const QString &AHeader)
     ADD_FAILURE() << "no column " << AHeader.toStdString();
     return {};
 }
+
+// The number of the grid's current row.
+int CurrentNumber(TfrmErrorLogView &AView)
+{
+    return GridText(AView.cxGrid1DBTableView1(), AView.cxGrid1DBTableView1()->currentIndex().row(), QStringLiteral("No")).toInt();
+}
+
+void RunSql(const QString &ASql)
+{
+    TXState state = TXState::Get(QStringLiteral("ErrorLogViewTest"));
+    TBaseQuery query(nullptr, state);
+    query.SQL().SetText(ASql);
+    query.ExecSQL();
+    TXState::Drop(state, true);
+}
+
+QList<int> Numbers(TfrmErrorLogView &AView)
+{
+    QList<int> numbers;
+    for (int row = 0; row < AView.cxGrid1DBTableView1()->model()->rowCount(); ++row)
+        numbers << GridText(AView.cxGrid1DBTableView1(), row, QStringLiteral("No")).toInt();
+    return numbers;
+}
+
+class RecordingOpener : public TDesktopOpener
+{
+public:
+    bool OpenUrl(const QUrl &AUrl) override
+    {
+        urls << AUrl;
+        return true;
+    }
+    QList<QUrl> urls;
+};
 
 } // namespace
 
@@ -68,13 +109,7 @@ TEST_F(ErrorLogViewTest, LoadsTheRowsNewestFirstWithTheDayCounts)
 
 TEST_F(ErrorLogViewTest, WithoutRowsBothCountsAndNoLastMessage)
 {
-    {
-        TXState state = TXState::Get(QStringLiteral("ErrorLogViewTest"));
-        TBaseQuery query(nullptr, state);
-        query.SQL().SetText(QStringLiteral("DELETE FROM ErrorLog"));
-        query.ExecSQL();
-        TXState::Drop(state, true);
-    }
+    RunSql(QStringLiteral("DELETE FROM ErrorLog"));
     TfrmErrorLogView view;
     EXPECT_EQ(view.kbmMemTable1()->RecordCount(), 0);
     EXPECT_EQ(view.pnlOlderMessages()->text(), QStringLiteral("Received yesterday: 0   Received today: 0"));
@@ -98,4 +133,97 @@ TEST(ErrorLogView, DetailsScrollLine)
             text[stack] = QStringLiteral("Call Stack:");
         EXPECT_EQ(TfrmErrorLogView::DetailsScrollLine(text), c.expected) << c.stacks.size() << " " << c.lineCount;
     }
+}
+
+TEST_F(ErrorLogViewTest, SearchInLoadOrderFromTheCurrentRow)
+{
+    TfrmErrorLogView view;
+    RunSql(QStringLiteral("UPDATE ErrorLog SET Note = '<HTML><B>Hidden</B> Tagword</HTML>' WHERE ErrorLogNumber = 2"));
+    view.UpdateView();
+    struct Case
+    {
+        int from;        // the number of the current row before the search
+        QString text;
+        int expected;    // 0: not found, the position stays
+    } cases[] = {
+        {6, QStringLiteral("6"), 6},                       // the current row's own number
+        {1, QStringLiteral("general NETWORK"), 6},         // forward in load order, not the grid's
+        {4, QStringLiteral("lock request"), 0},            // row 2 lies before row 4 in load order
+        {1, QStringLiteral("Hidden Tagword"), 2},          // the report without its tags
+        {1, QStringLiteral("B>"), 0},                      // text only inside a tag
+        {1, QStringLiteral("reception"), 5},               // ProgramPart
+        {6, QStringLiteral("nothing like this"), 0},
+    };
+    for (const Case &c : cases) {
+        QTableView *grid = view.cxGrid1DBTableView1();
+        grid->setCurrentIndex(grid->model()->index(6 - c.from, 0));
+        ASSERT_EQ(CurrentNumber(view), c.from);
+        EXPECT_EQ(view.Search(c.text), c.expected != 0) << c.text.toStdString();
+        EXPECT_EQ(CurrentNumber(view), c.expected != 0 ? c.expected : c.from) << c.text.toStdString();
+        EXPECT_TRUE(grid->updatesEnabled());
+    }
+
+    ScriptedDialogProvider dialogs;
+    dialogs.AnswerInputQuery(true, QStringLiteral("no such text"));
+    dialogs.AnswerMessageBox(mrOk);
+    view.SearchButtonClick();
+    ASSERT_EQ(dialogs.InputQueries.size(), 1);
+    EXPECT_EQ(dialogs.InputQueries[0].Caption, QStringLiteral("Free text search on all fields"));
+    EXPECT_EQ(dialogs.InputQueries[0].Prompt, QStringLiteral("What do you want to find?"));
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(dialogs.MessageBoxes[0].Text, QStringLiteral("No matching text found. Try to do your search from the top."));
+    EXPECT_EQ(CurrentNumber(view), 6);
+}
+
+TEST_F(ErrorLogViewTest, DeletesTheSelectedRowsAndReloads)
+{
+    TfrmErrorLogView view;
+    QTableView *grid = view.cxGrid1DBTableView1();
+    const auto select = [&](QList<int> ANumbers) {
+        grid->selectionModel()->clearSelection();
+        for (int number : ANumbers)
+            grid->selectionModel()->select(grid->model()->index(Numbers(view).indexOf(number), 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+
+    // A deletion that fails (another transaction of this thread holds the write lock) keeps
+    // every row.
+    TXState holder = TXState::Get(QStringLiteral("ErrorLogViewTest.Holder"));
+    TBaseQuery hold(nullptr, holder);
+    hold.SQL().SetText(QStringLiteral("UPDATE ErrorLog SET State = State WHERE ErrorLogNumber = 1"));
+    hold.ExecSQL();
+    select({2, 5});
+    EXPECT_ANY_THROW(view.Button1Click());
+    EXPECT_EQ(Numbers(view), (QList<int>{6, 5, 4, 3, 2, 1}));
+    TXState::Drop(holder, false);
+
+    select({2, 5});
+    view.Button1Click();
+    EXPECT_EQ(Numbers(view), (QList<int>{6, 4, 3, 1}));
+    EXPECT_EQ(view.kbmMemTable1()->RecordCount(), 4);
+}
+
+TEST_F(ErrorLogViewTest, ScreenshotIntoAPrivateFolderHandedToTheOpener)
+{
+    RecordingOpener opener;
+    TDesktopOpener *previous = TSystemCL::SetDesktopOpener(&opener);
+    TfrmErrorLogView view;
+    QTableView *grid = view.cxGrid1DBTableView1();
+    grid->setCurrentIndex(grid->model()->index(2, 0)); // number 4, the one with a screenshot
+    ASSERT_EQ(CurrentNumber(view), 4);
+    const QString first = view.ShowScreenDump();
+    const QString second = view.ShowScreenDump();
+    TSystemCL::SetDesktopOpener(previous);
+
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("ScreenDump.png"));
+    EXPECT_NE(QFileInfo(first).absolutePath(), QFileInfo(second).absolutePath());
+    EXPECT_EQ(QFileInfo(QFileInfo(first).absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther), QFile::Permissions());
+    QFile file(first);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The stored bytes as they are (the demo's screenshot is a JPEG image).
+    EXPECT_TRUE(file.readAll().startsWith("\xFF\xD8\xFF"));
+    ASSERT_EQ(opener.urls.size(), 2);
+    EXPECT_EQ(opener.urls[0].toLocalFile(), first);
+    for (const QString &name : {first, second})
+        QDir(QFileInfo(name).absolutePath()).removeRecursively();
 }
