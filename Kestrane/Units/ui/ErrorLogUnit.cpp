@@ -16,6 +16,7 @@
 #include "platform/data/DataSetTableModel.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QScopeGuard>
 #include <QFile>
 #include <QFontDatabase>
@@ -36,11 +37,44 @@ namespace {
 
 const QString FieldFollowUpNumber = QStringLiteral("FollowUpNumber");
 
+// The grid's view of the table: sorted, the date as a date, the time as hours and minutes,
+// the flags as check boxes.
+class TErrorLogGridModel : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    QVariant data(const QModelIndex &AIndex, int ARole) const override
+    {
+        const TDataSetTableModel *model = static_cast<const TDataSetTableModel *>(sourceModel());
+        const TField *field = model->FieldOfColumn(AIndex.column());
+        if (!field)
+            return QSortFilterProxyModel::data(AIndex, ARole);
+        const QString name = field->FieldName();
+        const bool flag = name == QLatin1String("Silently") || name == QLatin1String("Mailed");
+        if (flag && ARole == Qt::CheckStateRole)
+            return QSortFilterProxyModel::data(AIndex, Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked;
+        if (ARole != Qt::DisplayRole)
+            return QSortFilterProxyModel::data(AIndex, ARole);
+        if (flag)
+            return QVariant();
+        if ((name == QLatin1String("Date") || name == QLatin1String("Time")) && model->DataSet()) {
+            const Variant value = model->DataSet()->RowValue(mapToSource(AIndex).row(), *field);
+            if (value.IsNull())
+                return QString();
+            return FormatDateTime(name == QLatin1String("Date") ? QStringLiteral("ddddd") : QStringLiteral("hh:nn"),
+                                  value.ToDateTime());
+        }
+        return QSortFilterProxyModel::data(AIndex, ARole);
+    }
+};
+
 } // namespace
 
 TfrmErrorLogView::TfrmErrorLogView(QWidget *AParent) : QWidget(AParent)
 {
     setWindowTitle(QStringLiteral("E Message view"));
+    setAttribute(Qt::WA_DeleteOnClose);
     CreateTable();
     BuildLayout();
     UpdateView();
@@ -98,7 +132,7 @@ void TfrmErrorLogView::BuildLayout()
     leftLayout->addWidget(bar);
 
     FModel = new TDataSetTableModel(FTable.get(), this);
-    FSorted = new QSortFilterProxyModel(this);
+    FSorted = new TErrorLogGridModel(this);
     FSorted->setSourceModel(FModel);
     FSorted->setSortRole(Qt::EditRole);
     FGrid = new QTableView(left);
@@ -127,6 +161,12 @@ void TfrmErrorLogView::BuildLayout()
     rightLayout->addWidget(FDetails, 1);
 
     SetColor(0xFF0000); // blue, as a BGR colour
+    FDetailsCaption->setMouseTracking(true);
+    FDetailsCaption->installEventFilter(this);
+    bar->setMouseTracking(true);
+    bar->installEventFilter(this);
+    FInfo->setMouseTracking(true);
+    FInfo->installEventFilter(this);
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { OnCurrentRowChanged(); });
     connect(FSearchButton, &QPushButton::clicked, this, [this] { SearchButtonClick(); });
@@ -191,9 +231,24 @@ void TfrmErrorLogView::FillRows()
     errorLog.SelectErrorLogs(TErrorLogStateSet{TErrorLogState::eltNone, TErrorLogState::eltPending, TErrorLogState::eltSendt});
     errorLog.Open();
     while (!errorLog.Eof()) {
+        try {
+            FillRow(errorLog, today);
+        } catch (const Exception &E) {
+            if (FTable->State() == TDataSetState::dsInsert)
+                FTable->Cancel();
+            TDialog::MessageDLGCenter(E.Message());
+        }
+        errorLog.Next();
+    }
+}
+
+void TfrmErrorLogView::FillRow(TDataSet &AErrorLog, const QString &AToday)
+{
+    TDataSet &errorLog = AErrorLog;
+    {
         const TDateTime when = errorLog.FieldByName(QStringLiteral("Date"))->AsDateTime();
         const QString note = errorLog.FieldByName(QStringLiteral("Note"))->AsString();
-        const TErrorLogReportFields fields = ReportFields(note, today);
+        const TErrorLogReportFields fields = ReportFields(note, AToday);
         FTable->Append();
         FTable->FieldByName(FieldFollowUpNumber)->SetAsInteger(errorLog.FieldByName(QStringLiteral("ErrorLogNumber"))->AsInteger());
         FTable->FieldByName(QStringLiteral("Date"))->SetAsDateTime(DateOf(when));
@@ -207,7 +262,6 @@ void TfrmErrorLogView::FillRows()
         FTable->FieldByName(QStringLiteral("SystemDate"))->SetAsString(fields.SystemDate);
         FTable->FieldByName(QStringLiteral("Silently"))->SetAsBoolean(fields.Silently);
         FTable->Post();
-        errorLog.Next();
     }
 }
 
@@ -221,6 +275,10 @@ void TfrmErrorLogView::UpdateView()
     FSorted->sort(numberColumn, Qt::DescendingOrder);
     FGrid->setColumnHidden(numberColumn, true);
     FGrid->setColumnHidden(FTable->FieldByName(QStringLiteral("HTMLText"))->Index(), true);
+    QHeaderView *header = FGrid->horizontalHeader();
+    int visual = 0;
+    for (const char *name : {"Date", "Time", "Silently", "ProgramPart", "User", "Description", "SystemDate", "Mailed"})
+        header->moveSection(header->visualIndex(FTable->FieldByName(QString::fromLatin1(name))->Index()), visual++);
     if (FSorted->rowCount() > 0)
         FGrid->setCurrentIndex(FSorted->index(0, 0));
     UpdateInfoBar();
@@ -355,4 +413,19 @@ QString TfrmErrorLogView::ShowScreenDump()
     constexpr int ShowMaximized = 3;
     TSystemCL::QZExecuteFile(fileName, QString(), QString(), ShowMaximized, 0, true);
     return fileName;
+}
+
+void TfrmErrorLogView::showEvent(QShowEvent *AEvent)
+{
+    QWidget::showEvent(AEvent);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    FGrid->setFocus();
+    ShowDetails();
+}
+
+bool TfrmErrorLogView::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::MouseMove)
+        FGrid->setFocus();
+    return QWidget::eventFilter(AWatched, AEvent);
 }

@@ -19,11 +19,14 @@ class QSortFilterProxyModel;
 class QSplitter;
 class QTableView;
 class TClientDataSet;
+class TDataSet;
 class TDataSetTableModel;
 
 class TfrmErrorLogView : public QWidget
 {
 public:
+    // Closing the window frees it. A program cannot refuse the window manager's move and size
+    // commands here, so the window's system menu moves and sizes it as any other.
     explicit TfrmErrorLogView(QWidget *AParent = nullptr);
     ~TfrmErrorLogView() override;
 
@@ -72,10 +75,18 @@ public:
     // empty without a row.
     QString ShowScreenDump();
 
+protected:
+    // On show: maximized, the details filled, the grid focused.
+    void showEvent(QShowEvent *AEvent) override;
+    // The pointer over the details caption or the info bar gives the grid the focus.
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
 private:
     void CreateTable();
     void BuildLayout();
     void FillRows();
+    // Appends the table row of the error-log row AErrorLog stands on.
+    void FillRow(TDataSet &AErrorLog, const QString &AToday);
     void UpdateInfoBar();
     void ShowDetails();
     void OnCurrentRowChanged();

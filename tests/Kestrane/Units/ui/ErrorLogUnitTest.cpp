@@ -18,7 +18,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QUrl>
@@ -226,4 +228,46 @@ TEST_F(ErrorLogViewTest, ScreenshotIntoAPrivateFolderHandedToTheOpener)
     EXPECT_EQ(opener.urls[0].toLocalFile(), first);
     for (const QString &name : {first, second})
         QDir(QFileInfo(name).absolutePath()).removeRecursively();
+}
+
+TEST_F(ErrorLogViewTest, GridColumnsInOrderWithDateTimeAndCheckBoxes)
+{
+    TfrmErrorLogView view;
+    QTableView *grid = view.cxGrid1DBTableView1();
+    QHeaderView *header = grid->horizontalHeader();
+    QStringList shown;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!grid->isColumnHidden(logical))
+            shown << grid->model()->headerData(logical, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Silent"),
+                                  QStringLiteral("ProgramPart"), QStringLiteral("User"), QStringLiteral("Description"),
+                                  QStringLiteral("SystemDate"), QStringLiteral("Mailed")}));
+    const TDateTime systemDate = THotelSetupTX::SystemDateGet();
+    EXPECT_EQ(GridText(grid, 0, QStringLiteral("Date")), FormatDateTime(QStringLiteral("ddddd"), systemDate));
+    EXPECT_EQ(GridText(grid, 0, QStringLiteral("Time")), QStringLiteral("09:00"));
+    const auto check = [&](int ARow, const QString &AHeader) {
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            if (grid->model()->headerData(column, Qt::Horizontal).toString() == AHeader)
+                return grid->model()->index(ARow, column).data(Qt::CheckStateRole).toInt();
+        return -1;
+    };
+    // Number 6 was mailed (and not silent); number 5 silent (state none), not mailed.
+    EXPECT_EQ(check(0, QStringLiteral("Mailed")), int(Qt::Checked));
+    EXPECT_EQ(check(0, QStringLiteral("Silent")), int(Qt::Unchecked));
+    EXPECT_EQ(check(1, QStringLiteral("Mailed")), int(Qt::Unchecked));
+    EXPECT_EQ(check(1, QStringLiteral("Silent")), int(Qt::Checked));
+    EXPECT_EQ(GridText(grid, 0, QStringLiteral("Mailed")), QString());
+}
+
+TEST_F(ErrorLogViewTest, ShownMaximizedWithTheGridFocusedAndFreedOnClose)
+{
+    QPointer<TfrmErrorLogView> view = new TfrmErrorLogView;
+    view->show();
+    EXPECT_TRUE(view->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(view->memErrors()->toPlainText().contains(QStringLiteral("General network error")));
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
 }
