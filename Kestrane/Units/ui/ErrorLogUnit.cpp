@@ -3,6 +3,8 @@
 #include "services/DialogProvider.h"
 #include "services/ErrorLogFX.h"
 #include "services/SystemCL.h"
+#include "services/ColorCL.h"
+#include "services/ui/DMStyleRepository.h"
 
 #include "business/HotelSetupTX.h"
 #include "framework/BaseX.h"
@@ -160,7 +162,9 @@ void TfrmErrorLogView::BuildLayout()
     FDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rightLayout->addWidget(FDetails, 1);
 
-    SetColor(0xFF0000); // blue, as a BGR colour
+    DMStyleRepository()->cxStyleHeader.TextColor = clWhite;
+    ApplyHeaderStyle();
+    FDetailsCaption->setStyleSheet(QStringLiteral("color: blue;"));
     FDetailsCaption->setMouseTracking(true);
     FDetailsCaption->installEventFilter(this);
     bar->setMouseTracking(true);
@@ -177,10 +181,18 @@ void TfrmErrorLogView::BuildLayout()
 void TfrmErrorLogView::SetColor(int AColor)
 {
     FColor = AColor;
-    const QColor color(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
-    FDetailsCaption->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    DMStyleRepository()->cxStyleHeader.Color = AColor;
+    ApplyHeaderStyle();
+    FDetailsCaption->setStyleSheet(QStringLiteral("color: %1;").arg(TColorCL::ToQColor(AColor).name()));
+}
+
+void TfrmErrorLogView::ApplyHeaderStyle()
+{
+    const TcxStyle &header = DMStyleRepository()->cxStyleHeader;
+    FGrid->horizontalHeader()->setFont(header.Font);
     FGrid->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: %1; color: white; }").arg(color.name()));
+        QStringLiteral("QHeaderView::section { background: %1; color: %2; }")
+            .arg(TColorCL::ToQColor(header.Color).name(), TColorCL::ToQColor(header.TextColor).name()));
 }
 
 TErrorLogReportFields TfrmErrorLogView::ReportFields(const QString &ANote, const QString &AToday)

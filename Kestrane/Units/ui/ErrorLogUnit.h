@@ -30,7 +30,8 @@ public:
     explicit TfrmErrorLogView(QWidget *AParent = nullptr);
     ~TfrmErrorLogView() override;
 
-    // The colour of the grid's header and of the details caption.
+    // The colour of the style repository's header style (which the grid's header shows, with
+    // white text) and of the details caption.
     void SetColor(int AColor);
     // Kept only; the view filters nothing by them.
     void SetFromDate(TDateTime ADate) { FFromDate = ADate; }
@@ -88,6 +89,8 @@ private:
     // Appends the table row of the error-log row AErrorLog stands on.
     void FillRow(TDataSet &AErrorLog, const QString &AToday);
     void UpdateInfoBar();
+    // The grid's header in the style repository's header style.
+    void ApplyHeaderStyle();
     void ShowDetails();
     void OnCurrentRowChanged();
 

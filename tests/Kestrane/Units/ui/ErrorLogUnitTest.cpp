@@ -10,6 +10,8 @@
 #include "support/ScriptedDialogProvider.h"
 
 #include "services/SystemCL.h"
+#include "services/ColorCL.h"
+#include "services/ui/DMStyleRepository.h"
 #include "framework/SystemClassComponent.h"
 
 #include <gtest/gtest.h>
@@ -270,4 +272,17 @@ TEST_F(ErrorLogViewTest, ShownMaximizedWithTheGridFocusedAndFreedOnClose)
     view->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(view.isNull());
+}
+
+TEST_F(ErrorLogViewTest, ColourOfTheHeaderStyleAndTheDetailsCaption)
+{
+    TfrmErrorLogView view;
+    view.SetColor(0x7900C0);
+    EXPECT_EQ(DMStyleRepository()->cxStyleHeader.Color, TColor(0x7900C0));
+    EXPECT_EQ(DMStyleRepository()->cxStyleHeader.TextColor, clWhite);
+    EXPECT_TRUE(view.DetailsCaption()->styleSheet().contains(TColorCL::ToQColor(0x7900C0).name()));
+    EXPECT_EQ(view.DetailsCaption()->text(), QStringLiteral("   Details"));
+    EXPECT_TRUE(view.DetailsCaption()->font().bold());
+    EXPECT_EQ(view.DetailsCaption()->font().pointSize(), 16);
+    FreeDMStyleRepository();
 }
