@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QUrl>
@@ -285,4 +286,18 @@ TEST_F(ErrorLogViewTest, ColourOfTheHeaderStyleAndTheDetailsCaption)
     EXPECT_TRUE(view.DetailsCaption()->font().bold());
     EXPECT_EQ(view.DetailsCaption()->font().pointSize(), 16);
     FreeDMStyleRepository();
+}
+
+TEST_F(ErrorLogViewTest, DetailsScrolledToTheCallStack)
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << (i == 10 ? QStringLiteral("Call Stack:") : QStringLiteral("line %1").arg(i));
+    RunSql(QStringLiteral("UPDATE ErrorLog SET Note = '%1' WHERE ErrorLogNumber = 6").arg(lines.join(QLatin1Char('\n'))));
+    TfrmErrorLogView view;
+    view.resize(800, 400);
+    view.show();
+    // The call stack's line + 30 is brought into view: the cursor stands on it.
+    EXPECT_EQ(view.memErrors()->textCursor().blockNumber(), 39);
+    EXPECT_GT(view.memErrors()->verticalScrollBar()->value(), 0);
 }
