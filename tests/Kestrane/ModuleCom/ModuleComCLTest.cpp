@@ -71,7 +71,7 @@ public:
     {
         m_tick += msecs;
         ++m_sleeps;
-        QThread::msleep(40);
+        QThread::msleep(250);
     }
     int Sleeps() const { return m_sleeps.load(); }
 
