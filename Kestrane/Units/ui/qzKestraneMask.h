@@ -3,13 +3,20 @@
 // The launcher's backdrop: the arithmetic it places, draws and fades by. Each rule is a pure
 // function of the facts it needs, so that every case can be checked without a screen.
 
+#include "Kestrane/Units/qzKestraneAPI.h"
+#include "Kestrane/Units/ui/qzInterfacedClasses.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+class QLabel;
+class QPainter;
 
 enum class TTaskBarPos { TBP_Top, TBP_Bottom, TBP_Left, TBP_Right, TBP_None };
 
@@ -61,3 +68,113 @@ int MaskFadeOutValue(int AStart, double t);
 // and the minimum size (1366 x 768, each side limited to the work area's when that is smaller).
 QRect MaskDefaultBounds(const QRect &AWorkArea);
 QSize MaskMinimumSize(const QRect &AWorkArea);
+
+// ---------------------------------------------------------------------------------------------
+// The backdrop form.
+
+
+// The launcher's main form: an ordinary framed top-level window that fills the work area of its
+// monitor, keeps the tile menu centred, shows the logo and, on Alt+double click at the bottom
+// right, the date and clock. It fades between its inside state (opacity 248/255) and its
+// see-through state (0, passing input on) when the see-through switch is on; with the built-in
+// switches it stays at 248. Create it with qzInterfacedClasses::Create. Main thread only.
+class TFormMask : public qzInterfacedClasses::TForm,
+                  public virtual IKestraneApplicationNotification,
+                  public virtual IKestraneModule
+{
+    ORVANTA_CLASS(TFormMask)
+public:
+    // Reads the hotel setting hsMaximizeKestranePostTerminate and the task bar of the form's
+    // screen. With an owner widget the form counts as owned (IsOwned).
+    explicit TFormMask(QWidget *AOwner = nullptr);
+
+    // IKestraneModule
+    bool IsOwned() override { return FOwned; }
+    // Keeps and subscribes to the application, takes the work area of its screen and shows.
+    void Initialize(IKestraneApplication *AApplication) override;
+    // Stops the mouse tracker.
+    void Finalize() override;
+
+    // 1 forgets the application, 3 unsubscribes, 4 records the game's area and starts the
+    // mouse tracker, 5 sets the inside state from the pointer without fading, 7 restores the
+    // placement and centres the menu, 11 saves a changed placement of a logged-in model.
+    void OnApplicationEvent(IKestraneApplication *AApplication, uint8_t AEvent) override;
+
+    // The inside state: when AValue differs from the last one given, the effective value (AValue,
+    // or always inside when ASeeThroughMask is off) is kept and, while visible, a change of the
+    // see-through state fades (AAnimate) or sets the opacity: inside to 248, outside to 0; input
+    // passes through the window while see-through. The program passes the built-in switch.
+    void SetInside(bool AValue, bool AAnimate, bool ASeeThroughMask = SeeThroughMask);
+    // One step of the mouse tracker: the inside state, fading, from ACursor (screen coordinates)
+    // against the application's work area with the see-through state as the menu flag.
+    void TrackMouse(const QPoint &ACursor, bool ASeeThroughMask = SeeThroughMask);
+
+    // Places the menu in the middle and picks the logo by the height of the form's screen, when
+    // the application has a login view and a menu.
+    void PlaceMenu();
+    // The placement after login on AWorkArea (event 7 passes the available geometry of the
+    // form's screen): the saved placement, else a 1366 x 768 default on a larger work area,
+    // the minimum size, then the saved window state.
+    void RestorePlacement(const QRect &AWorkArea);
+
+    // The double-click gesture with the given modifiers at APos (form coordinates): with Alt, in
+    // the date area it toggles the date and clock; then the focus goes to the menu.
+    void FormDblClick(const QPoint &APos, Qt::KeyboardModifiers AModifiers);
+
+    // The alpha-blend value, 0 to 255: the window's opacity.
+    int AlphaBlendValue() const;
+    void SetAlphaBlendValue(int AValue);
+
+    bool ShowDateTime() const { return FShowDateTime; }
+    bool Transparent() const { return FTransparent; }
+    bool Inside() const { return FInside; }
+    bool Finalized() const { return FFinalized; }
+    bool DoMaximizeOnModuleTerminate() const { return FDoMaximizeKestraneOnModuleTerminate; }
+    QRect MouseClickRect() const { return FMouseClickRect; }
+    QRect BoundsRect() const { return FBoundsRect; }
+    TTaskBarPos TaskBarPos() const { return FTaskBarPos; }
+    int TaskBarHeight() const { return FTaskBarHeight; }
+    int TaskbarWidth() const { return FTaskbarWidth; }
+    bool TaskBarAutoHide() const { return FTaskBarAutoHide; }
+    bool TaskBarIsUp() const { return FTaskBarIsUp; }
+    // The font the date and clock are drawn in.
+    const QFont &CanvasFont() const { return FCanvasFont; }
+
+    QLabel *advPicLogoNormal = nullptr;
+    QLabel *AdvPicLogoSmall = nullptr;
+    TClockTimer TimerMouseTracker;
+    TClockTimer TimeTimer;
+
+protected:
+    // Runs Finalize when it has not run and leaves the application.
+    ~TFormMask() override;
+
+    void paintEvent(QPaintEvent *AEvent) override;
+    void moveEvent(QMoveEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void mousePressEvent(QMouseEvent *AEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent *AEvent) override;
+    // Logs the model out, then lets the window close.
+    void closeEvent(QCloseEvent *AEvent) override;
+
+private:
+    void FormCreate();
+    void FormPaint(QPainter &APainter);
+    IntfPtr<IKestraneModel> Model();
+
+    QRect FBoundsRect;
+    bool FTaskBarAutoHide = false;
+    bool FShowDateTime = false;
+    bool FTaskBarIsUp = false;
+    bool FDoMaximizeKestraneOnModuleTerminate = false;
+    int FTaskBarHeight = 0;
+    int FTaskbarWidth = 0;
+    TTaskBarPos FTaskBarPos = TTaskBarPos::TBP_Top;
+    QRect FMouseClickRect;
+    IntfPtr<IKestraneApplication> FKestraneApplication;
+    bool FTransparent = false;
+    bool FInside = false;
+    bool FFinalized = false;
+    bool FOwned = false;
+    QFont FCanvasFont;
+};

@@ -1,0 +1,576 @@
+#include "Kestrane/Units/ui/qzKestraneMask.h"
+
+#include "../KestraneFakes.h"
+
+#include "business/HotelSetupFX.h"
+#include "business/HotelSetupTX.h"
+#include "framework/Context.h"
+#include "framework/ui/FormCL.h"
+#include "services/ui/CommonGUIModule.h"
+#include "services/ui/UISetting.h"
+
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every call of the fakes lands in one log, in order.
+QStringList callLog;
+
+class FakeModel : public FakeCounted, public IKestraneModel
+{
+public:
+    bool IsOwned() override { return false; }
+    void Initialize(IKestraneApplication *) override {}
+    void Finalize() override {}
+    void Subscribe(IKestraneModelNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
+    void Unsubscribe(IKestraneModelNotification *ASubscriber) override
+    {
+        callLog << QStringLiteral("model.Unsubscribe");
+        subscribers.Unsubscribe(ASubscriber);
+    }
+    bool GetUseTimeRegistration() override { return false; }
+    bool IsUserCheckedIn(int) override { return false; }
+    bool IsLoginValid() override { return false; }
+    bool IsLoginValid(QString &) override { return false; }
+    bool ValidateModule(uint8_t, bool) override { return false; }
+    bool ValidateModule(uint8_t, QString &, bool) override { return false; }
+    bool IsMasterLogin() override { return false; }
+    bool GetClockedIn() override { return false; }
+    bool GetLoggedIn() override { return loggedIn; }
+    int GetDepartmentKey() override { return 0; }
+    int GetHotelKey() override { return 0; }
+    void GetPassword(QString &) override {}
+    void GetUserName(QString &) override {}
+    int GetUserKey() override { return 0; }
+    int GetProjectKey() override { return 0; }
+    void GetCountryCode(QString &) override {}
+    int GetCountryNumber() override { return 0; }
+    uint8_t GetContactRegion() override { return 0; }
+    void GetContactPicture(IntfPtr<IAutoFreeBitmap> &) override {}
+    void SetDepartmentKey(int AKey) override { callLog << QStringLiteral("SetDepartmentKey(%1)").arg(AKey); }
+    void SetHotelKey(int AKey) override { callLog << QStringLiteral("SetHotelKey(%1)").arg(AKey); }
+    void SetPassword(const QString &AText) override { callLog << QStringLiteral("SetPassword(%1)").arg(AText); }
+    void SetUserName(const QString &AText) override { callLog << QStringLiteral("SetUserName(%1)").arg(AText); }
+    void SetUserKey(int AKey) override { callLog << QStringLiteral("SetUserKey(%1)").arg(AKey); }
+    void SetProjectKey(int AKey) override { callLog << QStringLiteral("SetProjectKey(%1)").arg(AKey); }
+    void ExecuteItem(uint8_t AItem) override { callLog << QStringLiteral("ExecuteItem(%1)").arg(AItem); }
+    void ExecuteServiceItem(uint8_t ACode) override
+    {
+        callLog << QStringLiteral("ExecuteServiceItem(0x%1)").arg(ACode, 0, 16);
+    }
+    void ExecuteCustomItem(int AIndex, bool AEdit) override
+    {
+        callLog << QStringLiteral("ExecuteCustomItem(%1,%2)").arg(AIndex).arg(AEdit ? "edit" : "run");
+    }
+    void ToggleKeyboard() override { callLog << QStringLiteral("ToggleKeyboard"); }
+    TLoginState GetLoginState() override { return loggedIn ? TLoginState::lsLoggedIn : TLoginState::lsNotLoggedIn; }
+    void Logout() override
+    {
+        callLog << QStringLiteral("Logout");
+        if (onLogout)
+            onLogout();
+    }
+    void Reconnect() override {}
+
+    TKestraneSubscribers<IKestraneModelNotification> subscribers;
+    bool loggedIn = false;
+    std::function<void()> onLogout;
+};
+
+class FakeLogin : public FakeCounted, public IKestraneViewLogin
+{
+public:
+    bool IsOwned() override { return false; }
+    void Initialize(IKestraneApplication *) override {}
+    void Finalize() override {}
+    QWidget *GetControl() override { return control; }
+    void Subscribe(IKestraneLoginNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
+    void Unsubscribe(IKestraneLoginNotification *ASubscriber) override
+    {
+        callLog << QStringLiteral("login.Unsubscribe");
+        subscribers.Unsubscribe(ASubscriber);
+    }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void SetWorkArea(const TRect &) override {}
+    bool ShowKeyboard(bool) override { return false; }
+    void SetUserMode(TKestraneLoginUserMode) override {}
+    void GetFieldText(uint8_t AField, QString &AText) override { AText = QStringLiteral("text%1").arg(AField); }
+    void SetFieldText(uint8_t, const QString &) override {}
+    int GetFieldKey(uint8_t AField) override { return 10 + AField; }
+    void SetFieldKey(uint8_t, int) override {}
+    bool GetFieldItems(uint8_t, TStrings *) override { return false; }
+    void SetFieldItems(uint8_t, TStrings *) override {}
+    void SetProjectItems(uint8_t, const TKestraneProjectItems &) override {}
+    bool HasFieldItems(uint8_t) override { return false; }
+    bool GetFieldEnabled(uint8_t) override { return true; }
+    void SetFieldEnabled(uint8_t, bool) override {}
+    bool GetFieldVisible(uint8_t) override { return true; }
+    void SetFieldVisible(uint8_t, bool) override {}
+    bool FocusField(uint8_t, bool) override { return false; }
+    bool FocusFirstField() override { return false; }
+    void AddInfoLine(const QString &, bool) override {}
+
+    TKestraneSubscribers<IKestraneLoginNotification> subscribers;
+    QWidget *control = nullptr;
+};
+
+class FakeMenu : public FakeCounted, public IKestraneViewMenu
+{
+public:
+    bool IsOwned() override { return false; }
+    void Initialize(IKestraneApplication *) override {}
+    void Finalize() override {}
+    QWidget *GetControl() override { return control; }
+    void Subscribe(IKestraneMenuNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
+    void Unsubscribe(IKestraneMenuNotification *ASubscriber) override
+    {
+        callLog << QStringLiteral("menu.Unsubscribe");
+        subscribers.Unsubscribe(ASubscriber);
+    }
+    void GetLoginView(IntfPtr<IKestraneViewLogin> &) override {}
+    bool GetItemChecked(uint8_t) override { return false; }
+    void SetItemChecked(uint8_t, bool) override {}
+    bool GetItemEnabled(uint8_t) override { return false; }
+    void SetItemEnabled(uint8_t, bool) override {}
+    void SetItemsEnabled(uint32_t, bool) override {}
+    void SetCustomItem(int, const QString &, bool, const QImage &) override {}
+    void GetItemRect(uint8_t, TRect &) override {}
+
+    TKestraneSubscribers<IKestraneMenuNotification> subscribers;
+    QWidget *control = nullptr;
+};
+
+// The hub with a work area, the model, the login view, the menu and a common GUI module.
+class MaskApplication : public FakeApplication
+{
+public:
+    void GetWorkArea(bool AFromMenu, TRect &ARect) override
+    {
+        workAreaFlags << AFromMenu;
+        ARect = workArea;
+    }
+    TCommonGUIModule *GetCommonGUIModule() override { return gui; }
+
+    TRect workArea;
+    QList<bool> workAreaFlags;
+    TCommonGUIModule *gui = nullptr;
+};
+
+// Records the rectangles the form is asked to repaint.
+class PaintRecorder : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            rects << static_cast<QPaintEvent *>(AEvent)->rect();
+        return false;
+    }
+    QList<QRect> rects;
+};
+
+class MaskTest : public TestDatabaseFixture
+{
+protected:
+    MaskTest()
+        : TestDatabaseFixture({"HotelSetup", "HotelSetupValue", "HotelSetupValueXTab", "HotelSetupLog", "LogOrvanta",
+                               "HotelSetup_DefaultValues", "System", "Customer", "UISetting", "Personel",
+                               "PersonelDepartmentsXtab", "Departments"}),
+          m_scopedClock(m_clock)
+    {
+        callLog.clear();
+        TUISettingBase::SetLoginReader([] { return TUISettingLogin{true, 4, 1, TUserType::utOrdinary, TUserGroup::ugSupervisor}; });
+        m_previousMain = TTForm::MainForm();
+        m_app = new MaskApplication;
+        m_appRef = m_app;
+        m_model = new FakeModel;
+        m_app->model = m_model;
+    }
+    ~MaskTest() override
+    {
+        DropMask();
+        TTForm::SetMainForm(m_previousMain);
+        TUISettingBase::SetLoginReader({});
+    }
+
+    TFormMask *MakeMask()
+    {
+        m_mask = qzInterfacedClasses::Create<TFormMask>();
+        // The application module keeps the backdrop by its reference.
+        m_maskRef = m_mask;
+        TTForm::SetMainForm(m_mask);
+        return m_mask;
+    }
+    // Finalizes the backdrop and drops the last reference to it.
+    void DropMask()
+    {
+        if (m_mask) {
+            m_app->Send(kaeFinalizing);
+            m_mask->Finalize();
+        }
+        m_mask = nullptr;
+        m_maskRef = nullptr;
+        TTForm::SetMainForm(m_previousMain);
+    }
+
+    // The menu form as the tile menu makes it: a child of the backdrop, with the login frame.
+    void AddMenu(QSize AMenu, int ALoginHeight)
+    {
+        m_menuWidget = new QWidget(m_mask);
+        m_menuWidget->resize(AMenu);
+        m_loginWidget = new QWidget(m_menuWidget);
+        m_loginWidget->resize(AMenu.width(), ALoginHeight);
+        auto *menu = new FakeMenu;
+        menu->control = m_menuWidget;
+        auto *login = new FakeLogin;
+        login->control = m_loginWidget;
+        m_app->menu = menu;
+        m_app->login = login;
+    }
+
+    TManualClock m_clock{QDateTime(QDate(2026, 12, 18), QTime(9, 5), QTimeZone::utc())};
+    TScopedClock m_scopedClock;
+    MaskApplication *m_app = nullptr;
+    IntfPtr<IKestraneApplication> m_appRef;
+    FakeModel *m_model = nullptr;
+    TFormMask *m_mask = nullptr;
+    IntfPtr<IKestraneModule> m_maskRef;
+    QWidget *m_menuWidget = nullptr;
+    QWidget *m_loginWidget = nullptr;
+    QWidget *m_previousMain = nullptr;
+};
+
+} // namespace
+
+TEST_F(MaskTest, CreationSetsTheColourFontLogosTimersAndTheMaximizeSetting)
+{
+    for (const bool setting : {false, true}) {
+        m_database.Execute(QStringLiteral("DELETE FROM HotelSetup WHERE SearchKey = 'MaximizeKestranePostTerminate'"));
+        m_database.Execute(QStringLiteral("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES "
+                                          "('MaximizeKestranePostTerminate', '%1')")
+                               .arg(setting ? 1 : 0));
+        // The shared settings of an earlier database of this program go; this one's are read.
+        for (int i = GetNexus()->ComponentCount() - 1; i >= 0; --i)
+            if (auto *shared = dynamic_cast<THotelSetupFX *>(GetNexus()->Components(i)))
+                delete shared;
+        THotelSetupTX::CacheClear(false);
+        TFormMask *mask = qzInterfacedClasses::Create<TFormMask>();
+        const IntfPtr<IKestraneModule> reference(mask);
+        EXPECT_EQ(mask->DoMaximizeOnModuleTerminate(), setting);
+        EXPECT_EQ(mask->palette().color(QPalette::Window), QColor(0xEA, 0xEF, 0xF1));
+        EXPECT_EQ(mask->CanvasFont().family(), QStringLiteral("Segoe UI"));
+        EXPECT_EQ(mask->CanvasFont().pointSize(), 22);
+        for (const QLabel *logo : {mask->advPicLogoNormal, mask->AdvPicLogoSmall}) {
+            EXPECT_EQ(logo->size(), QSize(558, 481));
+            EXPECT_TRUE(logo->isHidden());
+        }
+        EXPECT_EQ(mask->TimerMouseTracker.Interval(), 100);
+        EXPECT_EQ(mask->TimeTimer.Interval(), 200);
+        EXPECT_FALSE(mask->TimerMouseTracker.IsActive());
+        EXPECT_FALSE(mask->TimeTimer.IsActive());
+        EXPECT_EQ(mask->AlphaBlendValue(), 248);
+        EXPECT_FALSE(mask->ShowDateTime());
+        EXPECT_FALSE(mask->IsOwned());
+        // The offscreen screen has no panel: the task bar reads as on top, without size.
+        EXPECT_EQ(static_cast<int>(mask->TaskBarPos()), static_cast<int>(TTaskBarPos::TBP_Top));
+        EXPECT_EQ(mask->TaskBarHeight(), 0);
+        EXPECT_FALSE(mask->TaskBarAutoHide());
+    }
+}
+
+TEST_F(MaskTest, InitializeShowsOverTheWorkAreaAndTheEventsDriveTheTracker)
+{
+    TFormMask *mask = MakeMask();
+    AddMenu(QSize(400, 300), 200);
+    mask->Initialize(m_app);
+    EXPECT_TRUE(mask->isVisible());
+    EXPECT_EQ(mask->frameGeometry(), mask->screen()->availableGeometry());
+    EXPECT_EQ(m_app->subscribers.GetSubscriberCount(), 1);
+
+    m_app->Send(kaeStarted);
+    // The game's area runs from the backdrop's corner to the menu's corner.
+    EXPECT_EQ(mask->MouseClickRect(), QRect(QPoint(0, 0), m_menuWidget->pos() - QPoint(1, 1)));
+    EXPECT_TRUE(mask->TimerMouseTracker.IsActive());
+    m_clock.Advance(300);
+    EXPECT_EQ(m_app->workAreaFlags.size(), 3);
+
+    mask->Finalize();
+    EXPECT_TRUE(mask->Finalized());
+    EXPECT_FALSE(mask->TimerMouseTracker.IsActive());
+    m_app->Send(kaeFinalizing);
+    EXPECT_EQ(m_app->subscribers.GetSubscriberCount(), 0);
+}
+
+TEST_F(MaskTest, SetInsideFollowsTheSeeThroughSwitch)
+{
+    struct Step
+    {
+        bool value;
+        bool animate;
+        int alpha;
+        bool transparent;
+    };
+    struct Case
+    {
+        bool seeThrough;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        // The built-in switches: always inside, the opacity never changes.
+        {false, {{false, true, 248, false}, {true, true, 248, false}, {false, false, 248, false}}},
+        // See-through on: out to 0 and back to 248, with and without fading; a repeated
+        // value changes nothing.
+        {true,
+         {{true, true, 248, false},
+          {false, true, 0, true},
+          {false, true, 0, true},
+          {true, true, 248, false},
+          {false, false, 0, true},
+          {true, false, 248, false}}},
+    };
+    for (const Case &c : cases) {
+        TFormMask *mask = MakeMask();
+        mask->Initialize(m_app);
+        for (const Step &s : c.steps) {
+            const int64_t before = m_clock.SleptMilliseconds();
+            mask->SetInside(s.value, s.animate, c.seeThrough);
+            EXPECT_EQ(mask->AlphaBlendValue(), s.alpha) << c.seeThrough << " " << s.value;
+            EXPECT_EQ(mask->Transparent(), s.transparent) << c.seeThrough << " " << s.value;
+            EXPECT_EQ(mask->windowFlags().testFlag(Qt::WindowTransparentForInput), s.transparent);
+            EXPECT_TRUE(mask->isVisible());
+            if (!s.animate) {
+                EXPECT_EQ(m_clock.SleptMilliseconds(), before);
+            }
+        }
+        DropMask();
+    }
+}
+
+TEST_F(MaskTest, TheFadesTakeTheirDurationInFiveMillisecondSteps)
+{
+    TFormMask *mask = MakeMask();
+    mask->Initialize(m_app);
+    mask->SetInside(true, true, true);
+    int64_t before = m_clock.SleptMilliseconds();
+    mask->SetInside(false, true, true);
+    EXPECT_EQ(m_clock.SleptMilliseconds() - before, 500);
+    before = m_clock.SleptMilliseconds();
+    mask->SetInside(true, true, true);
+    EXPECT_EQ(m_clock.SleptMilliseconds() - before, 800);
+    // Already at 248: nothing to fade.
+    mask->SetInside(false, false, true);
+    mask->SetAlphaBlendValue(250);
+    before = m_clock.SleptMilliseconds();
+    mask->SetInside(true, true, true);
+    EXPECT_EQ(m_clock.SleptMilliseconds(), before);
+    EXPECT_EQ(mask->AlphaBlendValue(), 250);
+}
+
+TEST_F(MaskTest, TheMouseTrackerTestsThePointerAgainstTheWorkAreaWithTheSeeThroughFlag)
+{
+    TFormMask *mask = MakeMask();
+    mask->Initialize(m_app);
+    m_app->workArea = TRect{100, 100, 500, 400};
+    mask->TrackMouse(QPoint(200, 200), true);
+    EXPECT_FALSE(mask->Transparent());
+    mask->TrackMouse(QPoint(500, 200), true);
+    EXPECT_TRUE(mask->Transparent());
+    EXPECT_EQ(mask->AlphaBlendValue(), 0);
+    mask->TrackMouse(QPoint(499, 399), true);
+    EXPECT_FALSE(mask->Transparent());
+    EXPECT_EQ(mask->AlphaBlendValue(), 248);
+    EXPECT_EQ(m_app->workAreaFlags, (QList<bool>{false, false, true}));
+}
+
+TEST_F(MaskTest, TheMenuIsCentredOnEveryPaintAndResize)
+{
+    TFormMask *mask = MakeMask();
+    AddMenu(QSize(600, 300), 500);
+    mask->Initialize(m_app);
+    mask->setWindowState(Qt::WindowNoState);
+    mask->setGeometry(10, 10, 1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(m_menuWidget->pos(), QPoint(200, 100));
+    m_menuWidget->move(0, 0);
+    mask->repaint();
+    EXPECT_EQ(m_menuWidget->pos(), QPoint(200, 100));
+    // The offscreen screen is 1024 pixels high: the small logo, at the top right.
+    EXPECT_TRUE(mask->AdvPicLogoSmall->isVisible());
+    EXPECT_FALSE(mask->advPicLogoNormal->isVisible());
+    EXPECT_EQ(mask->AdvPicLogoSmall->geometry().topRight(), QPoint(999, 0));
+}
+
+TEST_F(MaskTest, PlacementAfterLogin)
+{
+    struct Case
+    {
+        QRect workArea;
+        QRect normal;
+        QSize minimum;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1920, 1080), QRect(277, 156, 1366, 768), QSize(1366, 768)},
+        {QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 768), QSize(1366, 768)},
+        {QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 768), QSize(1280, 768)},
+    };
+    for (const Case &c : cases) {
+        TCommonGUIModule gui;
+        gui.SetFormName(QStringLiteral("KESTRANE"));
+        m_app->gui = &gui;
+        TFormMask *mask = MakeMask();
+        mask->Initialize(m_app);
+        m_model->loggedIn = true;
+        mask->RestorePlacement(c.workArea);
+        EXPECT_EQ(mask->minimumSize(), c.minimum) << c.workArea.width();
+        EXPECT_EQ(mask->normalGeometry().size(), c.normal.size()) << c.workArea.width();
+        if (c.workArea.width() > 1366) {
+            EXPECT_EQ(mask->BoundsRect(), c.normal);
+        } else {
+            EXPECT_TRUE(mask->BoundsRect().isEmpty());
+        }
+        // Nothing was saved: the module's window state, maximized.
+        EXPECT_TRUE(mask->isMaximized());
+        DropMask();
+        m_app->gui = nullptr;
+    }
+}
+
+TEST_F(MaskTest, ASavedPlacementComesBackWithItsWindowStateAndOnlyForALoggedInModel)
+{
+    m_database.Execute(QStringLiteral(
+        "INSERT INTO UISetting (Name, Setting, Type, UserIdNumber) VALUES ('KESTRANE', "
+        "'[KESTRANE_Kestrane_1280x1024]\r\nWindowState=wsNormal\r\nBoundsTop=40\r\nBoundsLeft=0\r\n"
+        "BoundsWidth=1280\r\nBoundsHeight=800\r\nMonitorNum=0\r\n', 1, 4)"));
+    for (const bool loggedIn : {false, true}) {
+        TCommonGUIModule gui;
+        gui.SetFormName(QStringLiteral("KESTRANE"));
+        m_app->gui = &gui;
+        TFormMask *mask = MakeMask();
+        mask->Initialize(m_app);
+        m_model->loggedIn = loggedIn;
+        m_app->Send(kaeLoggedIn);
+        if (loggedIn) {
+            EXPECT_EQ(mask->BoundsRect(), QRect(0, 40, 1280, 800));
+            EXPECT_FALSE(mask->isMaximized());
+            EXPECT_EQ(mask->geometry(), QRect(0, 40, 1280, 800));
+        } else {
+            EXPECT_TRUE(mask->BoundsRect().isEmpty());
+            EXPECT_EQ(mask->frameGeometry(), mask->screen()->availableGeometry());
+        }
+        DropMask();
+        m_app->gui = nullptr;
+    }
+}
+
+TEST_F(MaskTest, LoggingOutSavesOnlyAChangedPlacementOfALoggedInModel)
+{
+    struct Case
+    {
+        bool changed;
+        bool loggedIn;
+        bool saved;
+    };
+    const Case cases[] = {{true, true, true}, {false, true, false}, {true, false, false}, {false, false, false}};
+    for (const Case &c : cases) {
+        m_database.Execute(QStringLiteral("DELETE FROM UISetting"));
+        TCommonGUIModule gui;
+        gui.SetFormName(QStringLiteral("KESTRANE"));
+        m_app->gui = &gui;
+        TFormMask *mask = MakeMask();
+        mask->Initialize(m_app);
+        mask->setWindowState(Qt::WindowNoState);
+        mask->setGeometry(20, 30, 900, 700);
+        gui.ReadUpdateUi();
+        gui.SetBounds(c.changed ? QRect(0, 0, 10, 10) : mask->geometry());
+        gui.SetWindowState(TWindowState::wsNormal);
+        m_model->loggedIn = c.loggedIn;
+        m_app->Send(kaeLoggingOut);
+        const QStringList stored = m_database.Column(QStringLiteral("SELECT Name FROM UISetting"));
+        EXPECT_EQ(!stored.isEmpty(), c.saved) << c.changed << " " << c.loggedIn;
+        DropMask();
+        m_app->gui = nullptr;
+    }
+}
+
+TEST_F(MaskTest, AltDoubleClickInTheDateAreaTogglesTheClockWhichRepaintsEvery200Milliseconds)
+{
+    TFormMask *mask = MakeMask();
+    mask->Initialize(m_app);
+    mask->setWindowState(Qt::WindowNoState);
+    mask->setGeometry(0, 0, 1280, 1000);
+    QApplication::processEvents();
+    struct Case
+    {
+        QPoint at;
+        Qt::KeyboardModifiers modifiers;
+        bool shown;
+    };
+    const Case cases[] = {
+        {QPoint(700, 920), Qt::AltModifier, true},     {QPoint(700, 920), Qt::NoModifier, true},
+        {QPoint(100, 100), Qt::AltModifier, true},      {QPoint(1179, 943), Qt::AltModifier, false},
+        {QPoint(1180, 943), Qt::AltModifier, false},    {QPoint(680, 910), Qt::AltModifier, true},
+    };
+    for (const Case &c : cases) {
+        mask->FormDblClick(c.at, c.modifiers);
+        EXPECT_EQ(mask->ShowDateTime(), c.shown) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(mask->TimeTimer.IsActive(), c.shown);
+    }
+    QApplication::processEvents();
+    PaintRecorder recorder;
+    mask->installEventFilter(&recorder);
+    m_clock.Advance(200);
+    QApplication::processEvents();
+    EXPECT_EQ(recorder.rects, (QList<QRect>{QRect(680, 880, 570, 60)}));
+    recorder.rects.clear();
+    m_clock.Advance(199);
+    QApplication::processEvents();
+    EXPECT_TRUE(recorder.rects.isEmpty());
+    m_clock.Advance(1);
+    QApplication::processEvents();
+    EXPECT_EQ(recorder.rects.size(), 1);
+    mask->removeEventFilter(&recorder);
+}
+
+TEST_F(MaskTest, EveryClickGivesTheFocusToTheMenu)
+{
+    TFormMask *mask = MakeMask();
+    mask->Initialize(m_app);
+    QWidget menuForm;
+    menuForm.setObjectName(QStringLiteral("FormMenu"));
+    auto *tiles = new QWidget(&menuForm);
+    tiles->setObjectName(QStringLiteral("TileControlMenu"));
+    tiles->setFocusPolicy(Qt::StrongFocus);
+    auto *other = new QWidget(&menuForm);
+    other->setFocusPolicy(Qt::StrongFocus);
+    menuForm.show();
+    QApplication::setActiveWindow(&menuForm);
+    for (const bool dbl : {false, true}) {
+        other->setFocus();
+        ASSERT_FALSE(tiles->hasFocus());
+        const QPointF at(50, 50);
+        QMouseEvent press(dbl ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, mask->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mask, &press);
+        EXPECT_EQ(menuForm.focusWidget(), tiles) << dbl;
+    }
+}
+
+TEST_F(MaskTest, ClosingLogsTheModelOutBeforeTheWindowCloses)
+{
+    TFormMask *mask = MakeMask();
+    mask->Initialize(m_app);
+    bool visibleAtLogout = false;
+    m_model->onLogout = [&] { visibleAtLogout = mask->isVisible(); };
+    EXPECT_TRUE(mask->close());
+    EXPECT_TRUE(visibleAtLogout);
+    EXPECT_FALSE(mask->isVisible());
+    EXPECT_EQ(callLog, QStringList{QStringLiteral("Logout")});
+}
