@@ -4,6 +4,7 @@
 #include "business/HotelSetupTX.h"
 #include "framework/ui/FormCL.h"
 #include "platform/core/Format.h"
+#include "platform/os/ProgramMessages.h"
 #include "services/ui/CommonGUIModule.h"
 
 #include <QCloseEvent>
@@ -170,6 +171,7 @@ TFormMask::TFormMask(QWidget *AOwner) : qzInterfacedClasses::TForm(AOwner), FOwn
 
 TFormMask::~TFormMask()
 {
+    TProgramMessageServer::SetRegisteredHandler(MaximizeMessageName(), {});
     if (!FFinalized)
         Finalize();
     if (FKestraneApplication)
@@ -199,6 +201,19 @@ void TFormMask::FormCreate()
 
     FCanvasFont = QFont(QStringLiteral("Segoe UI"));
     FCanvasFont.setPointSize(22);
+
+    TProgramMessageServer::SetRegisteredHandler(MaximizeMessageName(), [this] { MaximizeMessage(); });
+}
+
+void TFormMask::MaximizeMessage()
+{
+    if (!FDoMaximizeKestraneOnModuleTerminate)
+        return;
+    const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, quiet);
 }
 
 void TFormMask::Initialize(IKestraneApplication *AApplication)

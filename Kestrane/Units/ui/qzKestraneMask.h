@@ -84,8 +84,12 @@ class TFormMask : public qzInterfacedClasses::TForm,
 {
     ORVANTA_CLASS(TFormMask)
 public:
+    // The registered message the suite's programs post to the launcher when they end.
+    static QString MaximizeMessageName() { return QStringLiteral("MAXIMIZEKESTRANEMESSAGE"); }
+
     // Reads the hotel setting hsMaximizeKestranePostTerminate and the task bar of the form's
-    // screen. With an owner widget the form counts as owned (IsOwned).
+    // screen, and takes the maximize message on the program's message server. With an owner
+    // widget the form counts as owned (IsOwned).
     explicit TFormMask(QWidget *AOwner = nullptr);
 
     // IKestraneModule
@@ -159,6 +163,9 @@ protected:
 
 private:
     void FormCreate();
+    // The maximize message: with the setting on the window becomes maximized and is shown
+    // without being activated, whatever state it was in; without it nothing changes.
+    void MaximizeMessage();
     void FormPaint(QPainter &APainter);
     IntfPtr<IKestraneModel> Model();
 

@@ -9,6 +9,10 @@
 #include "services/ui/CommonGUIModule.h"
 #include "services/ui/UISetting.h"
 
+#include "platform/os/ProgramMessages.h"
+
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -573,4 +577,36 @@ TEST_F(MaskTest, ClosingLogsTheModelOutBeforeTheWindowCloses)
     EXPECT_TRUE(visibleAtLogout);
     EXPECT_FALSE(mask->isVisible());
     EXPECT_EQ(callLog, QStringList{QStringLiteral("Logout")});
+}
+
+TEST_F(MaskTest, TheMaximizeMessageOverTheMessageServerMaximizesWithoutActivatingOnlyWithTheSetting)
+{
+    TempDir runtime;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    TProgramMessageServer::Start(QStringLiteral("Kestrane"));
+    for (const bool setting : {false, true}) {
+        m_database.Execute(QStringLiteral("DELETE FROM HotelSetup WHERE SearchKey = 'MaximizeKestranePostTerminate'"));
+        m_database.Execute(QStringLiteral("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES "
+                                          "('MaximizeKestranePostTerminate', '%1')")
+                               .arg(setting ? 1 : 0));
+        for (int i = GetNexus()->ComponentCount() - 1; i >= 0; --i)
+            if (auto *shared = dynamic_cast<THotelSetupFX *>(GetNexus()->Components(i)))
+                delete shared;
+        THotelSetupTX::CacheClear(false);
+        TFormMask *mask = MakeMask();
+        mask->Initialize(m_app);
+        mask->showMinimized();
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        const TProgramMessageResult sent = SendProgramMessage(QCoreApplication::applicationPid(),
+                                                              TProgramMessageKind::pmkRegistered,
+                                                              TFormMask::MaximizeMessageName().toUtf8());
+        EXPECT_TRUE(sent.Ok()) << setting;
+        EXPECT_EQ(mask->isMaximized(), setting);
+        EXPECT_EQ(mask->isMinimized(), !setting);
+        EXPECT_EQ(QApplication::activeWindow(), &other) << setting;
+        DropMask();
+    }
+    TProgramMessageServer::Stop();
 }
