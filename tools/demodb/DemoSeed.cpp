@@ -437,6 +437,7 @@ void SeedSettings()
     set(TSetting::hsPassword, QString());
     set(TSetting::hsEmailFrom, QStringLiteral("north@hotel.example.com"), TDemoSeed::Hotel1);
     set(TSetting::hsEmailFrom, QStringLiteral("south@hotel.example.com"), TDemoSeed::Hotel2);
+    set(TSetting::hsMaximizeKestranePostTerminate, QStringLiteral("1"));
 }
 
 // The login the card operations see while the seed writes the cards: the system user.

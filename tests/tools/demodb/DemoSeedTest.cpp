@@ -97,13 +97,14 @@ TEST_F(DemoSeedTest, SettingsSystemDateAndTheDemoMark)
         {TSetting::hsDefaultPasswordExpireAfter, 0, "30"},
         {TSetting::hsMinimumPasswordLength, 0, "6"},
         {TSetting::hsCountryCode, 0, "45"},
-        {TSetting::hsDatabaseVersionNumber, 0, "Demo 3"},
+        {TSetting::hsDatabaseVersionNumber, 0, "Demo 4"},
         {TSetting::hsEMail, 0, "reservations@hotel.example.com"},
         {TSetting::hsHost, 0, "localhost"},
         {TSetting::hsUserId, 0, ""},
         {TSetting::hsPassword, 0, ""},
         {TSetting::hsEmailFrom, TDemoSeed::Hotel1, "north@hotel.example.com"},
         {TSetting::hsEmailFrom, TDemoSeed::Hotel2, "south@hotel.example.com"},
+        {TSetting::hsMaximizeKestranePostTerminate, 0, "1"},
     };
     for (const auto &s : settings) {
         SCOPED_TRACE(int(s.setting));
