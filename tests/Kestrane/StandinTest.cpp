@@ -144,6 +144,22 @@ TEST_F(StandinTest, ItEndsOnSigtermAndWhenToldToEndAtOnce)
     EXPECT_EQ(WaitForEvent(Pid(again), "start").value("slot").toInt(), 0);
 }
 
+TEST_F(StandinTest, WhenItEndsItPostsTheMaximizeMessageToTheLauncher)
+{
+    int received = 0;
+    TProgramMessageServer::SetRegisteredHandler(QStringLiteral("MAXIMIZEKESTRANEMESSAGE"), [&] { ++received; });
+    TProgramMessageServer::Start(QStringLiteral("Kestrane"));
+    ProgramHandles::PublishProgram(Terminal, QStringLiteral("Kestrane"), QCoreApplication::applicationPid());
+    QProcess *process = Start("Reports");
+    ASSERT_TRUE(WaitPublished(process));
+    EXPECT_EQ(received, 0);
+    ::kill(static_cast<pid_t>(Pid(process)), SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return received == 1; }));
+    EXPECT_EQ(WaitEnded(process), 0);
+    TProgramMessageServer::Stop();
+    TProgramMessageServer::SetRegisteredHandler(QStringLiteral("MAXIMIZEKESTRANEMESSAGE"), {});
+}
+
 class FindModuleTest : public StandinFixture
 {
 protected:

@@ -270,6 +270,13 @@ int Run(QApplication &AApp, TStandinLog &ALog, TProgramPart APart, const QString
     const int code = AApp.exec();
     slot.FreeSem();
     TProgramMessageServer::Stop();
+    // The launcher comes back when a program of the suite ends.
+    const int64_t launcher = ProgramHandles::ReadHandle(terminal, ProgramHandles::ApplicationTitle(QStringLiteral("Kestrane")));
+    if (launcher != 0) {
+        const TProgramMessageResult posted =
+            PostProgramMessage(launcher, TProgramMessageKind::pmkRegistered, QByteArrayLiteral("MAXIMIZEKESTRANEMESSAGE"));
+        ALog.Event(QStringLiteral("maximize"), {{QStringLiteral("posted"), posted.Ok()}});
+    }
     ALog.End(QStringLiteral("asked"));
     return code;
 }
