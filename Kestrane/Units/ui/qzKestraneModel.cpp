@@ -1,0 +1,880 @@
+#include "Kestrane/Units/ui/qzKestraneModel.h"
+
+#include "Kestrane/Units/qzKestraneData.h"
+
+#include "business/DepartmentFX.h"
+#include "framework/DeploymentSettings.h"
+#include "framework/StringCL.h"
+#include "framework/SystemKL.h"
+#include "platform/core/Exception.h"
+#include "platform/core/StringList.h"
+#include "services/DialogProvider.h"
+#include "services/LoginSMX.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString InvalidLoginText = QStringLiteral("Invalid username or password.");
+
+// The options of the department chosen for the login.
+struct TDepartmentOptions
+{
+    bool QuickUserChangeKestrane = false;
+    bool QuickUserChange = false;
+    bool QuickLogin = false;
+    bool LoginByPin = false;
+};
+
+TDepartmentOptions DepartmentOptions(int ADepartmentKey)
+{
+    TDepartmentOptions options;
+    if (ADepartmentKey < 0)
+        return options;
+    TDepartmentFX *department = TDepartmentFX::Shared();
+    if (!department->FindPKDepartmentNumber(ADepartmentKey))
+        return options;
+    const bool tablet = GetLoginSMX()->TerminalIsTablet();
+    options.QuickUserChangeKestrane = department->QuickUserChangeKestrane(tablet);
+    options.QuickUserChange = department->QuickUserChange(tablet);
+    options.QuickLogin = department->QuickLogin(tablet);
+    options.LoginByPin = department->LoginByPin();
+    return options;
+}
+
+} // namespace
+
+TDataModuleModel::TDataModuleModel(TComponent *AOwner) : qzKestraneModel::TDataModule(AOwner)
+{
+    FTimerInfo.SetInterval(120000);
+    FTimerInfo.SetSingleShot(false);
+    FTimerLogin.SetInterval(20000);
+    FTimerLogin.SetSingleShot(false);
+    FTimerLogin.OnTimer = [this] { TimerLoginTimer(); };
+    FKestraneData = new TDataModuleData(this);
+}
+
+TDataModuleModel::~TDataModuleModel()
+{
+    FTimerInfo.Stop();
+    FTimerLogin.Stop();
+    delete FLoginHotelValues;
+    delete FLoginDepartmentValues;
+    delete FLoginUserValues;
+}
+
+// --- life cycle --------------------------------------------------------------------------------
+
+void TDataModuleModel::Initialize(IKestraneApplication *AApplication)
+{
+    qzKestraneModel::TDataModule::Initialize(AApplication);
+    GlobalFiledt = TDateTime(0.0);
+    FTimerInfo.Start(120000);
+}
+
+void TDataModuleModel::Finalize()
+{
+    FTimerInfo.Stop();
+    FTimerLogin.Stop();
+    NotifyEvent(kmeReleased);
+    delete FLoginHotelValues;
+    FLoginHotelValues = nullptr;
+    delete FLoginDepartmentValues;
+    FLoginDepartmentValues = nullptr;
+    delete FLoginUserValues;
+    FLoginUserValues = nullptr;
+    delete FKestraneData;
+    FKestraneData = nullptr;
+    if (const IntfPtr<IKestraneViewLogin> login = std::exchange(FKestraneLogin, nullptr))
+        login->Unsubscribe(static_cast<IKestraneLoginNotification *>(this));
+    qzKestraneModel::TDataModule::Finalize();
+}
+
+void TDataModuleModel::OnApplicationEvent(IKestraneApplication *AApplication, uint8_t AEvent)
+{
+    qzKestraneModel::TDataModule::OnApplicationEvent(AApplication, AEvent);
+    switch (AEvent) {
+    case kaeModulesInitialized:
+        DoInitialize();
+        break;
+    case kaeStarted:
+        StartUp();
+        break;
+    default:
+        break;
+    }
+}
+
+void TDataModuleModel::DoInitialize()
+{
+    if (!FKestraneApplication)
+        return;
+    FKestraneApplication->GetLogin(FKestraneLogin);
+    if (FKestraneLogin)
+        FKestraneLogin->Subscribe(static_cast<IKestraneLoginNotification *>(this));
+    FKestraneApplication->GetMenu(FKestraneMenu);
+    if (FKestraneMenu)
+        FKestraneMenu->Subscribe(static_cast<IKestraneMenuNotification *>(this));
+}
+
+void TDataModuleModel::StartUp()
+{
+    TLoginSMX *login = GetLoginSMX();
+    login->LoginViaParams(TKestraneAreaFunctions::afExecDummy);
+    QString password;
+    QString userName;
+    int32_t department = -1;
+    int32_t hotel = -1;
+    TLoginSMX::GetCurrentLoginInfo(password, userName, department, hotel, false);
+    if (DepartmentOptions(department).LoginByPin)
+        TLoginSMX::GetCurrentLoginInfo(password, userName, department, hotel, true);
+    FLoginUser = userName.toUpper();
+    FLoginDepartmentKey = department;
+    FLoginHotelKey = hotel;
+    ReloadHotels();
+    ReloadProjects();
+    DepartmentChanged();
+    ApplyCommandLine();
+    UpdateMenu();
+    if (!IsLoginValid()) {
+        // The service may hold a login (its quick login of the terminal's last user) that the
+        // model does not accept: it must not act for that user while the launcher shows none.
+        if (login->SignedIn())
+            login->Logout(false, true);
+        NotifyEvent(kmeLoggedOut);
+        if (FKestraneLogin)
+            FKestraneLogin->FocusFirstField();
+    }
+    FLoginTried = LoginTries;
+}
+
+void TDataModuleModel::ApplyCommandLine()
+{
+    TLoginSMX *login = GetLoginSMX();
+    const QStringList params = login->AppParamList();
+    if (params.isEmpty()) {
+        PasswordChanged();
+        return;
+    }
+    TLoginInfo info;
+    if (TLoginSMX::NewLoginParameterFormat()) {
+        TLoginSMX::ExtractCommandLineParams(info);
+    } else {
+        QStringList positional;
+        for (const QString &param : params) {
+            if (param.compare(QStringLiteral("/NOPIC"), Qt::CaseInsensitive) == 0
+                || param.compare(QStringLiteral("NOPIC"), Qt::CaseInsensitive) == 0)
+                info.NoPicture = true;
+            else
+                positional << param;
+        }
+        if (positional.size() == 1) {
+            if (positional.first() == QLatin1String("WebUpdate"))
+                info.Webupdate = true;
+            else
+                info.UserPassword = positional.first();
+        } else if (positional.size() >= 2) {
+            info.UserLogin = positional.at(0);
+            info.UserPassword = positional.at(1);
+        }
+    }
+    if (info.Webupdate) {
+        SetPassword(QString());
+        FKestraneData->ClearTerminalStuff();
+    } else {
+        if (FKestraneLogin && FKestraneLogin->GetFieldEnabled(klfHotel) && HasKey(FLoginHotelValues, info.HotelNumber))
+            SetHotelKey(info.HotelNumber);
+        if (FKestraneLogin && FKestraneLogin->GetFieldEnabled(klfDepartment)
+            && HasKey(FLoginDepartmentValues, info.DepartmentId))
+            SetDepartmentKey(info.DepartmentId);
+        if (!info.UserLogin.isEmpty() && KeyOfName(FLoginUserValues, info.UserLogin) >= 0)
+            SetUserName(info.UserLogin);
+        SetPassword(info.UserPassword);
+    }
+    PasswordChanged();
+}
+
+// --- notifications ------------------------------------------------------------------------------
+
+void TDataModuleModel::Subscribe(IKestraneModelNotification *ASubscriber)
+{
+    qzKestraneModel::TDataModule::Subscribe(ASubscriber);
+}
+
+void TDataModuleModel::Unsubscribe(IKestraneModelNotification *ASubscriber)
+{
+    qzKestraneModel::TDataModule::Unsubscribe(ASubscriber);
+}
+
+void TDataModuleModel::NotifyEvent(uint8_t AEvent)
+{
+    KestraneNotify(*this, [&](IKestraneModelNotification *s) { s->OnModelEvent(this, AEvent); });
+}
+
+void TDataModuleModel::NotifyChange(TKestraneModelChange AChange)
+{
+    if (FLockChangeNotifyCount > 0) {
+        FPendingChanges.Include(AChange);
+        return;
+    }
+    FPendingChanges.Exclude(AChange);
+    KestraneNotify(*this, [&](IKestraneModelNotification *s) { s->OnModelChange(this, AChange); });
+}
+
+void TDataModuleModel::LockChangeNotify()
+{
+    ++FLockChangeNotifyCount;
+}
+
+void TDataModuleModel::UnlockChangeNotify(bool AFlush)
+{
+    KestraneAssert(FLockChangeNotifyCount > 0, "UnlockChangeNotify without a lock");
+    if (FLockChangeNotifyCount <= 0)
+        return;
+    --FLockChangeNotifyCount;
+    if (!AFlush || FPendingChanges.IsEmpty())
+        return;
+    for (const TKestraneModelChange change :
+         {TKestraneModelChange::smChangeHotel, TKestraneModelChange::smChangeDepartment,
+          TKestraneModelChange::smChangeUser, TKestraneModelChange::smChangePassword,
+          TKestraneModelChange::smChangeProject}) {
+        if (FPendingChanges.Contains(change))
+            NotifyChange(change);
+    }
+}
+
+void TDataModuleModel::OnLoginEvent(IKestraneViewLogin *ALogin, uint8_t AEvent)
+{
+    if (AEvent != keReleased)
+        return;
+    const IntfPtr<IKestraneViewLogin> login(ALogin);
+    if (login)
+        login->Unsubscribe(static_cast<IKestraneLoginNotification *>(this));
+    if (FKestraneLogin.get() == ALogin)
+        FKestraneLogin.reset();
+}
+
+void TDataModuleModel::OnLoginFieldChange(IKestraneViewLogin *, uint8_t, uint8_t) {}
+
+void TDataModuleModel::OnMenuEvent(IKestraneViewMenu *AMenu, uint8_t AEvent)
+{
+    if (AEvent != keReleased)
+        return;
+    const IntfPtr<IKestraneViewMenu> menu(AMenu);
+    if (menu)
+        menu->Unsubscribe(static_cast<IKestraneMenuNotification *>(this));
+    if (FKestraneMenu.get() == AMenu)
+        FKestraneMenu.reset();
+}
+
+void TDataModuleModel::OnMenuItem(IKestraneViewMenu *, uint8_t, int) {}
+
+void TDataModuleModel::OnMenuKey(IKestraneViewMenu *, uint16_t &, TShiftState) {}
+
+void TDataModuleModel::AddInfoLine(const QString &ALine, bool ACaretToStart)
+{
+    if (FKestraneLogin)
+        FKestraneLogin->AddInfoLine(ALine, ACaretToStart);
+}
+
+void TDataModuleModel::HandleNotification(TObject *, TNotificationType, void *, bool &) {}
+
+// --- setters ------------------------------------------------------------------------------------
+
+void TDataModuleModel::SetHotelKey(int AKey)
+{
+    if (AKey == FLoginHotelKey)
+        return;
+    FLoginHotelKey = AKey;
+    HotelChanged();
+}
+
+void TDataModuleModel::SetDepartmentKey(int AKey)
+{
+    if (AKey == FLoginDepartmentKey)
+        return;
+    FLoginDepartmentKey = AKey;
+    DepartmentChanged();
+}
+
+void TDataModuleModel::SetUserName(const QString &AText)
+{
+    if (AText.compare(FLoginUser) == 0 && !(!FLoginUser.isEmpty() && FLoginUserKey == -1))
+        return;
+    FLoginUser = AText.toUpper();
+    if (FLoginUserValues)
+        FLoginUserKey = KeyOfName(FLoginUserValues, FLoginUser);
+    UserChanged();
+}
+
+void TDataModuleModel::SetUserKey(int AKey)
+{
+    if (AKey == FLoginUserKey && !(AKey != -1 && FLoginUser.isEmpty()))
+        return;
+    FLoginUserKey = AKey;
+    if (FLoginUserValues)
+        FLoginUser = NameOfKey(FLoginUserValues, AKey);
+    UserChanged();
+}
+
+void TDataModuleModel::SetPassword(const QString &AText)
+{
+    if (AText == FLoginPassword)
+        return;
+    FLoginPassword = AText;
+    PasswordChanged();
+}
+
+void TDataModuleModel::SetProjectKey(int AKey)
+{
+    if (AKey == FLoginProjectKey)
+        return;
+    FLoginProjectKey = AKey;
+    NotifyChange(TKestraneModelChange::smChangeProject);
+}
+
+// --- lists --------------------------------------------------------------------------------------
+
+int TDataModuleModel::KeyOfName(const TStringList *AList, const QString &AName)
+{
+    if (!AList)
+        return -1;
+    const int index = AList->IndexOf(AName);
+    return index < 0 ? -1 : KestraneObjectToKey(AList->Objects(index));
+}
+
+QString TDataModuleModel::NameOfKey(const TStringList *AList, int AKey)
+{
+    if (!AList)
+        return QString();
+    for (int index = 0; index < AList->Count(); ++index) {
+        if (KestraneObjectToKey(AList->Objects(index)) == AKey)
+            return AList->Strings(index);
+    }
+    return QString();
+}
+
+bool TDataModuleModel::HasKey(const TStringList *AList, int AKey)
+{
+    if (!AList)
+        return false;
+    for (int index = 0; index < AList->Count(); ++index) {
+        if (KestraneObjectToKey(AList->Objects(index)) == AKey)
+            return true;
+    }
+    return false;
+}
+
+void TDataModuleModel::SortByName(TStringList *AList)
+{
+    AList->Sort();
+}
+
+void TDataModuleModel::HotelChanged()
+{
+    NotifyChange(TKestraneModelChange::smChangeHotel);
+    ReloadDepartments();
+}
+
+bool TDataModuleModel::ReloadHotels()
+{
+    bool any = false;
+    if (FKestraneLogin)
+        FKestraneLogin->BeginUpdate();
+    try {
+        if (FLoginHotelValues)
+            FLoginHotelValues->Clear();
+        else
+            FLoginHotelValues = new TStringList();
+        FKestraneData->LoadLoginHotels(FLoginHotelValues);
+        SortByName(FLoginHotelValues);
+        any = FLoginHotelValues->Count() > 0;
+        if (FKestraneLogin) {
+            FKestraneLogin->SetFieldItems(klfHotel, FLoginHotelValues);
+            FKestraneLogin->SetFieldEnabled(klfHotel, FLoginHotelValues->Count() > 1);
+        }
+        if (!any || FLoginHotelKey == -1 || !HasKey(FLoginHotelValues, FLoginHotelKey)) {
+            LockChangeNotify();
+            try {
+                SetHotelKey(any ? KestraneObjectToKey(FLoginHotelValues->Objects(0)) : -1);
+            } catch (...) {
+                UnlockChangeNotify(false);
+                throw;
+            }
+            UnlockChangeNotify(false);
+        }
+    } catch (...) {
+        if (FKestraneLogin)
+            FKestraneLogin->EndUpdate();
+        throw;
+    }
+    if (FKestraneLogin)
+        FKestraneLogin->EndUpdate();
+    HotelChanged();
+    return any;
+}
+
+bool TDataModuleModel::ReloadDepartments()
+{
+    bool any = false;
+    if (FKestraneLogin)
+        FKestraneLogin->BeginUpdate();
+    try {
+        if (FLoginHotelKey == -1) {
+            SetDepartmentKey(-1);
+            if (FKestraneLogin)
+                FKestraneLogin->EndUpdate();
+            return false;
+        }
+        if (FLoginDepartmentValues)
+            FLoginDepartmentValues->Clear();
+        else
+            FLoginDepartmentValues = new TStringList();
+        const int hotel = FKestraneLogin ? FKestraneLogin->GetFieldKey(klfHotel) : FLoginHotelKey;
+        int firstValid = -1;
+        FKestraneData->LoadLoginDepartments(hotel, FLoginDepartmentValues, firstValid);
+        SortByName(FLoginDepartmentValues);
+        any = FLoginDepartmentValues->Count() > 0;
+        if (FKestraneLogin)
+            FKestraneLogin->SetFieldItems(klfDepartment, FLoginDepartmentValues);
+        if (!any || FLoginDepartmentKey == -1 || !HasKey(FLoginDepartmentValues, FLoginDepartmentKey)) {
+            LockChangeNotify();
+            try {
+                SetDepartmentKey(firstValid);
+            } catch (...) {
+                UnlockChangeNotify(false);
+                throw;
+            }
+            UnlockChangeNotify(false);
+        }
+    } catch (...) {
+        if (FKestraneLogin)
+            FKestraneLogin->EndUpdate();
+        throw;
+    }
+    if (FKestraneLogin)
+        FKestraneLogin->EndUpdate();
+    DepartmentChanged();
+    return any;
+}
+
+void TDataModuleModel::DepartmentChanged()
+{
+    NotifyChange(TKestraneModelChange::smChangeDepartment);
+    GetLoginSMX()->SetDepartmentIDForLogin(FLoginDepartmentKey);
+    const TDepartmentOptions options = DepartmentOptions(FLoginDepartmentKey);
+    if (FKestraneLogin)
+        FKestraneLogin->SetUserMode(options.QuickUserChangeKestrane ? TKestraneLoginUserMode::sluModeUserList
+                                                                    : TKestraneLoginUserMode::sluModeUserPassword);
+    SetKeyboardVisible(options.LoginByPin);
+    if ((options.QuickUserChange || options.LoginByPin) && FKestraneLogin)
+        FKestraneLogin->FocusField(klfPassword, false);
+    ReloadUsers();
+}
+
+bool TDataModuleModel::ReloadUsers()
+{
+    bool any = false;
+    if (FKestraneLogin)
+        FKestraneLogin->BeginUpdate();
+    try {
+        if (FLoginUserValues)
+            FLoginUserValues->Clear();
+        else
+            FLoginUserValues = new TStringList();
+        const int department = FKestraneLogin ? FKestraneLogin->GetFieldKey(klfDepartment) : FLoginDepartmentKey;
+        FKestraneData->LoadLoginUsers(department, FLoginUserValues);
+        SortByName(FLoginUserValues);
+        any = FLoginUserValues->Count() > 0;
+        if (FKestraneLogin)
+            FKestraneLogin->SetFieldItems(klfUser, FLoginUserValues);
+        if (DepartmentOptions(FLoginDepartmentKey).QuickUserChangeKestrane) {
+            SetUserName(QString());
+        } else {
+            LockChangeNotify();
+            try {
+                if (any && FLoginUserKey == -1 && !FLoginUser.isEmpty())
+                    SetUserName(FLoginUser);
+                if (!any || FLoginUserKey == -1 || !HasKey(FLoginUserValues, FLoginUserKey)) {
+                    SetUserName(any ? FLoginUserValues->Strings(0) : QString());
+                    SetUserKey(any ? KestraneObjectToKey(FLoginUserValues->Objects(0)) : -1);
+                }
+            } catch (...) {
+                UnlockChangeNotify(false);
+                throw;
+            }
+            UnlockChangeNotify(false);
+        }
+    } catch (...) {
+        if (FKestraneLogin)
+            FKestraneLogin->EndUpdate();
+        throw;
+    }
+    if (FKestraneLogin)
+        FKestraneLogin->EndUpdate();
+    UserChanged();
+    PasswordChanged();
+    return any;
+}
+
+bool TDataModuleModel::ReloadProjects()
+{
+    FLoginProjectValues.clear();
+    FKestraneData->LoadLoginProjects(FLoginProjectValues);
+    if (FKestraneLogin)
+        FKestraneLogin->SetProjectItems(klfProject, FLoginProjectValues);
+    FLoginProjectKey = -1;
+    if (FKestraneLogin)
+        FKestraneLogin->SetFieldVisible(klfProject, true);
+    return !FLoginProjectValues.empty();
+}
+
+void TDataModuleModel::UserChanged()
+{
+    NotifyChange(TKestraneModelChange::smChangeUser);
+    if (FLoginUser.isEmpty()) {
+        SetPassword(QString());
+        return;
+    }
+    FKestraneData->LoadLoginPassword(FLoginDepartmentKey, FLoginUser, FLoginValidPassword, FLoginPincode,
+                                     FExpiresIn);
+    const QString previousPassword = FLoginPassword;
+    if (DepartmentOptions(FLoginDepartmentKey).QuickUserChangeKestrane) {
+        if (MatchesMasterUserName(FLoginUser))
+            SetPassword(TMasterLogin::MasterUserName().toLower());
+        else
+            SetPassword(FLoginValidPassword);
+    } else if (!TString::IsSamePassword(FLoginPassword, FLoginValidPassword)
+               && !(!FLoginPincode.isEmpty() && TString::IsSamePassword(FLoginPassword, FLoginPincode))) {
+        SetPassword(QString());
+    }
+    // A new user whose password equals the previous user's keeps the combination valid
+    // without a password change: the login must still move to the new user.
+    if (FLoginPassword == previousPassword && FLoginStateLoggedIn)
+        UpdateLoginState();
+}
+
+void TDataModuleModel::PasswordChanged()
+{
+    NotifyChange(TKestraneModelChange::smChangePassword);
+    const TDepartmentOptions options = DepartmentOptions(FLoginDepartmentKey);
+    if ((options.QuickUserChange || options.LoginByPin) && !FLoginPassword.isEmpty() && !IsLoginValid()) {
+        if (!options.LoginByPin || FLoginPassword.size() > 2) {
+            const QString user = GetLoginSMX()->GetUserNameFromPassword(
+                TKestraneAreaFunctions::afExecDummy, FLoginUser, FLoginPassword, FLoginDepartmentKey, FLoginHotelKey);
+            if (!user.isEmpty() && KeyOfName(FLoginUserValues, user) >= 0)
+                SetUserName(user);
+        }
+    }
+    UpdateLoginState();
+}
+
+// --- validation and login -----------------------------------------------------------------------
+
+bool TDataModuleModel::MatchesMasterUserName(const QString &AText) const
+{
+    const std::optional<TMasterLogin> master = TMasterLogin::Find();
+    return master && TString::IsSamePassword(AText, master->UserName);
+}
+
+void TDataModuleModel::ValidateLogin(TKestraneAreaFunctions AArea, bool AAsk, QString &AMessage)
+{
+    (void)AAsk;
+    AMessage = InvalidLoginText;
+    const bool matches = TString::IsSamePassword(FLoginPassword, FLoginValidPassword)
+        || (!FLoginPincode.isEmpty() && TString::IsSamePassword(FLoginPassword, FLoginPincode))
+        || MatchesMasterUserName(FLoginPassword);
+    bool checked = matches;
+    if (checked && DepartmentOptions(FLoginDepartmentKey).LoginByPin && FLoginPassword.size() < 3)
+        checked = false;
+    if (checked) {
+        const TLoginError answer = GetLoginSMX()->CanLogin(AArea, FLoginUser, FLoginPassword, FLoginDepartmentKey,
+                                                           FLoginHotelKey);
+        switch (answer) {
+        case TLoginError::erNone:
+            AMessage.clear();
+            break;
+        case TLoginError::erInvalidLogin:
+            AMessage = InvalidLoginText;
+            break;
+        case TLoginError::erNoAccess:
+            AMessage = QStringLiteral("You do not have access to this part of Orvanta.");
+            break;
+        case TLoginError::erUnspecifiedError:
+            AMessage = QStringLiteral("An unknown error occurred.\r\nPlease try again or contact Orvanta Support.");
+            break;
+        default:
+            // An expired password and the service login's master password need the
+            // change-password and master-password dialogs: refused until they exist.
+            AMessage = InvalidLoginText;
+            break;
+        }
+    }
+}
+
+bool TDataModuleModel::IsLoginValid()
+{
+    QString message;
+    return IsLoginValid(message);
+}
+
+bool TDataModuleModel::IsLoginValid(QString &AMessage)
+{
+    ValidateLogin(TKestraneAreaFunctions::afExecDummy, true, AMessage);
+    return AMessage.isEmpty();
+}
+
+bool TDataModuleModel::MenuItemProgramPart(uint8_t AItem, TProgramPart &APart)
+{
+    switch (AItem) {
+    case kmiBooking: APart = TProgramPart::ppReception; return true;
+    case kmiCashier: APart = TProgramPart::ppCashier; return true;
+    case kmiMarketing: APart = TProgramPart::ppMarketing; return true;
+    case kmiManagement: APart = TProgramPart::ppManagement; return true;
+    case kmiHotelSetup: APart = TProgramPart::ppHotelSetup; return true;
+    case kmiReports: APart = TProgramPart::ppReports; return true;
+    case kmiNightAudit: APart = TProgramPart::ppNightAudit; return true;
+    case kmiNewVersion: APart = TProgramPart::ppWebUpdate; return true;
+    case kmiMail: APart = TProgramPart::ppOrvantaMail; return true;
+    default: return false;
+    }
+}
+
+bool TDataModuleModel::ValidateModule(uint8_t AItem, bool AAsk)
+{
+    QString message;
+    return ValidateModule(AItem, message, AAsk);
+}
+
+bool TDataModuleModel::ValidateModule(uint8_t AItem, QString &AMessage, bool AAsk)
+{
+    TProgramPart part{};
+    if (!MenuItemProgramPart(AItem, part)) {
+        AMessage = InvalidLoginText;
+        return false;
+    }
+    ValidateLogin(TLoginSMX::ProgramPartToKestraneArea(part), AAsk, AMessage);
+    return AMessage.isEmpty();
+}
+
+bool TDataModuleModel::IsMasterLogin()
+{
+    return FKestraneData && FKestraneData->IsMasterLogin(FLoginUser, FLoginPassword);
+}
+
+void TDataModuleModel::UpdateLoginState()
+{
+    QString message;
+    bool valid = IsLoginValid(message);
+    TLoginSMX *login = GetLoginSMX();
+    // The service follows the model's user: a quick user change keeps the combination valid,
+    // and the service must not go on acting for the previous user.
+    const bool serviceHasUser = login->SignedIn()
+        && login->Snapshot().UserLogin.compare(FLoginUser, Qt::CaseInsensitive) == 0;
+    if (valid && !serviceHasUser) {
+        login->SetLoggedInProjectNumberPK(FLoginProjectKey);
+        const TLoginError answer = login->Login(TKestraneAreaFunctions::afExecDummy, FLoginUser, FLoginPassword,
+                                                FLoginDepartmentKey, FLoginHotelKey, FLoginProjectKey, false);
+        if ((answer == TLoginError::erNone || answer == TLoginError::erMasterPasswordRequired) && !login->SignedIn()
+            && MatchesMasterUserName(FLoginPassword)) {
+            if (login->Login(TKestraneAreaFunctions::afExecDummy, FLoginUser, FLoginValidPassword,
+                             FLoginDepartmentKey, FLoginHotelKey, FLoginProjectKey, false)
+                == TLoginError::erNone)
+                valid = IsLoginValid(message);
+            else
+                FLoginPassword = login->Password();
+        }
+        if (!valid && !message.isEmpty()) {
+            ShowInformation(message);
+            return;
+        }
+    }
+    if (valid != FLoginStateLoggedIn) {
+        FLoginStateLoggedIn = valid;
+        if (valid)
+            NotifyEvent(kmeLoggedIn);
+        else
+            Logout();
+    }
+    if (!FLoginStateLoggedIn || !GetUseTimeRegistration()) {
+        FLoginStateClockedIn = false;
+    } else {
+        const bool in = IsUserCheckedIn(FLoginUserKey);
+        if (in != FLoginStateClockedIn) {
+            FLoginStateClockedIn = in;
+            NotifyEvent(in ? kmeClockedIn : kmeClockedOut);
+        }
+    }
+    UpdateMenu();
+}
+
+void TDataModuleModel::UpdateMenu()
+{
+    if (!FKestraneMenu)
+        return;
+    const bool timeRegistration = GetUseTimeRegistration();
+    const bool base = FLoginStateLoggedIn || (timeRegistration && FLoginStateClockedIn);
+    for (const uint8_t item : {kmiBooking, kmiCashier, kmiMarketing, kmiManagement, kmiHotelSetup, kmiReports,
+                               kmiNightAudit, kmiNewVersion, kmiMail})
+        FKestraneMenu->SetItemEnabled(item, base && ValidateModule(item, false));
+    FKestraneMenu->SetItemEnabled(kmiClock, FLoginStateLoggedIn && timeRegistration);
+    FKestraneMenu->SetItemChecked(kmiClock, FLoginStateLoggedIn && timeRegistration && FLoginStateClockedIn);
+}
+
+void TDataModuleModel::SetKeyboardVisible(bool AVisible)
+{
+    if (AVisible == FKeyboardVisible || !FKestraneLogin)
+        return;
+    FKeyboardVisible = FKestraneLogin->ShowKeyboard(AVisible);
+    if (FKestraneMenu)
+        FKestraneMenu->SetItemChecked(kmiKeyboard, FKeyboardVisible);
+    if (FKeyboardVisible)
+        FKestraneLogin->FocusFirstField();
+}
+
+void TDataModuleModel::ToggleKeyboard()
+{
+    SetKeyboardVisible(!FKeyboardVisible);
+}
+
+bool TDataModuleModel::GetUseTimeRegistration()
+{
+    return GetLoginSMX()->EnableTimeRegistration();
+}
+
+bool TDataModuleModel::IsUserCheckedIn(int AUserIdNumber)
+{
+    return GetUseTimeRegistration() && FKestraneData->TimeRegistrationCheckedIn(AUserIdNumber);
+}
+
+TLoginState TDataModuleModel::GetLoginState()
+{
+    return FKestraneData->LoginState();
+}
+
+void TDataModuleModel::Logout()
+{
+    NotifyEvent(kmeLoggingOut);
+    GetLoginSMX()->Logout(false, true);
+    NotifyEvent(kmeLoggedOut);
+    FLoginStateClockedIn = false;
+}
+
+void TDataModuleModel::Reconnect()
+{
+    FKestraneData->Reconnect();
+}
+
+// --- lock-out -----------------------------------------------------------------------------------
+
+bool TDataModuleModel::CheckModuleLogin(TKestraneAreaFunctions AArea)
+{
+    if (FLoginTried <= 0) {
+        ShowWarning(QStringLiteral("You have %1 failed logon tries.\rPlease wait about %2 seconds before you may "
+                                   "try again.")
+                        .arg(QString::number(LoginTries))
+                        .arg(FTimerLogin.Interval() / 1000));
+        return false;
+    }
+    if (FLoginDepartmentKey == -1) {
+        ShowInformation(QStringLiteral("Please select a Department"));
+        if (FKestraneLogin)
+            FKestraneLogin->FocusField(klfDepartment, false);
+        return false;
+    }
+    const TLoginError answer = GetLoginSMX()->CanLogin(AArea, FLoginUser, FLoginPassword, FLoginDepartmentKey,
+                                                       FLoginHotelKey);
+    if (answer == TLoginError::erNone)
+        return true;
+    if (FKestraneLogin)
+        FKestraneLogin->FocusField(klfPassword, false);
+    if (--FLoginTried == 0) {
+        if (FKestraneLogin) {
+            FKestraneLogin->SetFieldEnabled(klfDepartment, false);
+            FKestraneLogin->SetFieldEnabled(klfUser, false);
+            FKestraneLogin->SetFieldEnabled(klfPassword, false);
+        }
+        FTimerLogin.Start();
+    }
+    return false;
+}
+
+void TDataModuleModel::TimerLoginTimer()
+{
+    FTimerLogin.Stop();
+    if (FKestraneLogin) {
+        FKestraneLogin->SetFieldEnabled(klfDepartment, true);
+        FKestraneLogin->SetFieldEnabled(klfUser, true);
+        FKestraneLogin->SetFieldEnabled(klfPassword, true);
+    }
+    FLoginTried = LoginTries;
+}
+
+// --- dialogs ------------------------------------------------------------------------------------
+
+void TDataModuleModel::ShowInformation(const QString &AText)
+{
+    TMessageBoxRequest request;
+    request.DlgType = TMsgDlgType::mtInformation;
+    request.Text = AText;
+    request.Buttons = TMsgDlgButtons{TMsgDlgBtn::mbOK};
+    TDialogProvider::Installed(AText).MessageBox(request);
+}
+
+bool TDataModuleModel::AskWarning(const QString &AText)
+{
+    TMessageBoxRequest request;
+    request.DlgType = TMsgDlgType::mtWarning;
+    request.Text = AText;
+    request.Buttons = TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+    return TDialogProvider::Installed(AText).MessageBox(request) == mrYes;
+}
+
+void TDataModuleModel::ShowWarning(const QString &AText)
+{
+    TMessageBoxRequest request;
+    request.DlgType = TMsgDlgType::mtWarning;
+    request.Text = AText;
+    request.Buttons = TMsgDlgButtons{TMsgDlgBtn::mbOK};
+    TDialogProvider::Installed(AText).MessageBox(request);
+}
+
+void TDataModuleModel::CardReadDone(const QString &) {}
+
+// --- the tile road's operations -----------------------------------------------------------------
+
+void TDataModuleModel::GetCountryCode(QString &)
+{
+    throw EInvalidOperation(QStringLiteral("The launcher model gives no country code"));
+}
+
+int TDataModuleModel::GetCountryNumber()
+{
+    throw EInvalidOperation(QStringLiteral("The launcher model gives no country number"));
+}
+
+uint8_t TDataModuleModel::GetContactRegion()
+{
+    throw EInvalidOperation(QStringLiteral("The launcher model gives no contact region"));
+}
+
+void TDataModuleModel::GetContactPicture(IntfPtr<IAutoFreeBitmap> &)
+{
+    throw EInvalidOperation(QStringLiteral("The launcher model gives no contact picture"));
+}
+
+void TDataModuleModel::ExecuteItem(uint8_t)
+{
+    throw EInvalidOperation(QStringLiteral("The launcher model starts no programs"));
+}
+
+void TDataModuleModel::ExecuteServiceItem(uint8_t)
+{
+    throw EInvalidOperation(QStringLiteral("The launcher model runs no service items"));
+}
+
+void TDataModuleModel::ExecuteCustomItem(int, bool)
+{
+    throw EInvalidOperation(QStringLiteral("The launcher model runs no custom tiles"));
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+// The launcher's model: the hotel, department, user, password and project chosen in the login
+// view, the lists offered for them, whether the combination is a valid login, and whether the
+// user is logged in and clocked in. There is no login button: every change of a field is
+// validated at once, and a valid combination logs the user in through the login service.
+
+#include "Kestrane/Units/qzKestraneModule.h"
+
+#include "business/PersonelAccessFX.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Set.h"
+#include "services/NotificationSMX.h"
+
+#include <QString>
+
+class TDataModuleData;
+class TStringList;
+
+namespace qzKestraneModel {
+
+using TDataModule = TKestraneObservableModule<IKestraneModelNotification>;
+
+} // namespace qzKestraneModel
+
+using TKestraneModelChanges = Set<TKestraneModelChange>;
+
+class TDataModuleModel : public qzKestraneModel::TDataModule,
+                         public virtual IKestraneModel,
+                         public virtual IKestraneLoginNotification,
+                         public virtual IKestraneMenuNotification,
+                         public virtual IKestraneModelInternal,
+                         public INotifySubscriber
+{
+    ORVANTA_CLASS(TDataModuleModel)
+public:
+    // Module-login tries before the lock-out.
+    static constexpr int LoginTries = 3;
+
+    explicit TDataModuleModel(TComponent *AOwner = nullptr);
+    ~TDataModuleModel() override;
+
+    // IKestraneModule
+    void Initialize(IKestraneApplication *AApplication) override;
+    void Finalize() override;
+    void OnApplicationEvent(IKestraneApplication *AApplication, uint8_t AEvent) override;
+
+    // IKestraneModel
+    void Subscribe(IKestraneModelNotification *ASubscriber) override;
+    void Unsubscribe(IKestraneModelNotification *ASubscriber) override;
+    bool GetUseTimeRegistration() override;
+    bool IsUserCheckedIn(int AUserIdNumber) override;
+    // Valid for the launcher's own area, with questions allowed.
+    bool IsLoginValid() override;
+    bool IsLoginValid(QString &AMessage) override;
+    // Valid for the area of the menu item's program part (items 6 to 13 and 16).
+    bool ValidateModule(uint8_t AItem, bool AAsk) override;
+    bool ValidateModule(uint8_t AItem, QString &AMessage, bool AAsk) override;
+    bool IsMasterLogin() override;
+    bool GetClockedIn() override { return FLoginStateClockedIn; }
+    bool GetLoggedIn() override { return FLoginStateLoggedIn; }
+    int GetDepartmentKey() override { return FLoginDepartmentKey; }
+    int GetHotelKey() override { return FLoginHotelKey; }
+    void GetPassword(QString &AText) override { AText = FLoginPassword; }
+    void GetUserName(QString &AText) override { AText = FLoginUser; }
+    int GetUserKey() override { return FLoginUserKey; }
+    int GetProjectKey() override { return FLoginProjectKey; }
+    // The country, contact and program-start operations belong to the tile road, which this
+    // model does not carry yet: they raise EInvalidOperation.
+    void GetCountryCode(QString &ACode) override;
+    int GetCountryNumber() override;
+    uint8_t GetContactRegion() override;
+    void GetContactPicture(IntfPtr<IAutoFreeBitmap> &APicture) override;
+    // Each setter does nothing when the value does not change.
+    void SetDepartmentKey(int AKey) override;
+    void SetHotelKey(int AKey) override;
+    void SetPassword(const QString &AText) override;
+    // Stores the name in upper case and finds its key in the user list (-1 when not there);
+    // acts also when the name is unchanged but has no key.
+    void SetUserName(const QString &AText) override;
+    // Finds the key's name in the user list; acts also when the key is unchanged but no name
+    // is set.
+    void SetUserKey(int AKey) override;
+    void SetProjectKey(int AKey) override;
+    void ExecuteItem(uint8_t AItem) override;
+    void ExecuteServiceItem(uint8_t ACode) override;
+    void ExecuteCustomItem(int AIndex, bool AEdit) override;
+    void ToggleKeyboard() override;
+    TLoginState GetLoginState() override;
+    // Event 5, the login service's logout with notification, event 2; clocked out.
+    void Logout() override;
+    void Reconnect() override;
+
+    // IKestraneLoginNotification, IKestraneMenuNotification: event 0 drops the sender.
+    void OnLoginEvent(IKestraneViewLogin *ALogin, uint8_t AEvent) override;
+    void OnLoginFieldChange(IKestraneViewLogin *ALogin, uint8_t AField, uint8_t AReason) override;
+    void OnMenuEvent(IKestraneViewMenu *AMenu, uint8_t AEvent) override;
+    void OnMenuItem(IKestraneViewMenu *AMenu, uint8_t AItem, int ATag) override;
+    void OnMenuKey(IKestraneViewMenu *AMenu, uint16_t &AKey, TShiftState AShift) override;
+
+    // IKestraneModelInternal
+    void AddInfoLine(const QString &ALine, bool ACaretToStart) override;
+
+    // INotifySubscriber
+    TNotificationSet GetNotifications() override { return FNotifications; }
+    void SetNotifications(TNotificationSet Value) override { FNotifications = Value; }
+    void HandleNotification(TObject *Sender, TNotificationType NotifyEvent, void *CustomData,
+                            bool &Handled) override;
+
+    // The lock-out check a program start runs with its login check: false (no start) with no
+    // department chosen ("Please select a Department"), while locked out (the warning naming
+    // the tries and the wait), or when the login service refuses the area; the refusals count
+    // down the tries, and the last one locks fields 1 to 3 until TimerLogin fires.
+    bool CheckModuleLogin(TKestraneAreaFunctions AArea);
+    int LoginTried() const { return FLoginTried; }
+
+    // The program part each of the menu items 6 to 13 starts, and ppOrvantaMail for item 16;
+    // false for every other item.
+    static bool MenuItemProgramPart(uint8_t AItem, TProgramPart &APart);
+
+    // The check behind every validation. AMessage is empty for a valid login.
+    void ValidateLogin(TKestraneAreaFunctions AArea, bool AAsk, QString &AMessage);
+    // The view's login state after a change: logs in or out through the login service,
+    // clocked-in state, menu.
+    void UpdateLoginState();
+    void UpdateMenu();
+    void SetKeyboardVisible(bool AVisible);
+
+    // Model events and change notices; both walk the subscribers from the last to the first.
+    void NotifyEvent(uint8_t AEvent);
+    void NotifyChange(TKestraneModelChange AChange);
+    void LockChangeNotify();
+    // A count of 0 before is a programming error; AFlush sends the pending changes in their
+    // enumeration's order.
+    void UnlockChangeNotify(bool AFlush);
+
+    bool ReloadHotels();
+    bool ReloadDepartments();
+    bool ReloadUsers();
+    bool ReloadProjects();
+    void HotelChanged();
+    void DepartmentChanged();
+    void UserChanged();
+    void PasswordChanged();
+
+    // Application events 2 and 4.
+    void DoInitialize();
+    void StartUp();
+    // The login from the program's parameters.
+    void ApplyCommandLine();
+
+    TDataModuleData *KestraneData() const { return FKestraneData; }
+    TClockTimer &TimerInfo() { return FTimerInfo; }
+    TClockTimer &TimerLogin() { return FTimerLogin; }
+
+private:
+    void TimerLoginTimer();
+    bool MatchesMasterUserName(const QString &AText) const;
+    static int KeyOfName(const TStringList *AList, const QString &AName);
+    static QString NameOfKey(const TStringList *AList, int AKey);
+    static bool HasKey(const TStringList *AList, int AKey);
+    static void SortByName(TStringList *AList);
+    void ShowInformation(const QString &AText);
+    bool AskWarning(const QString &AText);
+    void ShowWarning(const QString &AText);
+    void CardReadDone(const QString &ACardText);
+
+    TClockTimer FTimerInfo;
+    TClockTimer FTimerLogin;
+
+    TDataModuleData *FKestraneData = nullptr;
+    int FLoginTried = 0;
+    int FExpiresIn = 999;
+    TNotificationSet FNotifications;
+    TDateTime GlobalFiledt;
+    bool FLoginStateLoggedIn = false;
+    bool FLoginStateClockedIn = false;
+    TKestraneModelChanges FPendingChanges;
+    int FLockChangeNotifyCount = 0;
+    int FLoginHotelKey = -1;
+    int FLoginDepartmentKey = -1;
+    QString FLoginUser;
+    int FLoginUserKey = -1;
+    QString FLoginPassword;
+    QString FLoginPincode;
+    QString FLoginValidPassword;
+    int FLoginProjectKey = -1;
+    bool FKeyboardVisible = false;
+    TStringList *FLoginHotelValues = nullptr;
+    TStringList *FLoginDepartmentValues = nullptr;
+    TStringList *FLoginUserValues = nullptr;
+    TKestraneProjectItems FLoginProjectValues;
+    IntfPtr<IKestraneViewLogin> FKestraneLogin;
+    IntfPtr<IKestraneViewMenu> FKestraneMenu;
+};

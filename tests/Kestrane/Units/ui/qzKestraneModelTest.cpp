@@ -1,0 +1,458 @@
+#include "Kestrane/Units/ui/qzKestraneModel.h"
+
+#include "Kestrane/Units/qzKestraneData.h"
+
+#include "business/CustomerFX.h"
+#include "business/HotelSetupFX.h"
+#include "business/PersonelAccessFX.h"
+#include "framework/CurrentModuleCL.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Component.h"
+#include "platform/core/StringList.h"
+#include "platform/sql/sqlite/SqliteConnection.h"
+#include "services/HotelSetupMX.h"
+#include "services/LoginSMX.h"
+#include "tools/demodb/DemoData.h"
+#include "tools/demodb/DemoSeed.h"
+
+#include "../KestraneFakes.h"
+#include "support/DemoDatabase.h"
+#include "support/QStringPrinter.h"
+#include "support/ScopedEnv.h"
+#include "support/ScriptedDialogProvider.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// The login view: records its calls, keeps its items and enabled fields, and shows the
+// model's keys as the login frame does.
+class FakeLoginView : public FakeCounted, public IKestraneViewLogin
+{
+public:
+    bool IsOwned() override { return false; }
+    void Initialize(IKestraneApplication *) override {}
+    void Finalize() override {}
+    QWidget *GetControl() override { return nullptr; }
+    void Subscribe(IKestraneLoginNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
+    void Unsubscribe(IKestraneLoginNotification *ASubscriber) override { subscribers.Unsubscribe(ASubscriber); }
+    void BeginUpdate() override { ++updates; }
+    void EndUpdate() override { --updates; }
+    void SetWorkArea(const TRect &) override {}
+    bool ShowKeyboard(bool AShow) override
+    {
+        calls << QStringLiteral("ShowKeyboard(%1)").arg(AShow);
+        return AShow;
+    }
+    void SetUserMode(TKestraneLoginUserMode AMode) override { userMode = AMode; }
+    void GetFieldText(uint8_t, QString &AText) override { AText.clear(); }
+    void SetFieldText(uint8_t, const QString &) override {}
+    int GetFieldKey(uint8_t AField) override
+    {
+        switch (AField) {
+        case klfHotel: return model->GetHotelKey();
+        case klfDepartment: return model->GetDepartmentKey();
+        case klfUser: return model->GetUserKey();
+        default: return -1;
+        }
+    }
+    void SetFieldKey(uint8_t, int) override {}
+    bool GetFieldItems(uint8_t AField, TStrings *AItems) override
+    {
+        AItems->AddStrings(items[AField]);
+        return !items[AField].isEmpty();
+    }
+    void SetFieldItems(uint8_t AField, TStrings *AItems) override
+    {
+        QStringList lines;
+        for (int i = 0; i < AItems->Count(); ++i)
+            lines << AItems->Strings(i);
+        items[AField] = lines;
+    }
+    void SetProjectItems(uint8_t, const TKestraneProjectItems &AItems) override { projects = int(AItems.size()); }
+    bool HasFieldItems(uint8_t AField) override { return !items[AField].isEmpty(); }
+    bool GetFieldEnabled(uint8_t AField) override { return enabled[AField]; }
+    void SetFieldEnabled(uint8_t AField, bool AEnabled) override { enabled[AField] = AEnabled; }
+    bool GetFieldVisible(uint8_t AField) override { return visible[AField]; }
+    void SetFieldVisible(uint8_t AField, bool AVisible) override { visible[AField] = AVisible; }
+    bool FocusField(uint8_t AField, bool) override
+    {
+        calls << QStringLiteral("FocusField(%1)").arg(AField);
+        return true;
+    }
+    bool FocusFirstField() override
+    {
+        calls << QStringLiteral("FocusFirstField");
+        return true;
+    }
+    void AddInfoLine(const QString &, bool) override {}
+
+    TKestraneSubscribers<IKestraneLoginNotification> subscribers;
+    TDataModuleModel *model = nullptr;
+    std::map<uint8_t, QStringList> items;
+    std::map<uint8_t, bool> enabled{{0, true}, {1, true}, {2, true}, {3, true}, {4, true}};
+    std::map<uint8_t, bool> visible;
+    TKestraneLoginUserMode userMode = TKestraneLoginUserMode::sluModeUserPassword;
+    int projects = 0;
+    int updates = 0;
+    QStringList calls;
+};
+
+class FakeMenuView : public FakeCounted, public IKestraneViewMenu
+{
+public:
+    bool IsOwned() override { return false; }
+    void Initialize(IKestraneApplication *) override {}
+    void Finalize() override {}
+    QWidget *GetControl() override { return nullptr; }
+    void Subscribe(IKestraneMenuNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
+    void Unsubscribe(IKestraneMenuNotification *ASubscriber) override { subscribers.Unsubscribe(ASubscriber); }
+    void GetLoginView(IntfPtr<IKestraneViewLogin> &) override {}
+    bool GetItemChecked(uint8_t AItem) override { return checked[AItem]; }
+    void SetItemChecked(uint8_t AItem, bool AChecked) override { checked[AItem] = AChecked; }
+    bool GetItemEnabled(uint8_t AItem) override { return enabled[AItem]; }
+    void SetItemEnabled(uint8_t AItem, bool AEnabled) override { enabled[AItem] = AEnabled; }
+    void SetItemsEnabled(uint32_t AItems, bool AEnabled) override
+    {
+        for (uint8_t item = 0; item <= kmiMail; ++item)
+            if (AItems & (1u << item))
+                enabled[item] = AEnabled;
+    }
+    void SetCustomItem(int, const QString &, bool, const QImage &) override {}
+    void GetItemRect(uint8_t, TRect &ARect) override { ARect = TRect{}; }
+
+    TKestraneSubscribers<IKestraneMenuNotification> subscribers;
+    std::map<uint8_t, bool> checked;
+    std::map<uint8_t, bool> enabled;
+};
+
+// Records the model's events and changes; leaves on event 0.
+class ModelListener : public FakeCounted, public IKestraneModelNotification
+{
+public:
+    void OnModelEvent(IKestraneModel *AModel, uint8_t AEvent) override
+    {
+        events << int(AEvent);
+        if (AEvent == kmeReleased)
+            AModel->Unsubscribe(this);
+    }
+    void OnModelChange(IKestraneModel *, TKestraneModelChange AChange) override { changes << int(AChange); }
+
+    QList<int> events;
+    QList<int> changes;
+};
+
+// The model over recording views on the seeded demo database, with the real login service at
+// the seed's terminal, a manual clock and a scripted dialog provider.
+class KestraneModelTest : public TDemoDatabaseFixture
+{
+protected:
+    KestraneModelTest()
+        : m_data(TDemoData::Read()), m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8()),
+          m_registry("ORVANTA_REGISTRY", m_dir.filePath("registry.ini").toLocal8Bit()), m_clock(m_manual),
+          application(new FakeApplication), login(new FakeLoginView), menu(new FakeMenuView),
+          listener(new ModelListener)
+    {
+        m_manual.SetNow(EncodeDateTime(2026, 3, 17, 18, 35, 0, 0));
+        Reset();
+        TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
+        FreshLogin();
+        model = qzInterfacedClasses::Create<TDataModuleModel>();
+        reference = model;
+        login->model = model;
+        application->login = login.get();
+        application->menu = menu.get();
+        model->Subscribe(listener.get());
+        model->Initialize(application.get());
+    }
+    ~KestraneModelTest() override
+    {
+        // The menu goes away first, as in the launcher.
+        KestraneNotify(menu->subscribers, [&](IKestraneMenuNotification *s) { s->OnMenuEvent(menu.get(), keReleased); });
+        if (!model->Finalized())
+            model->Finalize();
+        reference.reset();
+        application->login.reset();
+        application->menu.reset();
+        FreshLogin();
+        Reset();
+    }
+
+    static void FreshLogin()
+    {
+        LoginSMX::TUnitController::Finalization();
+        LoginSMX::TUnitController::Initialization();
+        GetLoginSMX()->SetAppParamList({});
+    }
+    static void Reset()
+    {
+        for (const QString &name : {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName,
+                                    TPersonelAccessFX::SharedName, QStringLiteral("TDepartmentFX_SharedInclDisabled"),
+                                    QStringLiteral("TPersonnelFX_SharedActive"),
+                                    QStringLiteral("TCustomerFX_SharedHotelsLogin")})
+            delete GetNexus()->FindComponent(name);
+        TDemoSeed::ReleaseShared();
+        TCustomerFX::ResetSharedHotels();
+        THotelSetupMX::CacheClear(false);
+        THotelSetupMX::SystemDateReload();
+    }
+    // Modules initialized, then started.
+    void Start(const QStringList &AParams = {})
+    {
+        GetLoginSMX()->SetAppParamList(AParams);
+        application->Send(kaeModulesInitialized);
+        application->Send(kaeStarted);
+        listener->events.clear();
+        listener->changes.clear();
+        login->calls.clear();
+    }
+    // A user of a department logged in by password.
+    void LogIn(int ADepartment, const char *AUser)
+    {
+        model->SetDepartmentKey(ADepartment);
+        model->SetUserName(QString::fromLatin1(AUser));
+        model->SetPassword(Password(AUser));
+    }
+    QString Password(const char *ACode) const { return m_data.User(ACode).Password; }
+    QString Pin(const char *ACode) const { return m_data.User(ACode).Pin; }
+    static QString SignedInUser()
+    {
+        return GetLoginSMX()->SignedIn() ? GetLoginSMX()->Snapshot().UserLogin : QString();
+    }
+
+    TDemoData m_data;
+    TempDir m_dir;
+    ScopedEnv m_terminal;
+    ScopedEnv m_registry;
+    TManualClock m_manual;
+    TScopedClock m_clock;
+    ScriptedDialogProvider dialogs;
+    IntfPtr<FakeApplication> application;
+    IntfPtr<FakeLoginView> login;
+    IntfPtr<FakeMenuView> menu;
+    IntfPtr<ModelListener> listener;
+    TDataModuleModel *model = nullptr;
+    IntfPtr<IKestraneModel> reference;
+};
+
+TEST_F(KestraneModelTest, ConstructionSetsTheKeysTheDataModuleAndTheTimers)
+{
+    EXPECT_EQ(model->GetHotelKey(), -1);
+    EXPECT_EQ(model->GetDepartmentKey(), -1);
+    EXPECT_EQ(model->GetUserKey(), -1);
+    EXPECT_EQ(model->GetProjectKey(), -1);
+    ASSERT_NE(model->KestraneData(), nullptr);
+    EXPECT_EQ(model->KestraneData()->Owner(), model);
+    EXPECT_EQ(model->TimerInfo().Interval(), 120000);
+    EXPECT_TRUE(model->TimerInfo().IsActive()); // started by Initialize
+    EXPECT_EQ(model->TimerLogin().Interval(), 20000);
+    EXPECT_FALSE(model->TimerLogin().IsActive());
+}
+
+TEST_F(KestraneModelTest, StartUpPrefillsTheTerminalsLastLoginAndSortsTheLists)
+{
+    Start();
+    EXPECT_EQ(model->GetHotelKey(), 1);
+    EXPECT_EQ(model->GetDepartmentKey(), 1);
+    QString user;
+    model->GetUserName(user);
+    EXPECT_EQ(user, "ANNA");
+    EXPECT_EQ(model->GetUserKey(), 1);
+    EXPECT_EQ(login->items[klfHotel], QStringList({"Demo Hotel North", "Demo Hotel South"}));
+    EXPECT_EQ(login->items[klfDepartment], QStringList({"Bar", "Conference", "Reception", "Restaurant", "Shop"}));
+    EXPECT_EQ(login->items[klfUser].first(), "ANNA");
+    EXPECT_TRUE(login->visible[klfProject]);
+    EXPECT_EQ(login->updates, 0);
+    EXPECT_FALSE(model->GetLoggedIn());
+    EXPECT_EQ(model->LoginTried(), 3);
+}
+
+TEST_F(KestraneModelTest, ValidationMessagesOfTheSeedsUsers)
+{
+    Start();
+    const struct {
+        const char *name;
+        int department;
+        const char *user;
+        QString password;
+        uint8_t item; // 0: the launcher's own check
+        QString message;
+    } cases[] = {
+        {"valid", 1, "ANNA", Password("ANNA"), 0, ""},
+        {"wrong password", 1, "ANNA", "wrong-one", 0, "Invalid username or password."},
+        {"cashier refused", 1, "GUS", Password("GUS"), kmiCashier, "You do not have access to this part of Orvanta."},
+        {"booking allowed", 1, "GUS", Password("GUS"), kmiBooking, ""},
+        {"PIN in the pin-pad department", 4, "ANNA", Pin("ANNA"), 0, ""},
+        {"two characters of the PIN never validate", 4, "ANNA", Pin("ANNA").left(2), 0,
+         "Invalid username or password."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetDepartmentKey(c.department);
+        model->SetUserName(QString::fromLatin1(c.user));
+        model->SetPassword(c.password);
+        QString message = QStringLiteral("untouched");
+        if (c.item == 0)
+            model->IsLoginValid(message);
+        else
+            model->ValidateModule(c.item, message, false);
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+TEST_F(KestraneModelTest, APasswordThatFitsLogsInThroughTheLoginService)
+{
+    Start();
+    LogIn(1, "GUS");
+    EXPECT_TRUE(model->GetLoggedIn());
+    EXPECT_EQ(listener->events, QList<int>({kmeLoggedIn}));
+    EXPECT_EQ(SignedInUser(), "GUS");
+    EXPECT_TRUE(menu->enabled[kmiBooking]);
+    EXPECT_FALSE(menu->enabled[kmiCashier]);
+    EXPECT_TRUE(menu->enabled[kmiMail]);
+
+    // A password that no longer fits logs out: events 5 and 2, and the items go off.
+    listener->events.clear();
+    model->SetPassword(QStringLiteral("gus2026x"));
+    EXPECT_FALSE(model->GetLoggedIn());
+    EXPECT_EQ(listener->events, QList<int>({kmeLoggingOut, kmeLoggedOut}));
+    EXPECT_FALSE(GetLoginSMX()->SignedIn());
+    EXPECT_FALSE(menu->enabled[kmiBooking]);
+    EXPECT_FALSE(menu->enabled[kmiMail]);
+}
+
+TEST_F(KestraneModelTest, LogoutCalledDirectlySendsLoggingOutAndLoggedOut)
+{
+    Start();
+    LogIn(1, "ANNA");
+    ASSERT_TRUE(GetLoginSMX()->SignedIn());
+    listener->events.clear();
+    model->Logout();
+    EXPECT_EQ(listener->events, QList<int>({kmeLoggingOut, kmeLoggedOut}));
+    EXPECT_FALSE(GetLoginSMX()->SignedIn());
+    EXPECT_FALSE(model->GetClockedIn());
+}
+
+TEST_F(KestraneModelTest, TheLoginServiceFollowsAUserChangeWithTheSamePassword)
+{
+    // GUS gets ANNA's password: the combination stays valid across the change of user.
+    {
+        SqliteConnection connection(m_database.DatabaseFile());
+        connection.Connect();
+        connection.ExecuteDirect(QStringLiteral("UPDATE Personel SET PasswordHash = (SELECT PasswordHash FROM "
+                                                "Personel WHERE UserIDCode = 'ANNA') WHERE UserIDCode = 'GUS'"));
+    }
+    Start();
+    LogIn(1, "ANNA");
+    ASSERT_EQ(SignedInUser(), "ANNA");
+    listener->events.clear();
+    model->SetUserName(QStringLiteral("GUS"));
+    EXPECT_TRUE(model->GetLoggedIn());
+    EXPECT_EQ(SignedInUser(), "GUS");
+    EXPECT_TRUE(listener->events.isEmpty()); // no second event 1
+}
+
+TEST_F(KestraneModelTest, SettersStoreUpperCaseFindKeysAndIgnoreTheSameValue)
+{
+    Start();
+    model->SetUserName(QStringLiteral("gus"));
+    QString user;
+    model->GetUserName(user);
+    EXPECT_EQ(user, "GUS");
+    EXPECT_EQ(model->GetUserKey(), 7);
+    model->SetUserName(QStringLiteral("nobody"));
+    EXPECT_EQ(model->GetUserKey(), -1);
+    model->SetUserKey(3);
+    model->GetUserName(user);
+    EXPECT_EQ(user, "CARL");
+
+    listener->changes.clear();
+    model->SetUserKey(3);
+    model->SetHotelKey(1);
+    model->SetDepartmentKey(1);
+    model->SetProjectKey(-1);
+    EXPECT_TRUE(listener->changes.isEmpty());
+}
+
+TEST_F(KestraneModelTest, ChangeNoticesWhileLocked)
+{
+    const int password = int(TKestraneModelChange::smChangePassword);
+    const int hotel = int(TKestraneModelChange::smChangeHotel);
+    const int project = int(TKestraneModelChange::smChangeProject);
+
+    // Unlocked without flushing: reported the next time the same change happens unlocked.
+    model->LockChangeNotify();
+    model->NotifyChange(TKestraneModelChange::smChangePassword);
+    model->UnlockChangeNotify(false);
+    EXPECT_TRUE(listener->changes.isEmpty());
+    model->NotifyChange(TKestraneModelChange::smChangePassword);
+    EXPECT_EQ(listener->changes, QList<int>({password}));
+
+    // With flushing: in the enumeration's order.
+    listener->changes.clear();
+    model->LockChangeNotify();
+    model->NotifyChange(TKestraneModelChange::smChangeProject);
+    model->NotifyChange(TKestraneModelChange::smChangeHotel);
+    model->LockChangeNotify();
+    model->UnlockChangeNotify(true); // still locked once
+    EXPECT_TRUE(listener->changes.isEmpty());
+    model->UnlockChangeNotify(true);
+    EXPECT_EQ(listener->changes, QList<int>({hotel, project}));
+
+    AssertRecorder asserts;
+    model->UnlockChangeNotify(true);
+    EXPECT_EQ(AssertRecorder::Failures().size(), 1u);
+}
+
+TEST_F(KestraneModelTest, LockOutAfterThreeRefusedModuleLogins)
+{
+    Start();
+    LogIn(1, "GUS");
+    ASSERT_TRUE(model->GetLoggedIn());
+    login->calls.clear();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_FALSE(model->CheckModuleLogin(TKestraneAreaFunctions::afExecCashier));
+        EXPECT_EQ(login->calls.last(), "FocusField(3)");
+        EXPECT_EQ(model->TimerLogin().IsActive(), attempt == 3);
+    }
+    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+    for (uint8_t field : {klfDepartment, klfUser, klfPassword})
+        EXPECT_FALSE(login->enabled[field]);
+
+    // Locked: the warning, and the login service is not asked.
+    dialogs.AnswerMessageBox(mrOk);
+    EXPECT_FALSE(model->CheckModuleLogin(TKestraneAreaFunctions::afExecBooking));
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(dialogs.MessageBoxes[0].Text,
+              "You have 3 failed logon tries.\rPlease wait about 20 seconds before you may try again.");
+    EXPECT_EQ(dialogs.MessageBoxes[0].DlgType, TMsgDlgType::mtWarning);
+
+    m_manual.Advance(19999);
+    EXPECT_FALSE(login->enabled[klfPassword]);
+    EXPECT_EQ(model->LoginTried(), 0);
+    m_manual.Advance(1);
+    for (uint8_t field : {klfDepartment, klfUser, klfPassword})
+        EXPECT_TRUE(login->enabled[field]);
+    EXPECT_EQ(model->LoginTried(), 3);
+    EXPECT_FALSE(model->TimerLogin().IsActive());
+    EXPECT_TRUE(model->CheckModuleLogin(TKestraneAreaFunctions::afExecBooking));
+}
+
+TEST_F(KestraneModelTest, LockOutCheckWithoutDepartment)
+{
+    Start();
+    model->SetDepartmentKey(-1);
+    login->calls.clear();
+    dialogs.AnswerMessageBox(mrOk);
+    EXPECT_FALSE(model->CheckModuleLogin(TKestraneAreaFunctions::afExecBooking));
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(dialogs.MessageBoxes[0].Text, "Please select a Department");
+    EXPECT_EQ(login->calls, QStringList({"FocusField(1)"}));
+    EXPECT_EQ(model->LoginTried(), 3);
+}
+
+} // namespace
