@@ -2,7 +2,12 @@
 
 #include "Kestrane/Units/qzKestraneData.h"
 
+#include "business/CentralOfficeSMX.h"
 #include "business/DepartmentFX.h"
+#include "business/HotelSetupTX.h"
+#include "business/LoginCardMX.h"
+#include "framework/FileLog.h"
+#include "framework/Win32CL.h"
 #include "framework/DeploymentSettings.h"
 #include "framework/StringCL.h"
 #include "framework/SystemKL.h"
@@ -10,6 +15,10 @@
 #include "platform/core/StringList.h"
 #include "services/DialogProvider.h"
 #include "services/LoginSMX.h"
+#include "services/ui/KeyboardReader.h"
+
+#include <QApplication>
+#include <QCursor>
 
 #include <algorithm>
 #include <utility>
@@ -69,6 +78,11 @@ TDataModuleModel::~TDataModuleModel()
 void TDataModuleModel::Initialize(IKestraneApplication *AApplication)
 {
     qzKestraneModel::TDataModule::Initialize(AApplication);
+    if (!SilentLog())
+        SetSilentLog(new TSilentLog(this));
+    const TVersionNumber version = TWin32CL::GetFileVersion(TWin32CL::GetModuleName());
+    SetKestraneFileVersion(QString::asprintf("%d.%d.%d.%d (%s)", version.V1, version.V2, version.V3, version.V4,
+                                             qUtf8Printable(version.Comments)));
     GlobalFiledt = TDateTime(0.0);
     FTimerInfo.Start(120000);
 }
@@ -77,6 +91,11 @@ void TDataModuleModel::Finalize()
 {
     FTimerInfo.Stop();
     FTimerLogin.Stop();
+    if (FCardNotificationsRegistered) {
+        GetNotificationSMX()->Remove(this);
+        FCardNotificationsRegistered = false;
+    }
+    RestoreCursor();
     NotifyEvent(kmeReleased);
     delete FLoginHotelValues;
     FLoginHotelValues = nullptr;
@@ -116,6 +135,14 @@ void TDataModuleModel::DoInitialize()
     FKestraneApplication->GetMenu(FKestraneMenu);
     if (FKestraneMenu)
         FKestraneMenu->Subscribe(static_cast<IKestraneMenuNotification *>(this));
+    if (FKestraneLogin)
+        FKestraneLogin->SetFieldEnabled(klfHotel, TCentralOfficeSMX::CentralBookingType() == TCentralOfficeType::cotMPMS);
+    GetKeyboardReader()->SetEnabled(true, QStringLiteral("TDataModuleModel.DoInitialize"));
+    GetNotificationSMX()->Add(this, TNotificationSet{TNotificationType::ntCardReadStart,
+                                                     TNotificationType::ntCardReadCancel,
+                                                     TNotificationType::ntCardReadDone,
+                                                     TNotificationType::ntCardReadError});
+    FCardNotificationsRegistered = true;
 }
 
 void TDataModuleModel::StartUp()
@@ -278,7 +305,51 @@ void TDataModuleModel::AddInfoLine(const QString &ALine, bool ACaretToStart)
         FKestraneLogin->AddInfoLine(ALine, ACaretToStart);
 }
 
-void TDataModuleModel::HandleNotification(TObject *, TNotificationType, void *, bool &) {}
+void TDataModuleModel::HandleNotification(TObject *Sender, TNotificationType NotifyEvent, void *CustomData,
+                                          bool &Handled)
+{
+    (void)Sender;
+    switch (NotifyEvent) {
+    case TNotificationType::ntCardReadStart:
+        SetHourglass();
+        break;
+    case TNotificationType::ntCardReadCancel:
+        RestoreCursor();
+        break;
+    case TNotificationType::ntCardReadDone:
+        try {
+            CardReadDone(CustomData ? *static_cast<const QString *>(CustomData) : QString());
+        } catch (...) {
+            RestoreCursor();
+            throw;
+        }
+        RestoreCursor();
+        Handled = true;
+        break;
+    case TNotificationType::ntCardReadError:
+        RestoreCursor();
+        ShowWarning(QStringLiteral("Card read failed. Please try again."));
+        break;
+    default:
+        break;
+    }
+}
+
+void TDataModuleModel::SetHourglass()
+{
+    if (FHourglass)
+        return;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    FHourglass = true;
+}
+
+void TDataModuleModel::RestoreCursor()
+{
+    if (!FHourglass)
+        return;
+    QApplication::restoreOverrideCursor();
+    FHourglass = false;
+}
 
 // --- setters ------------------------------------------------------------------------------------
 
@@ -840,7 +911,29 @@ void TDataModuleModel::ShowWarning(const QString &AText)
     TDialogProvider::Installed(AText).MessageBox(request);
 }
 
-void TDataModuleModel::CardReadDone(const QString &) {}
+void TDataModuleModel::CardReadDone(const QString &ACardText)
+{
+    if (!THotelSetupTX::SettingBool(TSetting::hsLoginCardEnabled))
+        return;
+    int32_t card = 0;
+    int32_t userIdNumber = 0;
+    if (!TLoginCardMX::CardAssigned(ACardText, card, userIdNumber))
+        return;
+    QString passwordHash;
+    QString userIdCode;
+    QString departmentName;
+    if (!FKestraneData->ValidateCardLogin(FLoginHotelKey, FLoginDepartmentKey, passwordHash, userIdCode,
+                                          departmentName, userIdNumber)) {
+        ShowWarning(QStringLiteral("You don't have access to this hotel."));
+        return;
+    }
+    const int department = KeyOfName(FLoginDepartmentValues, departmentName);
+    if (department >= 0)
+        SetDepartmentKey(department);
+    ReloadDepartments();
+    SetUserName(userIdCode);
+    SetPassword(passwordHash);
+}
 
 // --- the tile road's operations -----------------------------------------------------------------
 

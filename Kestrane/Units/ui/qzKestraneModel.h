@@ -165,6 +165,9 @@ private:
     bool AskWarning(const QString &AText);
     void ShowWarning(const QString &AText);
     void CardReadDone(const QString &ACardText);
+    // The card reader's hourglass: the application's override cursor, set once and restored.
+    void SetHourglass();
+    void RestoreCursor();
 
     TClockTimer FTimerInfo;
     TClockTimer FTimerLogin;
@@ -193,4 +196,6 @@ private:
     TKestraneProjectItems FLoginProjectValues;
     IntfPtr<IKestraneViewLogin> FKestraneLogin;
     IntfPtr<IKestraneViewMenu> FKestraneMenu;
+    bool FCardNotificationsRegistered = false;
+    bool FHourglass = false;
 };

@@ -4,6 +4,8 @@
 
 #include "business/CustomerFX.h"
 #include "business/HotelSetupFX.h"
+#include "business/HotelSetupTX.h"
+#include "framework/FileLog.h"
 #include "business/PersonelAccessFX.h"
 #include "framework/CurrentModuleCL.h"
 #include "platform/core/Clock.h"
@@ -12,6 +14,8 @@
 #include "platform/sql/sqlite/SqliteConnection.h"
 #include "services/HotelSetupMX.h"
 #include "services/LoginSMX.h"
+#include "services/NotificationSMX.h"
+#include "services/ui/KeyboardReader.h"
 #include "tools/demodb/DemoData.h"
 #include "tools/demodb/DemoSeed.h"
 
@@ -23,6 +27,9 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -177,6 +184,7 @@ protected:
         reference.reset();
         application->login.reset();
         application->menu.reset();
+        GetKeyboardReader()->SetEnabled(false, QStringLiteral("KestraneModelTest"));
         FreshLogin();
         Reset();
     }
@@ -453,6 +461,94 @@ TEST_F(KestraneModelTest, LockOutCheckWithoutDepartment)
     EXPECT_EQ(dialogs.MessageBoxes[0].Text, "Please select a Department");
     EXPECT_EQ(login->calls, QStringList({"FocusField(1)"}));
     EXPECT_EQ(model->LoginTried(), 3);
+}
+
+TEST_F(KestraneModelTest, DoInitializeSubscribesToTheViewsAndRegistersForTheCardNotifications)
+{
+    login->enabled[klfHotel] = false;
+    application->Send(kaeModulesInitialized);
+    EXPECT_EQ(login->subscribers.GetSubscriberCount(), 1);
+    EXPECT_EQ(menu->subscribers.GetSubscriberCount(), 1);
+    EXPECT_TRUE(login->enabled[klfHotel]); // the demo's hotels share one database
+    EXPECT_TRUE(GetKeyboardReader()->Enabled());
+    EXPECT_EQ(model->GetNotifications(),
+              (TNotificationSet{TNotificationType::ntCardReadStart, TNotificationType::ntCardReadCancel,
+                                TNotificationType::ntCardReadDone, TNotificationType::ntCardReadError}));
+    model->Finalize();
+    EXPECT_EQ(login->subscribers.GetSubscriberCount(), 0);
+    // Finalized: the model has left the notification service (its data module is gone).
+    QString card = QStringLiteral("%ANNA0001");
+    GetNotificationSMX()->DoNotify(nullptr, TNotificationType::ntCardReadDone, &card);
+    EXPECT_EQ(model->GetUserKey(), -1);
+}
+
+TEST_F(KestraneModelTest, InitializeWritesTheVersionTextAndCreatesTheSilentLog)
+{
+    EXPECT_TRUE(bool(SilentLog()));
+    EXPECT_TRUE(KestraneFileVersion().contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+ \\("))))
+        << KestraneFileVersion().toStdString();
+    model->Finalize();
+}
+
+// The card reader's notifications, as the notification service delivers them.
+class KestraneModelCardTest : public KestraneModelTest
+{
+protected:
+    void Card(TNotificationType AType, QString AText = {})
+    {
+        GetNotificationSMX()->DoNotify(nullptr, TNotificationType::ntCardReadStart, nullptr);
+        EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+                  Qt::WaitCursor);
+        GetNotificationSMX()->DoNotify(nullptr, AType, &AText);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the default again
+    }
+};
+
+TEST_F(KestraneModelCardTest, TheSeedsLoginCardLogsItsUserIn)
+{
+    Start();
+    model->SetUserName(QStringLiteral("GUS"));
+    ASSERT_FALSE(model->GetLoggedIn());
+    Card(TNotificationType::ntCardReadDone, QStringLiteral("%ANNA0001"));
+    QString user;
+    model->GetUserName(user);
+    EXPECT_EQ(user, "ANNA");
+    EXPECT_EQ(model->GetDepartmentKey(), 1);
+    EXPECT_TRUE(model->GetLoggedIn());
+    EXPECT_EQ(SignedInUser(), "ANNA");
+    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+}
+
+TEST_F(KestraneModelCardTest, CardsThatDoNotLogIn)
+{
+    Start();
+    model->SetUserName(QStringLiteral("GUS"));
+
+    // A hotel-2 card in hotel 1.
+    dialogs.AnswerMessageBox(mrOk);
+    Card(TNotificationType::ntCardReadDone, QStringLiteral("%OLGA0002"));
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(dialogs.MessageBoxes[0].Text, "You don't have access to this hotel.");
+    QString user;
+    model->GetUserName(user);
+    EXPECT_EQ(user, "GUS");
+
+    // A read error.
+    dialogs.AnswerMessageBox(mrOk);
+    Card(TNotificationType::ntCardReadError);
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 2);
+    EXPECT_EQ(dialogs.MessageBoxes[1].Text, "Card read failed. Please try again.");
+
+    // A cancelled read.
+    Card(TNotificationType::ntCardReadCancel);
+
+    // Login cards switched off: a card does nothing.
+    ASSERT_TRUE(THotelSetupTX::SetSettingBool(TSetting::hsLoginCardEnabled, false));
+    Card(TNotificationType::ntCardReadDone, QStringLiteral("%ANNA0001"));
+    model->GetUserName(user);
+    EXPECT_EQ(user, "GUS");
+    EXPECT_FALSE(model->GetLoggedIn());
+    EXPECT_EQ(dialogs.MessageBoxes.size(), 2);
 }
 
 } // namespace
