@@ -224,6 +224,23 @@ protected:
         model->SetUserName(QString::fromLatin1(AUser));
         model->SetPassword(Password(AUser));
     }
+    void Execute(const QString &ASql) const
+    {
+        SqliteConnection connection(m_database.DatabaseFile());
+        connection.Connect();
+        connection.ExecuteDirect(ASql);
+    }
+    QStringList Column(const QString &ASql) const
+    {
+        SqliteConnection connection(m_database.DatabaseFile());
+        connection.Connect();
+        SqlRowSet rows;
+        connection.Prepare(ASql)->Execute(&rows);
+        QStringList values;
+        for (const auto &row : rows.rows)
+            values << row.front().ToString();
+        return values;
+    }
     QString Password(const char *ACode) const { return m_data.User(ACode).Password; }
     QString Pin(const char *ACode) const { return m_data.User(ACode).Pin; }
     static QString SignedInUser()
@@ -488,6 +505,132 @@ TEST_F(KestraneModelTest, InitializeWritesTheVersionTextAndCreatesTheSilentLog)
     EXPECT_TRUE(KestraneFileVersion().contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+ \\("))))
         << KestraneFileVersion().toStdString();
     model->Finalize();
+}
+
+TEST_F(KestraneModelTest, AWrongCommandLinePasswordLeavesModelAndServiceLoggedOut)
+{
+    Start({QStringLiteral("/User:ANNA"), QStringLiteral("/Password:wrong-one")});
+    EXPECT_FALSE(model->GetLoggedIn());
+    EXPECT_FALSE(GetLoginSMX()->SignedIn());
+}
+
+TEST_F(KestraneModelTest, AServiceLoginTheModelDoesNotAcceptIsLoggedOutAtStartUp)
+{
+    // The terminal's last user is in a department with quick login and quick user change: the
+    // service signs that user in without a password; the model has no password for the user.
+    Execute(QStringLiteral("UPDATE Terminals SET LastLoginInfo = 'LastHotelNumber=1' || char(13) || char(10) || "
+                           "'LastDepartment=2' || char(13) || char(10) || 'LastUserName=JENS' "
+                           "WHERE TerminalNumber = 1"));
+    GetLoginSMX()->SetAppParamList({});
+    application->Send(kaeModulesInitialized);
+    login->calls.clear();
+    listener->events.clear();
+    application->Send(kaeStarted);
+    EXPECT_EQ(model->GetDepartmentKey(), 2);
+    EXPECT_FALSE(model->GetLoggedIn());
+    EXPECT_FALSE(GetLoginSMX()->SignedIn());
+    EXPECT_EQ(listener->events, QList<int>({kmeLoggedOut}));
+    EXPECT_EQ(login->calls.last(), "FocusFirstField");
+}
+
+TEST_F(KestraneModelTest, ApplyCommandLine)
+{
+    Start();
+    Execute(QStringLiteral("UPDATE Terminals SET TerminateOnce = 1, NightAuditRunning = 1 WHERE TerminalNumber = 1"));
+    const struct {
+        const char *name;
+        QStringList params;
+        bool hotelEnabled;
+        int hotel;
+        const char *user;
+        QString password;
+    } cases[] = {
+        {"WebUpdate alone", {"WebUpdate"}, true, 1, "ANNA", ""},
+        {"webupdate is a password", {"webupdate"}, true, 1, "ANNA", "webupdate"},
+        {"user and password", {"GUS", Password("GUS")}, true, 1, "GUS", Password("GUS")},
+        {"a hotel not in the list", {"/Hotel:9", "/User:CARL", "/Password:" + Password("CARL")}, true, 1, "CARL",
+         Password("CARL")},
+        {"a hotel while the field is disabled", {"/Hotel:2", "/User:GUS", "/Password:x"}, false, 1, "GUS", "x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetUserName(QStringLiteral("ANNA"));
+        model->SetPassword(QStringLiteral("typed"));
+        login->enabled[klfHotel] = c.hotelEnabled;
+        GetLoginSMX()->SetAppParamList(c.params);
+        model->ApplyCommandLine();
+        EXPECT_EQ(model->GetHotelKey(), c.hotel);
+        QString user, password;
+        model->GetUserName(user);
+        model->GetPassword(password);
+        EXPECT_EQ(user, c.user);
+        EXPECT_EQ(password, c.password);
+    }
+    EXPECT_EQ(Column(QStringLiteral("SELECT TerminateOnce || ',' || NightAuditRunning FROM Terminals WHERE "
+                                    "TerminalNumber = 1")),
+              QStringList({"0,0"}));
+
+    // No parameters: only the password's change notice and the login state.
+    model->SetPassword(QStringLiteral("typed"));
+    listener->changes.clear();
+    GetLoginSMX()->SetAppParamList({});
+    model->ApplyCommandLine();
+    EXPECT_EQ(listener->changes, QList<int>({int(TKestraneModelChange::smChangePassword)}));
+}
+
+TEST_F(KestraneModelTest, PinPadDepartment)
+{
+    Start();
+    menu->checked[kmiKeyboard] = false;
+    model->SetDepartmentKey(4);
+    EXPECT_TRUE(login->calls.contains("ShowKeyboard(1)"));
+    EXPECT_TRUE(menu->checked[kmiKeyboard]);
+    EXPECT_TRUE(login->calls.contains("FocusFirstField"));
+
+    // Two characters never validate.
+    model->SetUserName(QStringLiteral("ANNA"));
+    model->SetPassword(Pin("ANNA").left(2));
+    EXPECT_FALSE(model->GetLoggedIn());
+
+    // The PIN two users share selects neither.
+    model->SetUserName(QStringLiteral("ANNA"));
+    model->SetPassword(Pin("HANS"));
+    QString user;
+    model->GetUserName(user);
+    EXPECT_EQ(user, "ANNA");
+    EXPECT_FALSE(model->GetLoggedIn());
+
+    // A PIN selects its user and logs in.
+    model->SetUserName(QStringLiteral("HANS"));
+    model->SetPassword(Pin("ANNA"));
+    model->GetUserName(user);
+    EXPECT_EQ(user, "ANNA");
+    EXPECT_TRUE(model->GetLoggedIn());
+    EXPECT_EQ(SignedInUser(), "ANNA");
+}
+
+TEST_F(KestraneModelTest, QuickUserChangeOnTheTiles)
+{
+    Start();
+    model->SetDepartmentKey(5);
+    EXPECT_EQ(login->userMode, TKestraneLoginUserMode::sluModeUserList);
+    QString user;
+    model->GetUserName(user);
+    EXPECT_EQ(user, ""); // the user picks a tile
+    model->SetUserName(QStringLiteral("LARS"));
+    EXPECT_TRUE(model->GetLoggedIn());
+    EXPECT_EQ(SignedInUser(), "LARS");
+}
+
+TEST_F(KestraneModelTest, ToggleKeyboardShowsThePad)
+{
+    Start();
+    login->calls.clear();
+    model->ToggleKeyboard();
+    EXPECT_EQ(login->calls, QStringList({"ShowKeyboard(1)", "FocusFirstField"}));
+    EXPECT_TRUE(menu->checked[kmiKeyboard]);
+    model->ToggleKeyboard();
+    EXPECT_FALSE(menu->checked[kmiKeyboard]);
 }
 
 // The card reader's notifications, as the notification service delivers them.
