@@ -1,6 +1,7 @@
 #include "Kestrane/Units/ui/qzKestraneModel.h"
 
 #include "Kestrane/Units/qzKestraneData.h"
+#include "Kestrane/Units/ui/MasterPasswdDlg.h"
 
 #include "business/CentralOfficeSMX.h"
 #include "business/DepartmentFX.h"
@@ -675,9 +676,18 @@ void TDataModuleModel::ValidateLogin(TKestraneAreaFunctions AArea, bool AAsk, QS
         case TLoginError::erUnspecifiedError:
             AMessage = QStringLiteral("An unknown error occurred.\r\nPlease try again or contact Orvanta Support.");
             break;
+        case TLoginError::erMasterPasswordRequired: {
+            TMasterPasswdDlg dialog;
+            if (dialog.exec() == QDialog::Accepted) {
+                AMessage.clear();
+                SetPassword(FLoginValidPassword);
+            } else {
+                AMessage = InvalidLoginText;
+            }
+            break;
+        }
         default:
-            // An expired password and the service login's master password need the
-            // change-password and master-password dialogs: refused until they exist.
+            // An expired password needs the change-password dialog: refused until it exists.
             AMessage = InvalidLoginText;
             break;
         }

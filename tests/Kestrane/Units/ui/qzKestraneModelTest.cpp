@@ -1,11 +1,13 @@
 #include "Kestrane/Units/ui/qzKestraneModel.h"
 
 #include "Kestrane/Units/qzKestraneData.h"
+#include "Kestrane/Units/ui/MasterPasswdDlg.h"
 
 #include "business/CustomerFX.h"
 #include "business/HotelSetupFX.h"
 #include "business/HotelSetupTX.h"
 #include "framework/FileLog.h"
+#include "framework/StringCL.h"
 #include "business/PersonelAccessFX.h"
 #include "framework/CurrentModuleCL.h"
 #include "platform/core/Clock.h"
@@ -29,11 +31,45 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QRegularExpression>
 
 #include <map>
 
 namespace {
+
+// Answers every master-password dialog that opens while it lives: types APassword and presses
+// OK, or Cancel.
+class MasterDialogAnswer : public QObject
+{
+public:
+    MasterDialogAnswer(QString APassword, bool AOk) : m_password(std::move(APassword)), m_ok(AOk)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~MasterDialogAnswer() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override
+    {
+        auto *dialog = dynamic_cast<TMasterPasswdDlg *>(AObject);
+        if (dialog && AEvent->type() == QEvent::Show) {
+            ++opened;
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                dialog->edPassword->setText(m_password);
+                (m_ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+            });
+        }
+        return false;
+    }
+    int opened = 0;
+
+private:
+    QString m_password;
+    bool m_ok;
+};
 
 // The login view: records its calls, keeps its items and enabled fields, and shows the
 // model's keys as the login frame does.
@@ -631,6 +667,78 @@ TEST_F(KestraneModelTest, ToggleKeyboardShowsThePad)
     EXPECT_TRUE(menu->checked[kmiKeyboard]);
     model->ToggleKeyboard();
     EXPECT_FALSE(menu->checked[kmiKeyboard]);
+}
+
+TEST_F(KestraneModelTest, TheServiceNameAsPasswordAsksForTheMasterPassword)
+{
+    Start();
+    model->SetUserName(QStringLiteral("GUS"));
+    {
+        // Cancel: invalid.
+        MasterDialogAnswer answer(m_data.MasterPassword, false);
+        model->SetPassword(m_data.MasterUserName.toLower());
+        EXPECT_GE(answer.opened, 1);
+        EXPECT_FALSE(model->GetLoggedIn());
+        model->SetPassword(QString());
+    }
+    {
+        // OK with the master password in other letter case: logged in with the user's password.
+        MasterDialogAnswer answer(m_data.MasterPassword.toUpper(), true);
+        model->SetPassword(m_data.MasterUserName.toLower());
+        EXPECT_GE(answer.opened, 1);
+        EXPECT_TRUE(model->GetLoggedIn());
+        EXPECT_EQ(SignedInUser(), "GUS");
+        QString password;
+        model->GetPassword(password);
+        EXPECT_TRUE(TString::IsSamePassword(password, Password("GUS")));
+    }
+}
+
+TEST(MasterPasswdDlgTest, TextsAndTheComparison)
+{
+    TMasterPasswdDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Enter master password");
+    EXPECT_EQ(dialog.lbEnterPassword->text(), "Enter master password:");
+    EXPECT_EQ(dialog.edPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.OKBtn->text(), "OK");
+    EXPECT_TRUE(dialog.OKBtn->isDefault());
+    EXPECT_EQ(dialog.CancelBtn->text(), "Cancel");
+}
+
+class MasterPasswdDlgDemoTest : public TDemoDatabaseFixture
+{
+protected:
+    int Answer(const QString &ATyped)
+    {
+        TMasterPasswdDlg dialog;
+        dialog.edPassword->setText(ATyped);
+        dialog.OKBtn->click();
+        return dialog.result();
+    }
+    void RemoveMasterCredentials() const
+    {
+        QFile file(m_database.DeploymentFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList kept;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
+            if (!line.startsWith(QStringLiteral("Master")))
+                kept << line;
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(kept.join(u'\n').toUtf8());
+    }
+};
+
+TEST_F(MasterPasswdDlgDemoTest, OkComparesWithoutRegardToCase)
+{
+    const QString master = TDemoData::Read().MasterPassword;
+    EXPECT_EQ(Answer(master.toUpper()), QDialog::Accepted);
+    EXPECT_EQ(Answer(master.toLower()), QDialog::Accepted);
+    EXPECT_EQ(Answer(master + "x"), QDialog::Rejected);
+    EXPECT_EQ(Answer(QString()), QDialog::Rejected);
+    RemoveMasterCredentials();
+    EXPECT_EQ(Answer(QString()), QDialog::Rejected);
+    EXPECT_EQ(Answer(master), QDialog::Rejected);
 }
 
 // The card reader's notifications, as the notification service delivers them.
