@@ -2,6 +2,7 @@
 
 #include "Kestrane/Units/qzKestraneData.h"
 #include "Kestrane/Units/ui/MasterPasswdDlg.h"
+#include "Kestrane/Units/ui/UnitPasswordWarning.h"
 
 #include "business/CentralOfficeSMX.h"
 #include "business/DepartmentFX.h"
@@ -652,7 +653,6 @@ bool TDataModuleModel::MatchesMasterUserName(const QString &AText) const
 
 void TDataModuleModel::ValidateLogin(TKestraneAreaFunctions AArea, bool AAsk, QString &AMessage)
 {
-    (void)AAsk;
     AMessage = InvalidLoginText;
     const bool matches = TString::IsSamePassword(FLoginPassword, FLoginValidPassword)
         || (!FLoginPincode.isEmpty() && TString::IsSamePassword(FLoginPassword, FLoginPincode))
@@ -686,12 +686,31 @@ void TDataModuleModel::ValidateLogin(TKestraneAreaFunctions AArea, bool AAsk, QS
             }
             break;
         }
-        default:
-            // An expired password needs the change-password dialog: refused until it exists.
-            AMessage = InvalidLoginText;
+        case TLoginError::erPasswordExpired:
+            if (AAsk) {
+                if (AskWarning(QStringLiteral("Your password has expired, do you wish to change it now ?")))
+                    ChangePassword(FLoginPassword);
+                else
+                    AMessage = QStringLiteral("Your password has expired.\rContact your System Administrator");
+            }
             break;
         }
     }
+    if (AAsk && AMessage.isEmpty() && FExpiresIn <= 5) {
+        if (AskWarning(QStringLiteral("Your password will expire in %1 days, do you wish to change it now ?")
+                           .arg(FExpiresIn)))
+            ChangePassword(FLoginPassword);
+    }
+}
+
+void TDataModuleModel::ChangePassword(const QString &ACurrentPassword)
+{
+    TFromPasswordWarning dialog;
+    dialog.FUserIdNumber = FLoginUserKey;
+    dialog.FCurrentPassword = ACurrentPassword;
+    dialog.exec();
+    UserChanged();
+    SetPassword(dialog.GetNewPassword());
 }
 
 bool TDataModuleModel::IsLoginValid()

@@ -121,6 +121,8 @@ public:
 
     // The check behind every validation. AMessage is empty for a valid login.
     void ValidateLogin(TKestraneAreaFunctions AArea, bool AAsk, QString &AMessage);
+    // The change-password dialog for the model's user; its new password becomes the typed one.
+    void ChangePassword(const QString &ACurrentPassword);
     // The view's login state after a change: logs in or out through the login service,
     // clocked-in state, menu.
     void UpdateLoginState();

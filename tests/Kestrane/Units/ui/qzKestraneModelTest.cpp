@@ -584,8 +584,8 @@ TEST_F(KestraneModelTest, ApplyCommandLine)
         {"WebUpdate alone", {"WebUpdate"}, true, 1, "ANNA", ""},
         {"webupdate is a password", {"webupdate"}, true, 1, "ANNA", "webupdate"},
         {"user and password", {"GUS", Password("GUS")}, true, 1, "GUS", Password("GUS")},
-        {"a hotel not in the list", {"/Hotel:9", "/User:CARL", "/Password:" + Password("CARL")}, true, 1, "CARL",
-         Password("CARL")},
+        {"a hotel not in the list", {"/Hotel:9", "/User:GUS", "/Password:" + Password("GUS")}, true, 1, "GUS",
+         Password("GUS")},
         {"a hotel while the field is disabled", {"/Hotel:2", "/User:GUS", "/Password:x"}, false, 1, "GUS", "x"},
     };
     for (const auto &c : cases) {
@@ -692,6 +692,32 @@ TEST_F(KestraneModelTest, TheServiceNameAsPasswordAsksForTheMasterPassword)
         model->GetPassword(password);
         EXPECT_TRUE(TString::IsSamePassword(password, Password("GUS")));
     }
+}
+
+TEST_F(KestraneModelTest, ExpiryQuestionAndAnExpiredPasswordAnsweredNo)
+{
+    Start();
+    // Two days left: the question once, answered No; the login goes on.
+    dialogs.AnswerMessageBox(mrNo);
+    model->SetUserName(QStringLiteral("BERT"));
+    model->SetPassword(Password("BERT"));
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(dialogs.MessageBoxes[0].Text, "Your password will expire in 2 days, do you wish to change it now ?");
+    EXPECT_TRUE(model->GetLoggedIn());
+
+    // Expired: the question, No gives the expired text; without questions the invalid text.
+    dialogs.AnswerMessageBox(mrNo);
+    model->SetUserName(QStringLiteral("DORA"));
+    model->SetPassword(Password("DORA"));
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 2);
+    EXPECT_EQ(dialogs.MessageBoxes[1].Text, "Your password has expired, do you wish to change it now ?");
+    EXPECT_FALSE(model->GetLoggedIn());
+    QString message;
+    model->ValidateLogin(TKestraneAreaFunctions::afExecDummy, false, message);
+    EXPECT_EQ(message, "Invalid username or password.");
+    dialogs.AnswerMessageBox(mrNo);
+    model->ValidateLogin(TKestraneAreaFunctions::afExecDummy, true, message);
+    EXPECT_EQ(message, "Your password has expired.\rContact your System Administrator");
 }
 
 TEST(MasterPasswdDlgTest, TextsAndTheComparison)
