@@ -2,6 +2,7 @@
 
 #include "Kestrane/Units/qzKestraneData.h"
 #include "Kestrane/Units/ui/MasterPasswdDlg.h"
+#include "Kestrane/Units/ui/UnitPasswordWarning.h"
 
 #include "business/CustomerFX.h"
 #include "business/HotelSetupFX.h"
@@ -718,6 +719,65 @@ TEST_F(KestraneModelTest, ExpiryQuestionAndAnExpiredPasswordAnsweredNo)
     dialogs.AnswerMessageBox(mrNo);
     model->ValidateLogin(TKestraneAreaFunctions::afExecDummy, true, message);
     EXPECT_EQ(message, "Your password has expired.\rContact your System Administrator");
+}
+
+TEST_F(KestraneModelTest, ChangePasswordDialogEnablesOkByItsRules)
+{
+    const struct {
+        const char *name;
+        int minimum;
+        QString first, second;
+        bool enabled;
+    } cases[] = {
+        {"equal apart from letter case", 6, "Secret9", "sECRET9", true},
+        {"different", 6, "Secret9", "Secret8", false},
+        {"blanks only", 0, "   ", "   ", false},
+        {"5 characters with minimum 6", 6, "abcde", "abcde", false},
+        {"6 characters with minimum 6", 6, "abcdef", "abcdef", true},
+        {"minimum 0", 0, "a", "a", true},
+        {"the current password in other letter case", 0, "OLD-one", "old-ONE", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(THotelSetupTX::SetSettingInt(TSetting::hsMinimumPasswordLength, c.minimum));
+        TFromPasswordWarning dialog;
+        dialog.FCurrentPassword = QStringLiteral("old-one");
+        EXPECT_FALSE(dialog.cxBtnOk->isEnabled());
+        dialog.LabeledEdit1->setText(c.first);
+        dialog.LabeledEdit2->setText(c.second);
+        EXPECT_EQ(dialog.cxBtnOk->isEnabled(), c.enabled);
+        EXPECT_TRUE(dialog.Label2->text().endsWith(c.minimum > 0 ? QStringLiteral("NEW password at at least 6 characters.")
+                                                                 : QStringLiteral("NEW password.")));
+    }
+}
+
+TEST_F(KestraneModelTest, ChangePasswordDialogSavesTheGivenUsersPassword)
+{
+    Start();
+    LogIn(1, "ANNA"); // the service is signed in as another user
+    const QStringList annaBefore = Column(QStringLiteral("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'ANNA'"));
+    {
+        TFromPasswordWarning dialog;
+        dialog.FUserIdNumber = 7; // GUS
+        dialog.LabeledEdit1->setText(QStringLiteral("NewSecret7"));
+        dialog.LabeledEdit2->setText(QStringLiteral("NewSecret7"));
+        dialog.cxBtnOk->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Column(QStringLiteral("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'GUS'")),
+              QStringList({TString::MakePasswordHash(QStringLiteral("NewSecret7"))}));
+    EXPECT_EQ(Column(QStringLiteral("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'ANNA'")), annaBefore);
+
+    // A user number that does not exist: the message, the dialog stays open.
+    dialogs.AnswerMessageBox(mrOk);
+    TFromPasswordWarning dialog;
+    dialog.FUserIdNumber = 999;
+    dialog.LabeledEdit1->setText(QStringLiteral("NewSecret7"));
+    dialog.LabeledEdit2->setText(QStringLiteral("NewSecret7"));
+    dialog.cxBtnOk->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(dialogs.MessageBoxes[0].Text, "The password could not be changed.");
 }
 
 TEST(MasterPasswdDlgTest, TextsAndTheComparison)
