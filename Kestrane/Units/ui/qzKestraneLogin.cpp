@@ -2,6 +2,8 @@
 
 #include "Kestrane/Units/ui/qzKestranePinPad.h"
 
+#include "business/HotelSetupTX.h"
+#include "platform/core/Conversions.h"
 #include "platform/core/Exception.h"
 #include "platform/core/StringList.h"
 #include "platform/ui/Font.h"
@@ -310,6 +312,12 @@ void TFrameLogin::Initialize(IKestraneApplication *AApplication)
 
 void TFrameLogin::SetFooter()
 {
+    LayoutLabelItemDato->setText(QStringLiteral("Date: ") + DateToStr(THotelSetupTX::SystemDateGet()));
+    QString version = THotelSetupTX::Setting(TSetting::hsSEVersionNumber).trimmed();
+    if (version.isEmpty())
+        version = KestraneFileVersion();
+    LayoutLabelItemVersion->setText(QStringLiteral("Version: ") + version + QStringLiteral(" DbVer: ") +
+                                    THotelSetupTX::Setting(TSetting::hsDatabaseVersionNumber));
 }
 
 void TFrameLogin::Finalize()

@@ -70,7 +70,10 @@ public:
     // IKestraneModule, IKestraneViewModule
     bool IsOwned() override { return OwnedByComponent(); }
     // Keeps the application and subscribes to it, takes the model from it and subscribes to it;
-    // clears the fields and the memo under the update lock.
+    // clears the fields and the memo under the update lock; sets the footer: "Date: " and the
+    // hotel system date in the short date format, "Version: " and the trimmed setting
+    // hsSEVersionNumber (the launcher's own file version when it is empty), " DbVer: " and the
+    // setting hsDatabaseVersionNumber.
     void Initialize(IKestraneApplication *AApplication) override;
     // Sends event 0 to the subscribers (last first), who must unsubscribe in answer; leaves the
     // application and the model. Subscribers left behind are an assertion, written to standard

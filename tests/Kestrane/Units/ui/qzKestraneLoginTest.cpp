@@ -1,7 +1,9 @@
 #include "Kestrane/Units/ui/qzKestraneLogin.h"
 #include "Kestrane/Units/ui/qzKestranePinPad.h"
 
+#include "business/HotelSetupTX.h"
 #include "platform/core/Clock.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/core/StringList.h"
 #include "platform/ui/TouchKeyboard.h"
 #include "tests/Kestrane/Units/KestraneFakes.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -114,6 +117,29 @@ TStringList *Items(TStringList &AList, const QStringList &ANames, int AFirstKey)
     return &AList;
 }
 
+// Fixed settings and hotel system date (2025-12-09) for the footer.
+class FakeSettings : public IHotelSetupService
+{
+public:
+    FakeSettings() { THotelSetupTX::SetService(this); }
+    ~FakeSettings() { THotelSetupTX::SetService(nullptr); }
+    QString GetSetting(TSetting ASetting, int32_t, TSettingOptionSet) override { return values.value(int(ASetting)); }
+    bool SetSetting(TXState, TSetting, const QString &, int32_t, const QString &, const QString &) override { return false; }
+    void CacheClear(bool) override {}
+    TDateTime SystemDate() override { return TDateTime(46000); }
+    TDateTime SystemDateTime() override { return TDateTime(46000); }
+    void SystemDateReload() override {}
+    QMap<int, QString> values;
+};
+
+TFormatSettings FixedFormat()
+{
+    TFormatSettings format = TFormatSettings::Invariant();
+    format.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    format.DateSeparator = QLatin1Char('.');
+    return format;
+}
+
 // A shown host window with the frame at its left edge, initialized with a hub and a model.
 class FrameLoginTest : public ::testing::Test
 {
@@ -126,6 +152,8 @@ protected:
         frame = new TFrameLogin(&host);
         layout->addWidget(frame);
         layout->addStretch(1);
+        settings.values[int(TSetting::hsSEVersionNumber)] = QStringLiteral(" 12.4.0 ");
+        settings.values[int(TSetting::hsDatabaseVersionNumber)] = QStringLiteral("311");
         application = new FakeApplication;
         appRef = application;
         model = new FakeModel;
@@ -145,6 +173,8 @@ protected:
         frame->Finalize();
     }
 
+    TScopedFormatSettings format{FixedFormat()};
+    FakeSettings settings;
     QWidget host;
     TFrameLogin *frame = nullptr;
     FakeApplication *application = nullptr;
@@ -408,6 +438,19 @@ TEST_F(FrameLoginTest, PinPad)
     host.move(available.left() + 600, available.top() + 50);
     frame->ShowKeyboard(true);
     EXPECT_EQ(pad->pos(), frame->mapToGlobal(QPoint(-pad->width() - 16, 0)));
+}
+
+TEST_F(FrameLoginTest, FooterShowsTheSystemDateAndTheVersions)
+{
+    EXPECT_EQ(frame->LayoutLabelItemDato->text(), QStringLiteral("Date: 09.12.2025"));
+    EXPECT_EQ(frame->LayoutLabelItemVersion->text(), QStringLiteral("Version: 12.4.0 DbVer: 311"));
+    const QString saved = KestraneFileVersion();
+    SetKestraneFileVersion(QStringLiteral("3.1.0.7 (Release)"));
+    settings.values[int(TSetting::hsSEVersionNumber)] = QStringLiteral("  ");
+    frame->Finalize();
+    frame->Initialize(application);
+    SetKestraneFileVersion(saved);
+    EXPECT_EQ(frame->LayoutLabelItemVersion->text(), QStringLiteral("Version: 3.1.0.7 (Release) DbVer: 311"));
 }
 
 TEST_F(FrameLoginTest, InformationGroupOnlyForAMasterLogin)
