@@ -212,6 +212,12 @@ TEST_F(FrameLoginTest, ReportsEachEditorsChanges)
              frame->EndUpdate();
          }, {}},
         {"after the bracket", [&] { frame->SetFieldKey(klfDepartment, 20); }, {"s 1:2", "s 1:3"}},
+        {"tile bar entered", [&] {
+             frame->ComboBoxDepartment->setFocus();
+             frame->SetUserMode(TKestraneLoginUserMode::sluModeUserList);
+             frame->TileBarUserList->setFocus();
+         }, {"s 3:3", "s 2:0"}}, // leaving the password edit ends its editing
+        {"tile bar left", [&] { frame->ComboBoxDepartment->setFocus(); }, {"s 2:1"}},
     };
     for (const Case &c : cases) {
         log.clear();
