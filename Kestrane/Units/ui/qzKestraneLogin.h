@@ -7,6 +7,7 @@
 
 #include "Kestrane/Units/qzKestraneModule.h"
 #include "Kestrane/Units/ui/qzInterfacedClasses.h"
+#include "Kestrane/Units/ui/qzKestranePinPad.h"
 
 #include "platform/core/Clock.h"
 #include "platform/ui/TileControl.h"
@@ -19,7 +20,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class TFormKeyboardPinPad;
+
 
 // The tile bar of the user tiles: a right click never toggles a tile.
 class TKestraneTileBar : public TTileBar
