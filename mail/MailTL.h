@@ -72,6 +72,25 @@ struct TOrvantaMailParams
     int32_t HotelNumber = 0;
 };
 
+// The body format of a mail handed to the mail program; the ordinal is stored.
+enum class TRwMAPIBodyFormat : uint8_t
+{
+    fmtUnspecified,
+    fmtPlainText,
+    fmtHTML,
+    fmtRichText,
+};
+
+// How the SMTP client secures its connection; the ordinal is stored (the setting hsEMailTLS,
+// the mail log's SMTPTLSSSLMode).
+enum class TclClientTlsMode : uint8_t
+{
+    ctNone = 0,
+    ctAutomatic = 1,
+    ctImplicit = 2,
+    ctExplicit = 3,
+};
+
 // The messages of the mail form.
 enum class TOrvantamailAppMessageSet : uint8_t
 {

@@ -1,0 +1,115 @@
+#include "mail/MailCL.h"
+
+#include "services/LoginSMX.h"
+
+#include "business/CustomerFX.h"
+#include "business/HotelSetupTX.h"
+#include "business/MailAddressesFX.h"
+#include "business/PersonnelFX.h"
+
+#include <optional>
+
+namespace {
+
+// The signed-in user's number, or nothing when nobody is signed in (never the dialog).
+std::optional<int32_t> SignedInUser()
+{
+    TLoginSMX *login = GetLoginSMX();
+    if (!login->SignedIn())
+        return std::nullopt;
+    return login->UserIDNumber();
+}
+
+// The signed-in user when the staff member's own values may stand in for the hotel's.
+std::optional<int32_t> SignedInStaffUser(TSetting AUseStaffSetting)
+{
+    TLoginSMX *login = GetLoginSMX();
+    if (!login->SignedIn() || login->IsMasterLogin() || !THotelSetupTX::SettingBool(AUseStaffSetting))
+        return std::nullopt;
+    return login->UserIDNumber();
+}
+
+enum class TAccountPart : uint8_t
+{
+    apUserName,
+    apPassword,
+};
+
+QString MailLogin(TAccountPart APart)
+{
+    const bool userName = APart == TAccountPart::apUserName;
+    if (THotelSetupTX::SettingBool(TSetting::hsEmailUseStaffFromAddressIfExists)) {
+        if (THotelSetupTX::SettingBool(TSetting::hsEmailServerIsOffice365)) {
+            const std::optional<int32_t> user = SignedInUser();
+            if (!user)
+                return QString();
+            return userName ? TPersonnelFX::GetPersonnelEmailOffice365Loginusername(*user)
+                            : TPersonnelFX::GetPersonnelEmailOffice365LoginPassword(*user);
+        }
+        if (!THotelSetupTX::SettingBool(TSetting::hsAuthentication))
+            return QString();
+        const std::optional<int32_t> user = SignedInUser();
+        if (!user)
+            return QString();
+        return userName ? TPersonnelFX::GetPersonnelHotelEmailAddress(*user)
+                        : TPersonnelFX::GetPersonnelHotelEmailPassword(*user);
+    }
+    if (THotelSetupTX::SettingBool(TSetting::hsAuthentication))
+        return THotelSetupTX::Setting(userName ? TSetting::hsUserId : TSetting::hsPassword);
+    return QString();
+}
+
+} // namespace
+
+QString TMailCL::GetMailFromAddress(int32_t AHotelCustomerNumber)
+{
+    QString address;
+    if (const std::optional<int32_t> user = SignedInStaffUser(TSetting::hsEmailUseStaffFromAddressIfExists))
+        address = TPersonnelFX::GetPersonnelHotelEmailAddress(*user).trimmed();
+    if (address.isEmpty())
+        address = TMailAddressesFX::GetMailAddress(AHotelCustomerNumber, TMailAddressType::maDefaultMail);
+    if (address.isEmpty())
+        address = THotelSetupTX::Setting(TSetting::hsEMail);
+    return address;
+}
+
+QString TMailCL::GetMailFromName(int32_t AHotelCustomerNumber)
+{
+    QString name;
+    if (const std::optional<int32_t> user = SignedInStaffUser(TSetting::hsEmailUseStaffFirstLastNameAsFromName))
+        name = TPersonnelFX::GetPersonnelFullNameFromLogin(*user).trimmed();
+    if (name.isEmpty())
+        name = TCustomerFX::GetLastName(AHotelCustomerNumber);
+    if (name.isEmpty())
+        name = THotelSetupTX::Setting(TSetting::hsHotelName);
+    return name;
+}
+
+void TMailCL::SetMailFromNameAndAddress(int32_t AHotelCustomerNumber, QString &AFromName, QString &AFromAddress)
+{
+    AFromName = GetMailFromName(AHotelCustomerNumber);
+    AFromAddress = GetMailFromAddress(AHotelCustomerNumber);
+}
+
+QString TMailCL::GetMailLinebreakCharacters(int32_t ABodyFormat)
+{
+    switch (ABodyFormat) {
+    case 0:
+    case 2:
+        return QStringLiteral("\r\n");
+    case 1:
+        return QStringLiteral("<br>");
+    default:
+        return QString();
+    }
+}
+
+QString TMailCL::GetMailLoginUsername(int32_t)
+{
+    return MailLogin(TAccountPart::apUserName);
+}
+
+QString TMailCL::GetMailLoginPassword(int32_t)
+{
+    return MailLogin(TAccountPart::apPassword);
+}

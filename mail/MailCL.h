@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/core/BaseCL.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The small mail decisions the programs of the suite share: who a mail is from, which account
+// the interactive SMTP road logs in with, which line break a body uses.
+//
+// The rules look at the signed-in user only when somebody is signed in (TLoginSMX::SignedIn),
+// so none of them opens the sign-in dialog, and none raises for a missing value: each
+// fall-back ends in a setting, possibly empty. Main thread only.
+class TMailCL : public TBaseCL
+{
+    ORVANTA_CLASS(TMailCL)
+public:
+    // The sender's address: with a signed-in user who is not the service login and
+    // hsEmailUseStaffFromAddressIfExists on, the user's hotel mail address (trimmed); when
+    // still empty, the default mail address of the hotel customer AHotelCustomerNumber; when
+    // still empty, hsEMail.
+    static QString GetMailFromAddress(int32_t AHotelCustomerNumber);
+    // The sender's name: with a signed-in user who is not the service login and
+    // hsEmailUseStaffFirstLastNameAsFromName on, the user's full name (trimmed); when still
+    // empty, the last name of the customer AHotelCustomerNumber (the hotel's name); when
+    // still empty, hsHotelName.
+    static QString GetMailFromName(int32_t AHotelCustomerNumber);
+    // Both of the above.
+    static void SetMailFromNameAndAddress(int32_t AHotelCustomerNumber, QString &AFromName, QString &AFromAddress);
+    // CR LF for the body formats 0 and 2, "<br>" for 1, empty for any other.
+    static QString GetMailLinebreakCharacters(int32_t ABodyFormat);
+    // The interactive SMTP account's user name and password. The staff values are read for the
+    // signed-in user whatever AUserIDNumber says:
+    // - hsEmailUseStaffFromAddressIfExists on: with hsEmailServerIsOffice365, the user's
+    //   Office 365 login (empty when nobody is signed in); otherwise, with hsAuthentication on
+    //   and somebody signed in, the user's hotel mail address and hotel mail password; else
+    //   empty;
+    // - otherwise with hsAuthentication on: hsUserId and hsPassword;
+    // - otherwise empty.
+    static QString GetMailLoginUsername(int32_t AUserIDNumber);
+    static QString GetMailLoginPassword(int32_t AUserIDNumber);
+};
