@@ -2,6 +2,8 @@
 
 #include "platform/data/Field.h"
 
+#include <QStringDecoder>
+
 TMailXchangeFX::TMailXchangeFX(TComponent *AOwner, TXState AState) : TBaseMailXchangeFX(AOwner, AState, StaticClassName())
 {
 }
@@ -19,6 +21,43 @@ QByteArray TMailXchangeFX::BodyBinaryOf(const QString &ABody)
         stored += static_cast<char>(group);
     } while (length != 0);
     return stored + utf8;
+}
+
+bool TMailXchangeFX::BodyOfBodyBinary(const QByteArray &AStored, QString &ABody, QString &AError)
+{
+    constexpr qsizetype MaxGroups = 5;
+    ABody.clear();
+    AError.clear();
+    uint64_t length = 0;
+    qsizetype pos = 0;
+    for (;;) {
+        if (pos >= AStored.size()) {
+            AError = QStringLiteral("The stored body's length is cut off.");
+            return false;
+        }
+        if (pos >= MaxGroups) {
+            AError = QStringLiteral("The stored body's length has more than %1 groups.").arg(MaxGroups);
+            return false;
+        }
+        const auto group = static_cast<uint8_t>(AStored.at(pos));
+        length |= static_cast<uint64_t>(group & 0x7F) << (7 * pos);
+        ++pos;
+        if ((group & 0x80) == 0)
+            break;
+    }
+    const auto available = static_cast<uint64_t>(AStored.size() - pos);
+    if (length > available) {
+        AError = QStringLiteral("The stored body's length %1 is beyond its %2 bytes of data.").arg(length).arg(available);
+        return false;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString body = decoder(QByteArrayView(AStored).sliced(pos, static_cast<qsizetype>(length)));
+    if (decoder.hasError()) {
+        AError = QStringLiteral("The stored body is not UTF-8.");
+        return false;
+    }
+    ABody = std::move(body);
+    return true;
 }
 
 int32_t TMailXchangeFX::Add(TXState AState, const TOrvantaMailParams &AMailParams)

@@ -29,4 +29,8 @@ public:
     // number of 7-bit groups, least significant first, the high bit set on every byte but
     // the last; then the UTF-8 bytes, without byte-order mark.
     static QByteArray BodyBinaryOf(const QString &ABody);
+    // Reads a body back from its stored form into ABody. False, with the reason in AError and
+    // ABody empty, for a length that is cut off or has more than five groups, a length beyond
+    // the data, or bytes that are not UTF-8; never reads past AStored.
+    static bool BodyOfBodyBinary(const QByteArray &AStored, QString &ABody, QString &AError);
 };

@@ -1,12 +1,12 @@
 #include "mail/MailXchangeMX.h"
 
+#include "mail/AttachmentNames.h"
 #include "mail/MailXchangeAttachmentFX.h"
 #include "mail/MailXchangeFX.h"
 #include "mail/MailXchangeXtabFX.h"
 
 #include "framework/BaseX.h"
 #include "framework/FileLog.h"
-#include "framework/StringCL.h"
 
 #include <QFileInfo>
 
@@ -34,24 +34,21 @@ int32_t TMailXchangeMX::Add(const TOrvantaMailParams &AMailParams)
     int32_t id = 0;
     try {
         id = TMailXchangeFX::Add(state, AMailParams);
-        QString names = AMailParams.AttachmentFilenames;
-        if (!names.trimmed().isEmpty()) {
-            for (;;) {
-                QString name = TString::ResolveNextToken(names, u',');
-                if (name.isEmpty())
-                    break;
-                name.remove(u'"');
-                const QString quoted = u'"' + name + u'"';
-                if (!TMailXchangeAttachmentsFX::Exists(state, id, QFileInfo(name).fileName())) {
-                    const int32_t attachment = TMailXchangeAttachmentsFX::Add(state, name);
-                    if (attachment > 0) {
-                        Debug(AddMethod, QStringLiteral("Added attachment filename ") + quoted);
-                        TMailXchangeXtabFX::Add(state, id, attachment);
-                    }
-                } else {
-                    Debug(AddMethod, QStringLiteral("Attachment filename ") + quoted + QStringLiteral(" already existed in db"));
-                }
-            }
+        if (!AMailParams.AttachmentFilenames.trimmed().isEmpty()) {
+            ForEachAttachmentName(AMailParams.AttachmentFilenames, TAttachmentNameForm::anQuotesRemoved,
+                                  [&](const QString &AName) {
+                                      const QString quoted = u'"' + AName + u'"';
+                                      if (!TMailXchangeAttachmentsFX::Exists(state, id, QFileInfo(AName).fileName())) {
+                                          const int32_t attachment = TMailXchangeAttachmentsFX::Add(state, AName);
+                                          if (attachment > 0) {
+                                              Debug(AddMethod, QStringLiteral("Added attachment filename ") + quoted);
+                                              TMailXchangeXtabFX::Add(state, id, attachment);
+                                          }
+                                      } else {
+                                          Debug(AddMethod, QStringLiteral("Attachment filename ") + quoted
+                                                               + QStringLiteral(" already existed in db"));
+                                      }
+                                  });
         }
     } catch (...) {
         TXState::Drop(state, false);
