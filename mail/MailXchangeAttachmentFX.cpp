@@ -1,6 +1,7 @@
 #include "mail/MailXchangeAttachmentFX.h"
 
 #include "platform/core/Exception.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 
 #include <QFile>
@@ -43,6 +44,36 @@ bool TMailXchangeAttachmentsFX::Exists(TXState AState, int32_t AId, const QStrin
     query->SelectForAttachmentsFilename(AId, AFilename);
     query->Open();
     return !query->ActiveDataset()->IsEmpty();
+}
+
+bool TMailXchangeAttachmentsFX::SaveAttachmentFile(TXState AState, int32_t AId, const QString &APath,
+                                                   const QString &AFilename)
+{
+    if (AFilename.isEmpty() || AFilename == u'.' || AFilename == QLatin1String("..") || AFilename.contains(u'/')
+        || AFilename.contains(u'\\'))
+        return false;
+    TTemporaryInstance<TMailXchangeAttachmentsFX> query(AState);
+    query->SelectForAttachmentsFilename(AId, AFilename);
+    query->Open();
+    TDataSet *data = query->ActiveDataset();
+    if (data->IsEmpty())
+        return false;
+    const QByteArray content = data->FieldByName(QStringLiteral("AttachmentBinary"))->AsBytes();
+    const QString fileName = APath + AFilename;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()
+        || !file.flush())
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    return true;
+}
+
+bool TMailXchangeAttachmentsFX::DeleteAttachmentFile(TXState AState, int32_t AAttachmentID)
+{
+    TTemporaryInstance<TMailXchangeAttachmentsFX> remove(AState);
+    remove->Properties()->SetID(AAttachmentID);
+    remove->Delete();
+    remove->ExecSQL(false, true);
+    return true;
 }
 
 void TMailXchangeAttachmentsFX::SelectForAttachments(int32_t AMailXChangeID)

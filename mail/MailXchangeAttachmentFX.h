@@ -21,6 +21,14 @@ public:
     static int32_t Add(TXState AState, const QString &AFilename);
     // Whether mail AId has an attachment named AFilename (SelectForAttachmentsFilename).
     static bool Exists(TXState AState, int32_t AId, const QString &AFilename);
+    // Writes the content of mail AId's attachment AFilename to the file APath + AFilename
+    // (APath ends with a path delimiter), replacing it; true when such an attachment was found
+    // and written. The names come from other programs, so only a plain file name is taken: an
+    // AFilename that is empty, "." or "..", or that holds "/" or "\", answers false and
+    // writes nothing. A file that cannot be written raises EFCreateError.
+    static bool SaveAttachmentFile(TXState AState, int32_t AId, const QString &APath, const QString &AFilename);
+    // Deletes the attachment row AAttachmentID in AState; true once the delete has run.
+    static bool DeleteAttachmentFile(TXState AState, int32_t AAttachmentID);
 
     // The attachments of a mail.
     void SelectForAttachments(int32_t AMailXChangeID);

@@ -1,5 +1,8 @@
 #include "mail/MailXchangeFX.h"
 
+#include "framework/SystemClassComponent.h"
+
+#include "platform/core/Exception.h"
 #include "platform/data/Field.h"
 
 #include <QStringDecoder>
@@ -68,10 +71,15 @@ int32_t TMailXchangeFX::Add(TXState AState, const TOrvantaMailParams &AMailParam
     query->Properties()->SetID(isNew ? 0 : AMailParams.MailXChangeID);
     TDataSet *client = query->Client();
     client->Open();
-    if (isNew)
+    if (isNew) {
         client->Insert();
-    else
+    } else {
+        // Editing no row would insert one: a new mail under a new id, answered with the old.
+        if (client->IsEmpty())
+            throw EOrvantaException(QStringLiteral("MailXchange: there is no mail with ID %1.")
+                                        .arg(AMailParams.MailXChangeID));
         client->Edit();
+    }
     const auto set = [client](const QString &AName, const QString &AValue) {
         client->FieldByName(AName)->SetAsString(AValue);
     };

@@ -19,7 +19,8 @@ public:
     explicit TMailXchangeFX(TComponent *AOwner = nullptr, TXState AState = {});
 
     // Stores the mail in AState: a new row when MailXChangeID is 0 or less, else the row of
-    // that id. The body goes to BodyBinary (BodyBinaryOf) unless it is empty after trimming,
+    // that id (EOrvantaException naming the table and the id, nothing stored, when there is
+    // no such row). The body goes to BodyBinary (BodyBinaryOf) unless it is empty after trimming,
     // which leaves the column as it was; MailType is written as its ordinal in decimal text.
     // Answers MailXChangeID when it was above 0, else the new row's identity. The caller
     // commits.

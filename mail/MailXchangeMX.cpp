@@ -8,7 +8,15 @@
 #include "framework/BaseX.h"
 #include "framework/FileLog.h"
 
+#include "platform/core/Exception.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+
+#include <QDir>
 #include <QFileInfo>
+
+#include <type_traits>
 
 namespace {
 
@@ -18,6 +26,29 @@ void Debug(const QString &AMethod, const QString &AText)
 {
     if (auto log = SilentLog())
         log->Add(TLogEntryType::letDebug, AMethod, AText);
+}
+
+const QString DeleteMethod = QStringLiteral("TMailXchangeMX.Delete");
+
+// Runs AWork in its own pooled state AName with a transaction: committed when AWork returns,
+// rolled back when an exception leaves it (the exception passes on).
+template<class TWork>
+auto InTransaction(const QString &AName, TWork AWork)
+{
+    TXState state = TXState::Get(AName);
+    try {
+        if constexpr (std::is_void_v<decltype(AWork(state))>) {
+            AWork(state);
+            TXState::Drop(state, true);
+        } else {
+            auto result = AWork(state);
+            TXState::Drop(state, true);
+            return result;
+        }
+    } catch (...) {
+        TXState::Drop(state, false);
+        throw;
+    }
 }
 
 } // namespace
@@ -56,4 +87,101 @@ int32_t TMailXchangeMX::Add(const TOrvantaMailParams &AMailParams)
     }
     TXState::Drop(state, true);
     return id;
+}
+
+int32_t TMailXchangeMX::AddAttachmentFile(int32_t AId, const QString &AAttachmentFilename)
+{
+    return InTransaction(QStringLiteral("TMailXchangeMX.AddAttachmentFile"), [&](TXState AState) {
+        const int32_t attachment = TMailXchangeAttachmentsFX::Add(AState, AAttachmentFilename);
+        TMailXchangeXtabFX::Add(AState, AId, attachment);
+        return attachment;
+    });
+}
+
+void TMailXchangeMX::Delete(int32_t AId)
+{
+    Debug(DeleteMethod, QStringLiteral("begin"));
+    struct TEnd
+    {
+        ~TEnd() { Debug(DeleteMethod, QStringLiteral("end")); }
+    } end;
+
+    InTransaction(DeleteMethod, [AId](TXState AState) {
+        Debug(DeleteMethod, QStringLiteral("Deleting MailXchangeID: ") + QString::number(AId));
+        {
+            TTemporaryInstance<TMailXchangeXtabFX> links(AState);
+            links->Properties()->SetMailXchangeID(AId);
+            links->Open();
+            for (TDataSet *data = links->ActiveDataset(); !data->Eof(); data->Next())
+                TMailXchangeAttachmentsFX::DeleteAttachmentFile(
+                    AState, data->FieldByName(QStringLiteral("MailXchangeAttachmentID"))->AsInteger());
+        }
+        TTemporaryInstance<TMailXchangeXtabFX> removeLinks(AState);
+        removeLinks->Properties()->SetMailXchangeID(AId);
+        removeLinks->Delete();
+        removeLinks->ExecSQL(false, true);
+        TTemporaryInstance<TMailXchangeFX> removeMail(AState);
+        removeMail->Properties()->SetID(AId);
+        removeMail->Delete();
+        removeMail->ExecSQL(false, true);
+    });
+    Debug(DeleteMethod, QStringLiteral("Deleted MailXchangeID: ") + QString::number(AId));
+}
+
+bool TMailXchangeMX::DeleteAttachmentFile(int32_t AId, const QString &AAttachmentFilename)
+{
+    return InTransaction(QStringLiteral("TMailXchangeMX.DeleteAttachmentFile"), [&](TXState AState) {
+        QList<int32_t> attachments;
+        {
+            TTemporaryInstance<TMailXchangeAttachmentsFX> query(AState);
+            query->SelectForAttachmentsFilename(AId, AAttachmentFilename);
+            query->Open();
+            for (TDataSet *data = query->ActiveDataset(); !data->Eof(); data->Next())
+                attachments << data->FieldByName(QStringLiteral("ID"))->AsInteger();
+        }
+        for (int32_t attachment : attachments) {
+            TMailXchangeAttachmentsFX::DeleteAttachmentFile(AState, attachment);
+            TMailXchangeXtabFX::DeleteFileID(AState, attachment);
+        }
+        return true;
+    });
+}
+
+void TMailXchangeMX::GetAttachments(int32_t AId, TClientDataSet *AClientDataset)
+{
+    TTemporaryInstance<TMailXchangeAttachmentsFX> query;
+    query->SelectForAttachments(AId);
+    query->Open();
+    if (!AClientDataset)
+        return;
+    TDataSet *source = query->ActiveDataset();
+    AClientDataset->Close();
+    AClientDataset->FieldDefs().Clear();
+    for (int i = 0; i < source->FieldCount(); ++i)
+        AClientDataset->FieldDefs().Add(source->Fields(i)->FieldName(), source->Fields(i)->DataType(),
+                                        source->Fields(i)->Size());
+    AClientDataset->CreateDataSet();
+    for (source->First(); !source->Eof(); source->Next()) {
+        AClientDataset->Append();
+        for (int i = 0; i < source->FieldCount(); ++i)
+            AClientDataset->Fields(i)->SetValue(source->Fields(i)->Value());
+        AClientDataset->Post();
+    }
+    AClientDataset->First();
+}
+
+bool TMailXchangeMX::SaveAttachmentFile(int32_t AId, const QString &APath, const QString &AFilename)
+{
+    if (APath.isEmpty())
+        throw EInOutError(QStringLiteral("Unable to create directory"));
+    QDir().mkpath(APath);
+    TXState state = TXState::Get(QStringLiteral("TMailXchangeMX.SaveAttachmentFile"));
+    try {
+        const bool saved = TMailXchangeAttachmentsFX::SaveAttachmentFile(state, AId, APath, AFilename);
+        TXState::Drop(state, false);
+        return saved;
+    } catch (...) {
+        TXState::Drop(state, false);
+        throw;
+    }
 }

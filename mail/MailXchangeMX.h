@@ -20,6 +20,23 @@ public:
     // already has (compared without folder) is logged and skipped, a missing file is
     // skipped. Answers the mail's id.
     static int32_t Add(const TOrvantaMailParams &AMailParams);
+    // Stores the file AAttachmentFilename and links it to mail AId, even when the mail has an
+    // attachment of that name already; the new attachment's id (0 for a missing file).
+    static int32_t AddAttachmentFile(int32_t AId, const QString &AAttachmentFilename);
+    // Deletes mail AId with its attachment rows and link rows, in one transaction. Process
+    // log (debug): "begin", "Deleting MailXchangeID: <id>", "Deleted MailXchangeID: <id>",
+    // and "end" also after an exception.
+    static void Delete(int32_t AId);
+    // Deletes mail AId's attachments named AAttachmentFilename with their link rows; true.
+    static bool DeleteAttachmentFile(int32_t AId, const QString &AAttachmentFilename);
+    // Reads mail AId's attachments on the default state and, when AClientDataset is given,
+    // makes it a copy of them (the fields ID, Filename and AttachmentBinary).
+    static void GetAttachments(int32_t AId, TClientDataSet *AClientDataset);
+    // Creates the folder APath with its missing parents and writes mail AId's attachment
+    // AFilename there (TMailXchangeAttachmentsFX::SaveAttachmentFile, whose answer it gives).
+    // An empty APath raises EInOutError "Unable to create directory"; a folder that cannot be
+    // created is not reported here (the write then fails). Nothing is committed.
+    static bool SaveAttachmentFile(int32_t AId, const QString &APath, const QString &AFilename);
 
     void DiscardData() override {}
     bool ApplyData() override { return false; }

@@ -13,3 +13,11 @@ void TMailXchangeXtabFX::Add(TXState AState, int32_t AMailXchangeID, int32_t AMa
     insert->Properties()->SetMailXchangeAttachmentID(AMailXchangeAttachID);
     insert->ExecSQL(false, true);
 }
+
+void TMailXchangeXtabFX::DeleteFileID(TXState AState, int32_t AAttachmentID)
+{
+    TTemporaryInstance<TMailXchangeXtabFX> remove(AState);
+    remove->Properties()->SetMailXchangeAttachmentID(AAttachmentID);
+    remove->Delete();
+    remove->ExecSQL(false, true);
+}

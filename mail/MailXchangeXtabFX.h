@@ -14,4 +14,6 @@ public:
 
     // Inserts one link row in AState.
     static void Add(TXState AState, int32_t AMailXchangeID, int32_t AMailXchangeAttachID);
+    // Deletes the link rows of the attachment AAttachmentID in AState.
+    static void DeleteFileID(TXState AState, int32_t AAttachmentID);
 };

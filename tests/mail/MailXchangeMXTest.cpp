@@ -6,10 +6,15 @@
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
+#include "platform/sql/sqlite/SqliteFaults.h"
 #include "platform/data/Field.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +163,185 @@ TEST_F(MailXchangeStore, UpdatesAnExistingMailByItsId)
     EXPECT_EQ(TMailXchangeMX::Add(mail), id);
     EXPECT_EQ(Column("SELECT Subject FROM MailXchange"), QStringList{"second"});
     EXPECT_EQ(BodyHex(id), "046B657074"); // an empty body leaves the column as it was
+}
+
+// --- updates, deletes and attachments -------------------------------------------------------------------------
+
+TEST_F(MailXchangeStore, AddWithAnIdThatHasNoRowRaisesAndStoresNothing)
+{
+    TOrvantaMailParams mail;
+    mail.MailXChangeID = 42;
+    mail.Subject = "lost";
+    mail.AttachmentFilenames = WriteFile("a.txt", "a");
+    try {
+        TMailXchangeMX::Add(mail);
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains("MailXchange")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("42")) << e.Message().toStdString();
+    }
+    for (const char *table : {"MailXchange", "MailXchangeAttachments", "MailXchangeXtab"})
+        EXPECT_EQ(Column(QStringLiteral("SELECT count(*) FROM ") + table), QStringList{"0"}) << table;
+}
+
+TEST_F(MailXchangeStore, AddWithAnExistingIdUpdatesThatRowAndKeepsItsAttachments)
+{
+    m_database.Execute("INSERT INTO MailXchange (ID, Subject) VALUES (42, 'old')");
+    m_database.Execute("INSERT INTO MailXchangeAttachments (ID, Filename, AttachmentBinary) VALUES (7, 'a.txt', X'01')");
+    m_database.Execute("INSERT INTO MailXchangeXtab (MailXchangeID, MailXchangeAttachmentID) VALUES (42, 7)");
+    TOrvantaMailParams mail;
+    mail.MailXChangeID = 42;
+    mail.Subject = "new";
+    mail.AttachmentFilenames = WriteFile("a.txt", "changed");
+    EXPECT_EQ(TMailXchangeMX::Add(mail), 42);
+    EXPECT_EQ(Column("SELECT ID || ':' || Subject FROM MailXchange"), QStringList{"42:new"});
+    EXPECT_EQ(Attachments(), QStringList{"a.txt:01"});
+    EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeXtab"), QStringList{"1"});
+}
+
+TEST_F(MailXchangeStore, DeleteRemovesTheMailItsAttachmentsAndLinksOnly)
+{
+    TOrvantaMailParams mail;
+    mail.AttachmentFilenames = WriteFile("a.txt", "a") + u',' + WriteFile("b.txt", "b");
+    const int32_t gone = TMailXchangeMX::Add(mail);
+    const int32_t kept = TMailXchangeMX::Add(mail);
+    m_log.Lines.clear();
+
+    TMailXchangeMX::Delete(gone);
+
+    EXPECT_EQ(Column("SELECT ID FROM MailXchange"), QStringList{QString::number(kept)});
+    EXPECT_EQ(Column("SELECT DISTINCT MailXchangeID FROM MailXchangeXtab"), QStringList{QString::number(kept)});
+    EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeXtab"), QStringList{"2"});
+    EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeAttachments WHERE ID IN (SELECT MailXchangeAttachmentID FROM "
+                     "MailXchangeXtab)"),
+              QStringList{"2"});
+    EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeAttachments"), QStringList{"2"});
+    const QString n = QString::number(gone);
+    EXPECT_EQ(m_log.Lines, (QStringList{"TMailXchangeMX.Delete begin", "TMailXchangeMX.Delete Deleting MailXchangeID: " + n,
+                                        "TMailXchangeMX.Delete Deleted MailXchangeID: " + n,
+                                        "TMailXchangeMX.Delete end"}));
+}
+
+TEST_F(MailXchangeStore, ALostConnectionInDeleteLeavesEveryRow)
+{
+    TOrvantaMailParams mail;
+    mail.AttachmentFilenames = WriteFile("a.txt", "a") + u',' + WriteFile("b.txt", "b");
+    const int32_t id = TMailXchangeMX::Add(mail);
+    m_log.Lines.clear();
+    // The connection breaks at the delete of the mail row, after the attachments went.
+    SqliteFaults::Inject(m_database.DatabaseFile(),
+                         {SqliteFaultKind::LostConnection, 1, 0, QStringLiteral("TMailXchangeFX.ExecSQLBuild")});
+    EXPECT_ANY_THROW(TMailXchangeMX::Delete(id));
+    SqliteFaults::Clear(m_database.DatabaseFile());
+    EXPECT_EQ(m_database.Column("SELECT count(*) FROM MailXchange"), QStringList{"1"});
+    EXPECT_EQ(m_database.Column("SELECT count(*) FROM MailXchangeAttachments"), QStringList{"2"});
+    EXPECT_EQ(m_database.Column("SELECT count(*) FROM MailXchangeXtab"), QStringList{"2"});
+    EXPECT_EQ(m_log.Lines.last(), "TMailXchangeMX.Delete end");
+    EXPECT_FALSE(m_log.Lines.join('\n').contains("Deleted MailXchangeID"));
+}
+
+TEST_F(MailXchangeStore, AttachmentsAreAddedAndDeletedByName)
+{
+    TOrvantaMailParams mail;
+    mail.AttachmentFilenames = WriteFile("a.txt", "a") + u',' + WriteFile("b.txt", "b");
+    const int32_t id = TMailXchangeMX::Add(mail);
+    const int32_t other = TMailXchangeMX::Add(mail);
+
+    const int32_t second = TMailXchangeMX::AddAttachmentFile(id, m_files.filePath("a.txt"));
+    EXPECT_GT(second, 0);
+    EXPECT_EQ(Column(QStringLiteral("SELECT count(*) FROM MailXchangeXtab x JOIN MailXchangeAttachments a ON a.ID = "
+                                    "x.MailXchangeAttachmentID WHERE a.Filename = 'a.txt' AND x.MailXchangeID = ")
+                     + QString::number(id)),
+              QStringList{"2"});
+
+    EXPECT_TRUE(TMailXchangeMX::DeleteAttachmentFile(id, "a.txt"));
+    const auto namesOf = [this](int32_t AMail) {
+        return Column(QStringLiteral("SELECT a.Filename FROM MailXchangeXtab x JOIN MailXchangeAttachments a ON a.ID = "
+                                     "x.MailXchangeAttachmentID WHERE x.MailXchangeID = %1 ORDER BY a.Filename")
+                          .arg(AMail));
+    };
+    EXPECT_EQ(namesOf(id), QStringList{"b.txt"});
+    EXPECT_EQ(namesOf(other), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeAttachments"), QStringList{"3"});
+    EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeXtab"), QStringList{"3"});
+}
+
+TEST_F(MailXchangeStore, GetAttachmentsCopiesTheStoredBytes)
+{
+    const QByteArray bytes("%PDF\0\x01\xFF\r\n", 9);
+    TOrvantaMailParams mail;
+    mail.AttachmentFilenames = WriteFile("r.pdf", bytes) + u',' + WriteFile("t.txt", "t");
+    const int32_t id = TMailXchangeMX::Add(mail);
+    TMailXchangeMX::Add(mail);
+
+    TMailXchangeMX::GetAttachments(id, nullptr);
+    TClientDataSet copy;
+    TMailXchangeMX::GetAttachments(id, &copy);
+    ASSERT_TRUE(copy.Active());
+    EXPECT_EQ(copy.RecordCount(), 2);
+    QStringList rows;
+    for (copy.First(); !copy.Eof(); copy.Next())
+        rows << copy.FieldByName("ID")->AsString() + u':' + copy.FieldByName("Filename")->AsString() + u':'
+                    + QString::fromLatin1(copy.FieldByName("AttachmentBinary")->AsBytes().toHex());
+    EXPECT_EQ(rows, (QStringList{"1:r.pdf:" + QString::fromLatin1(bytes.toHex()),
+                                 "2:t.txt:" + QString::fromLatin1(QByteArray("t").toHex())}));
+}
+
+TEST_F(MailXchangeStore, SaveAttachmentFileWritesOnlyAPlainNameInsideThePath)
+{
+    const QByteArray bytes("\0\x01\xFFpdf", 6);
+    TOrvantaMailParams mail;
+    mail.AttachmentFilenames = WriteFile("r.pdf", bytes);
+    const int32_t id = TMailXchangeMX::Add(mail);
+    TempDir out;
+    const QString path = out.filePath("one/two") + u'/';
+
+    EXPECT_TRUE(TMailXchangeMX::SaveAttachmentFile(id, path, "r.pdf"));
+    QFile saved(path + "r.pdf");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), bytes);
+
+    EXPECT_FALSE(TMailXchangeMX::SaveAttachmentFile(id, path, "other.pdf"));
+    EXPECT_FALSE(QFile::exists(path + "other.pdf"));
+    EXPECT_THROW(TMailXchangeMX::SaveAttachmentFile(id, QString(), "r.pdf"), EInOutError);
+
+    // Names from other programs never leave the folder.
+    m_database.Execute("UPDATE MailXchangeAttachments SET Filename = '../x'");
+    for (const QString &name : {QStringLiteral("../x"), QStringLiteral(".."), QStringLiteral("."), QString(),
+                                QStringLiteral("a/x"), QStringLiteral("a\\x")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(TMailXchangeAttachmentsFX::SaveAttachmentFile(TXState::GetDefaultState(), id, path, name));
+    }
+    EXPECT_FALSE(QFile::exists(out.filePath("one/x")));
+    EXPECT_EQ(QDir(out.filePath("one")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"two"});
+}
+
+TEST_F(MailXchangeStore, AttachmentSelectTexts)
+{
+    const QString base = QStringList{"SELECT MailXchangeAttachments.*", "FROM MailXchangeAttachments (NOLOCK)",
+                                     "INNER JOIN MailXchangeXtab (NOLOCK) ON MailXchangeXtab.MailXchangeAttachmentID = "
+                                     "MailXchangeAttachments.ID",
+                                     "INNER JOIN MailXchange (NOLOCK) ON MailXchange.ID = MailXchangeXtab.MailXchangeID",
+                                     "WHERE MailXchange.ID = 42"}
+                             .join("\r\n");
+    const struct
+    {
+        const char *name;
+        std::function<void(TMailXchangeAttachmentsFX &)> select;
+        QString expected;
+    } cases[] = {
+        {"SelectForAttachments", [](TMailXchangeAttachmentsFX &q) { q.SelectForAttachments(42); }, base},
+        {"SelectForAttachmentsFilename", [](TMailXchangeAttachmentsFX &q) { q.SelectForAttachmentsFilename(42, "a'b"); },
+         base + "\r\nAND MailXchangeAttachments.Filename = :Filename"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TTemporaryInstance<TMailXchangeAttachmentsFX> query;
+        c.select(*query);
+        EXPECT_EQ(query->SelectSQL().Text().trimmed(),
+                  QStringLiteral("/*TMailXchangeAttachmentsFX.SelectForAttachments*/") + c.expected)
+            << query->SelectSQL().Text().toStdString();
+    }
 }
 
 class MailXchangeStoreWithoutLinks : public TestDatabaseFixture
