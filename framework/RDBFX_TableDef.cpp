@@ -118,9 +118,28 @@ QStringList TRDBFXTableDefSql::KeyColumns(const TTableDef &ATableDef)
     return keys;
 }
 
+QList<TRDBFXDefault> TRDBFXTableDefSql::ColumnDefaults(const TTableDef &ATableDef)
+{
+    static const struct
+    {
+        const char *table;
+        const char *column;
+        const char *value;
+    } filledByTheDatabase[] = {
+        {"MailXchange", "CreateTimestamp", "(getdate())"},
+        {"Maillog", "DateStamp", "(getdate())"},
+    };
+    QList<TRDBFXDefault> defaults;
+    for (const auto &entry : filledByTheDatabase)
+        if (ATableDef.TableName().compare(QLatin1String(entry.table), Qt::CaseInsensitive) == 0)
+            defaults << TRDBFXDefault{QString::fromLatin1(entry.column), QString::fromLatin1(entry.value)};
+    return defaults;
+}
+
 QStringList TRDBFXTableDefSql::CreateTableSQL(const TTableDef &ATableDef)
 {
     QStringList lines;
-    TMSSQLRDBFXSql::AddTableSQL(lines, ATableDef.TableName(), Columns(ATableDef), nullptr, KeyColumns(ATableDef));
+    QList<TRDBFXDefault> defaults = ColumnDefaults(ATableDef);
+    TMSSQLRDBFXSql::AddTableSQL(lines, ATableDef.TableName(), Columns(ATableDef), &defaults, KeyColumns(ATableDef));
     return lines;
 }

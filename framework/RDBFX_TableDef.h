@@ -54,6 +54,11 @@ struct TRDBFXSqlType
 // | ftBlob                | -1   | varbinary(MAX)                    |
 // | ftBlob                | 16   | Image                             |
 //
+// Columns the suite's database fills itself, which the system never writes, get their default
+// in the table text (ColumnDefaults): MailXchange.CreateTimestamp and Maillog.DateStamp, the
+// current time (getdate(); on the embedded database the installed clock's local time). An
+// insert that leaves such a column out gets the default.
+//
 // A decimal is written Money because the column text carries one size, so decimal(p,4)
 // cannot be written; money holds the same four decimals exactly over a wider range. Every
 // other combination raises Exception naming the table, the column, the type and the size.
@@ -70,6 +75,8 @@ public:
     static QList<TRDBFXColumn> Columns(const TTableDef &ATableDef);
     // The names of the key columns in declaration order.
     static QStringList KeyColumns(const TTableDef &ATableDef);
-    // The lines that create the table with its columns and primary key.
+    // The defaults of the columns the database fills itself (see above); none for most tables.
+    static QList<TRDBFXDefault> ColumnDefaults(const TTableDef &ATableDef);
+    // The lines that create the table with its columns, their defaults and primary key.
     static QStringList CreateTableSQL(const TTableDef &ATableDef);
 };

@@ -1,11 +1,14 @@
 #include "framework/RDBFX_TableDef.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
 #include "schema/OrvantaFX.h"
 #include "schema/tables/AccountDailyDef.h"
 #include "schema/tables/AllocationProfileDef.h"
+#include "schema/tables/MailXchangeDef.h"
+#include "schema/tables/MaillogDef.h"
 #include "schema/tables/ZipCodesDef.h"
 #include "support/TempDir.h"
 
@@ -131,6 +134,42 @@ TEST_F(RDBFXTableDefOnSqlite, CreatesEveryTable)
         }
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " tables failed:\n" << failures.join("\n").toStdString();
+}
+
+TEST(RDBFXTableDef, ColumnsTheDatabaseFillsHaveTheirDefault)
+{
+    const struct
+    {
+        const TTableDef *table;
+        QString line;
+    } cases[] = {
+        {OrvantaDef->MailXchange(), "[CreateTimestamp] DateTime NULL DEFAULT (getdate()),"},
+        {OrvantaDef->Maillog(), "[DateStamp] DateTime NULL DEFAULT (getdate()),"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table->TableName().toStdString());
+        const QStringList lines = Builder::CreateTableSQL(*c.table);
+        EXPECT_TRUE(lines.contains(c.line)) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.filter("DEFAULT").size(), 1);
+    }
+    EXPECT_TRUE(Builder::ColumnDefaults(*OrvantaDef->ZipCodes()).isEmpty());
+}
+
+TEST_F(RDBFXTableDefOnSqlite, AnInsertWithoutTheColumnGetsTheClocksTime)
+{
+    TManualClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30, 15), QTimeZone::utc())};
+    TScopedClock scopedClock{clock};
+    Create(*OrvantaDef->MailXchange());
+    Create(*OrvantaDef->Maillog());
+    m_connection->ExecuteDirect("INSERT INTO MailXchange (Subject) VALUES ('s')");
+    m_connection->ExecuteDirect("INSERT INTO Maillog (UserIDNumber, Subject) VALUES (1, 's')");
+    for (const char *sql : {"SELECT CONVERT(varchar(19), CreateTimestamp, 120) FROM MailXchange",
+                            "SELECT CONVERT(varchar(19), DateStamp, 120) FROM Maillog"}) {
+        SqlRowSet rows;
+        m_connection->Prepare(QString::fromLatin1(sql))->Execute(&rows);
+        ASSERT_EQ(rows.rows.size(), 1u) << sql;
+        EXPECT_EQ(rows.rows.front().front().ToString(), "2026-03-14 09:30:15") << sql;
+    }
 }
 
 TEST_F(RDBFXTableDefOnSqlite, ReportsViolationsWithServerNumbers)

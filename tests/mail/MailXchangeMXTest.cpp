@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
+#include "platform/core/Clock.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
@@ -197,6 +198,16 @@ TEST_F(MailXchangeStore, AddWithAnExistingIdUpdatesThatRowAndKeepsItsAttachments
     EXPECT_EQ(Column("SELECT ID || ':' || Subject FROM MailXchange"), QStringList{"42:new"});
     EXPECT_EQ(Attachments(), QStringList{"a.txt:01"});
     EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeXtab"), QStringList{"1"});
+}
+
+TEST_F(MailXchangeStore, NewMailGetsItsCreateTimestampFromTheDatabase)
+{
+    TManualClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30, 15), QTimeZone::utc())};
+    TScopedClock scopedClock{clock};
+    const int32_t id = TMailXchangeMX::Add(TOrvantaMailParams());
+    EXPECT_EQ(Column(QStringLiteral("SELECT CONVERT(varchar(19), CreateTimestamp, 120) FROM MailXchange WHERE ID = ")
+                     + QString::number(id)),
+              QStringList{"2026-03-14 09:30:15"});
 }
 
 TEST_F(MailXchangeStore, DeleteRemovesTheMailItsAttachmentsAndLinksOnly)
