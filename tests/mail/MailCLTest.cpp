@@ -32,6 +32,10 @@ protected:
         m_database.Execute("UPDATE Personel SET EMailHotel = ' u@h.example ', EmailPassword = 'mailpw-a', "
                            "EmailOffice365LoginUsername = 'a@o365.example', EmailOffice365LoginPassword = 'o365pw-a' "
                            "WHERE UserIDNumber <> 2");
+        // The service login signs in under the user number -1: a staff row there with a hotel
+        // address and a name shows a rule that took the service login's own values.
+        m_database.Execute("INSERT INTO Personel (UserIDNumber, UserIDCode, PasswordHash, FirstName, LastName, EMailHotel) VALUES "
+                           "(-1, 'NOBODYHERE', 'x', 'Master', 'User', 'master@h.example')");
         ArmDialog();
     }
 
