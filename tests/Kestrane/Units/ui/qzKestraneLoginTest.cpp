@@ -23,55 +23,6 @@
 
 namespace {
 
-// The model as the login view sees it: keys, user name, password and the login flags.
-class FakeModel : public FakeCounted, public IKestraneModel
-{
-public:
-    bool IsOwned() override { return false; }
-    void Initialize(IKestraneApplication *) override {}
-    void Finalize() override {}
-    void Subscribe(IKestraneModelNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
-    void Unsubscribe(IKestraneModelNotification *ASubscriber) override { subscribers.Unsubscribe(ASubscriber); }
-    bool GetUseTimeRegistration() override { return false; }
-    bool IsUserCheckedIn(int) override { return false; }
-    bool IsLoginValid() override { return false; }
-    bool IsLoginValid(QString &) override { return false; }
-    bool ValidateModule(uint8_t, bool) override { return false; }
-    bool ValidateModule(uint8_t, QString &, bool) override { return false; }
-    bool IsMasterLogin() override { return master; }
-    bool GetClockedIn() override { return false; }
-    bool GetLoggedIn() override { return loggedIn; }
-    int GetDepartmentKey() override { return departmentKey; }
-    int GetHotelKey() override { return hotelKey; }
-    void GetPassword(QString &AText) override { AText = password; }
-    void GetUserName(QString &AText) override { AText = userName; }
-    int GetUserKey() override { return userKey; }
-    int GetProjectKey() override { return projectKey; }
-    void GetCountryCode(QString &ACode) override { ACode.clear(); }
-    int GetCountryNumber() override { return 0; }
-    uint8_t GetContactRegion() override { return 0; }
-    void GetContactPicture(IntfPtr<IAutoFreeBitmap> &) override {}
-    void SetDepartmentKey(int AKey) override { departmentKey = AKey; }
-    void SetHotelKey(int AKey) override { hotelKey = AKey; }
-    void SetPassword(const QString &AText) override { password = AText; }
-    void SetUserName(const QString &AText) override { userName = AText; }
-    void SetUserKey(int AKey) override { userKey = AKey; }
-    void SetProjectKey(int AKey) override { projectKey = AKey; }
-    void ExecuteItem(uint8_t) override {}
-    void ExecuteServiceItem(uint8_t) override {}
-    void ExecuteCustomItem(int, bool) override {}
-    void ToggleKeyboard() override {}
-    TLoginState GetLoginState() override { return TLoginState{}; }
-    void Logout() override {}
-    void Reconnect() override {}
-
-    TKestraneSubscribers<IKestraneModelNotification> subscribers;
-    bool master = false;
-    bool loggedIn = false;
-    int hotelKey = -1, departmentKey = -1, userKey = -1, projectKey = -1;
-    QString password, userName;
-};
-
 // Records what the view reports, as "field:reason" and "event:n"; unsubscribes on event 0.
 class RecordingSubscriber : public FakeCounted, public IKestraneLoginNotification
 {
@@ -157,6 +108,7 @@ protected:
         application = new FakeApplication;
         appRef = application;
         model = new FakeModel;
+        model->hotelKey = model->departmentKey = model->userKey = model->projectKey = -1;
         application->model = model;
         frame->Initialize(application);
         TStringList list;

@@ -27,131 +27,6 @@ namespace {
 // Every call of the fakes lands in one log, in order.
 QStringList callLog;
 
-class FakeModel : public FakeCounted, public IKestraneModel
-{
-public:
-    bool IsOwned() override { return false; }
-    void Initialize(IKestraneApplication *) override {}
-    void Finalize() override {}
-    void Subscribe(IKestraneModelNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
-    void Unsubscribe(IKestraneModelNotification *ASubscriber) override
-    {
-        callLog << QStringLiteral("model.Unsubscribe");
-        subscribers.Unsubscribe(ASubscriber);
-    }
-    bool GetUseTimeRegistration() override { return false; }
-    bool IsUserCheckedIn(int) override { return false; }
-    bool IsLoginValid() override { return false; }
-    bool IsLoginValid(QString &) override { return false; }
-    bool ValidateModule(uint8_t, bool) override { return false; }
-    bool ValidateModule(uint8_t, QString &, bool) override { return false; }
-    bool IsMasterLogin() override { return false; }
-    bool GetClockedIn() override { return false; }
-    bool GetLoggedIn() override { return loggedIn; }
-    int GetDepartmentKey() override { return 0; }
-    int GetHotelKey() override { return 0; }
-    void GetPassword(QString &) override {}
-    void GetUserName(QString &) override {}
-    int GetUserKey() override { return 0; }
-    int GetProjectKey() override { return 0; }
-    void GetCountryCode(QString &) override {}
-    int GetCountryNumber() override { return 0; }
-    uint8_t GetContactRegion() override { return 0; }
-    void GetContactPicture(IntfPtr<IAutoFreeBitmap> &) override {}
-    void SetDepartmentKey(int AKey) override { callLog << QStringLiteral("SetDepartmentKey(%1)").arg(AKey); }
-    void SetHotelKey(int AKey) override { callLog << QStringLiteral("SetHotelKey(%1)").arg(AKey); }
-    void SetPassword(const QString &AText) override { callLog << QStringLiteral("SetPassword(%1)").arg(AText); }
-    void SetUserName(const QString &AText) override { callLog << QStringLiteral("SetUserName(%1)").arg(AText); }
-    void SetUserKey(int AKey) override { callLog << QStringLiteral("SetUserKey(%1)").arg(AKey); }
-    void SetProjectKey(int AKey) override { callLog << QStringLiteral("SetProjectKey(%1)").arg(AKey); }
-    void ExecuteItem(uint8_t AItem) override { callLog << QStringLiteral("ExecuteItem(%1)").arg(AItem); }
-    void ExecuteServiceItem(uint8_t ACode) override
-    {
-        callLog << QStringLiteral("ExecuteServiceItem(0x%1)").arg(ACode, 0, 16);
-    }
-    void ExecuteCustomItem(int AIndex, bool AEdit) override
-    {
-        callLog << QStringLiteral("ExecuteCustomItem(%1,%2)").arg(AIndex).arg(AEdit ? "edit" : "run");
-    }
-    void ToggleKeyboard() override { callLog << QStringLiteral("ToggleKeyboard"); }
-    TLoginState GetLoginState() override { return loggedIn ? TLoginState::lsLoggedIn : TLoginState::lsNotLoggedIn; }
-    void Logout() override
-    {
-        callLog << QStringLiteral("Logout");
-        if (onLogout)
-            onLogout();
-    }
-    void Reconnect() override {}
-
-    TKestraneSubscribers<IKestraneModelNotification> subscribers;
-    bool loggedIn = false;
-    std::function<void()> onLogout;
-};
-
-class FakeLogin : public FakeCounted, public IKestraneViewLogin
-{
-public:
-    bool IsOwned() override { return false; }
-    void Initialize(IKestraneApplication *) override {}
-    void Finalize() override {}
-    QWidget *GetControl() override { return control; }
-    void Subscribe(IKestraneLoginNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
-    void Unsubscribe(IKestraneLoginNotification *ASubscriber) override
-    {
-        callLog << QStringLiteral("login.Unsubscribe");
-        subscribers.Unsubscribe(ASubscriber);
-    }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void SetWorkArea(const TRect &) override {}
-    bool ShowKeyboard(bool) override { return false; }
-    void SetUserMode(TKestraneLoginUserMode) override {}
-    void GetFieldText(uint8_t AField, QString &AText) override { AText = QStringLiteral("text%1").arg(AField); }
-    void SetFieldText(uint8_t, const QString &) override {}
-    int GetFieldKey(uint8_t AField) override { return 10 + AField; }
-    void SetFieldKey(uint8_t, int) override {}
-    bool GetFieldItems(uint8_t, TStrings *) override { return false; }
-    void SetFieldItems(uint8_t, TStrings *) override {}
-    void SetProjectItems(uint8_t, const TKestraneProjectItems &) override {}
-    bool HasFieldItems(uint8_t) override { return false; }
-    bool GetFieldEnabled(uint8_t) override { return true; }
-    void SetFieldEnabled(uint8_t, bool) override {}
-    bool GetFieldVisible(uint8_t) override { return true; }
-    void SetFieldVisible(uint8_t, bool) override {}
-    bool FocusField(uint8_t, bool) override { return false; }
-    bool FocusFirstField() override { return false; }
-    void AddInfoLine(const QString &, bool) override {}
-
-    TKestraneSubscribers<IKestraneLoginNotification> subscribers;
-    QWidget *control = nullptr;
-};
-
-class FakeMenu : public FakeCounted, public IKestraneViewMenu
-{
-public:
-    bool IsOwned() override { return false; }
-    void Initialize(IKestraneApplication *) override {}
-    void Finalize() override {}
-    QWidget *GetControl() override { return control; }
-    void Subscribe(IKestraneMenuNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
-    void Unsubscribe(IKestraneMenuNotification *ASubscriber) override
-    {
-        callLog << QStringLiteral("menu.Unsubscribe");
-        subscribers.Unsubscribe(ASubscriber);
-    }
-    void GetLoginView(IntfPtr<IKestraneViewLogin> &) override {}
-    bool GetItemChecked(uint8_t) override { return false; }
-    void SetItemChecked(uint8_t, bool) override {}
-    bool GetItemEnabled(uint8_t) override { return false; }
-    void SetItemEnabled(uint8_t, bool) override {}
-    void SetItemsEnabled(uint32_t, bool) override {}
-    void SetCustomItem(int, const QString &, bool, const QImage &) override {}
-    void GetItemRect(uint8_t, TRect &) override {}
-
-    TKestraneSubscribers<IKestraneMenuNotification> subscribers;
-    QWidget *control = nullptr;
-};
-
 // The hub with a work area, the model, the login view, the menu and a common GUI module.
 class MaskApplication : public FakeApplication
 {
@@ -196,6 +71,7 @@ protected:
         m_app = new MaskApplication;
         m_appRef = m_app;
         m_model = new FakeModel;
+        m_model->log = &callLog;
         m_app->model = m_model;
     }
     ~MaskTest() override
@@ -232,9 +108,9 @@ protected:
         m_menuWidget->resize(AMenu);
         m_loginWidget = new QWidget(m_menuWidget);
         m_loginWidget->resize(AMenu.width(), ALoginHeight);
-        auto *menu = new FakeMenu;
+        auto *menu = new FakeMenuView;
         menu->control = m_menuWidget;
-        auto *login = new FakeLogin;
+        auto *login = new FakeLoginView;
         login->control = m_loginWidget;
         m_app->menu = menu;
         m_app->login = login;

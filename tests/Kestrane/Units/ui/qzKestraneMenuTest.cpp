@@ -47,59 +47,6 @@ public:
 };
 
 
-// The model as the menu sees it: the service login, the contact region and picture.
-class MenuModel : public FakeCounted, public IKestraneModel
-{
-public:
-    bool IsOwned() override { return false; }
-    void Initialize(IKestraneApplication *) override {}
-    void Finalize() override {}
-    void Subscribe(IKestraneModelNotification *) override {}
-    void Unsubscribe(IKestraneModelNotification *) override {}
-    bool GetUseTimeRegistration() override { return false; }
-    bool IsUserCheckedIn(int) override { return false; }
-    bool IsLoginValid() override { return false; }
-    bool IsLoginValid(QString &) override { return false; }
-    bool ValidateModule(uint8_t, bool) override { return false; }
-    bool ValidateModule(uint8_t, QString &, bool) override { return false; }
-    bool IsMasterLogin() override { return master; }
-    bool GetClockedIn() override { return false; }
-    bool GetLoggedIn() override { return false; }
-    int GetDepartmentKey() override { return 0; }
-    int GetHotelKey() override { return 0; }
-    void GetPassword(QString &) override {}
-    void GetUserName(QString &) override {}
-    int GetUserKey() override { return 0; }
-    int GetProjectKey() override { return 0; }
-    void GetCountryCode(QString &) override {}
-    int GetCountryNumber() override { return 0; }
-    uint8_t GetContactRegion() override { return region; }
-    void GetContactPicture(IntfPtr<IAutoFreeBitmap> &APicture) override
-    {
-        ++pictures;
-        auto *image = new QImage(10 + pictures, 10, QImage::Format_RGB32);
-        image->fill(Qt::white);
-        APicture = new TAutoFree<QImage>(image);
-    }
-    void SetDepartmentKey(int) override {}
-    void SetHotelKey(int) override {}
-    void SetPassword(const QString &) override {}
-    void SetUserName(const QString &) override {}
-    void SetUserKey(int) override {}
-    void SetProjectKey(int) override {}
-    void ExecuteItem(uint8_t) override {}
-    void ExecuteServiceItem(uint8_t) override {}
-    void ExecuteCustomItem(int, bool) override {}
-    void ToggleKeyboard() override {}
-    TLoginState GetLoginState() override { return TLoginState::lsNotLoggedIn; }
-    void Logout() override {}
-    void Reconnect() override {}
-
-    bool master = false;
-    uint8_t region = 0;
-    int pictures = 0;
-};
-
 void Click(QWidget &AWidget, QPoint APoint)
 {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -449,7 +396,7 @@ TEST_F(MenuTest, ApplicationEvents)
 TEST_F(MenuTest, ServiceLoginShowsTheServiceGroupAndTheGallery)
 {
     IntfPtr<FakeApplication> application(new FakeApplication);
-    IntfPtr<MenuModel> model(new MenuModel);
+    IntfPtr<FakeModel> model(new FakeModel);
     application->model = model;
     menu->Initialize(application.get());
     menu->ImageCollectionContact = {QImage(4, 4, QImage::Format_RGB32)};
@@ -478,7 +425,7 @@ TEST_F(MenuTest, ContactTileShowsTheHotlineAndAFreshPictureEveryTwoMinutes)
     TManualClock clock;
     TScopedClock scoped(clock);
     IntfPtr<FakeApplication> application(new FakeApplication);
-    IntfPtr<MenuModel> model(new MenuModel);
+    IntfPtr<FakeModel> model(new FakeModel);
     model->region = 2;
     application->model = model;
     menu->Initialize(application.get());

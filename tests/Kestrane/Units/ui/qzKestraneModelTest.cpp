@@ -72,107 +72,6 @@ private:
     bool m_ok;
 };
 
-// The login view: records its calls, keeps its items and enabled fields, and shows the
-// model's keys as the login frame does.
-class FakeLoginView : public FakeCounted, public IKestraneViewLogin
-{
-public:
-    bool IsOwned() override { return false; }
-    void Initialize(IKestraneApplication *) override {}
-    void Finalize() override {}
-    QWidget *GetControl() override { return nullptr; }
-    void Subscribe(IKestraneLoginNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
-    void Unsubscribe(IKestraneLoginNotification *ASubscriber) override { subscribers.Unsubscribe(ASubscriber); }
-    void BeginUpdate() override { ++updates; }
-    void EndUpdate() override { --updates; }
-    void SetWorkArea(const TRect &) override {}
-    bool ShowKeyboard(bool AShow) override
-    {
-        calls << QStringLiteral("ShowKeyboard(%1)").arg(AShow);
-        return AShow;
-    }
-    void SetUserMode(TKestraneLoginUserMode AMode) override { userMode = AMode; }
-    void GetFieldText(uint8_t, QString &AText) override { AText.clear(); }
-    void SetFieldText(uint8_t, const QString &) override {}
-    int GetFieldKey(uint8_t AField) override
-    {
-        switch (AField) {
-        case klfHotel: return model->GetHotelKey();
-        case klfDepartment: return model->GetDepartmentKey();
-        case klfUser: return model->GetUserKey();
-        default: return -1;
-        }
-    }
-    void SetFieldKey(uint8_t, int) override {}
-    bool GetFieldItems(uint8_t AField, TStrings *AItems) override
-    {
-        AItems->AddStrings(items[AField]);
-        return !items[AField].isEmpty();
-    }
-    void SetFieldItems(uint8_t AField, TStrings *AItems) override
-    {
-        QStringList lines;
-        for (int i = 0; i < AItems->Count(); ++i)
-            lines << AItems->Strings(i);
-        items[AField] = lines;
-    }
-    void SetProjectItems(uint8_t, const TKestraneProjectItems &AItems) override { projects = int(AItems.size()); }
-    bool HasFieldItems(uint8_t AField) override { return !items[AField].isEmpty(); }
-    bool GetFieldEnabled(uint8_t AField) override { return enabled[AField]; }
-    void SetFieldEnabled(uint8_t AField, bool AEnabled) override { enabled[AField] = AEnabled; }
-    bool GetFieldVisible(uint8_t AField) override { return visible[AField]; }
-    void SetFieldVisible(uint8_t AField, bool AVisible) override { visible[AField] = AVisible; }
-    bool FocusField(uint8_t AField, bool) override
-    {
-        calls << QStringLiteral("FocusField(%1)").arg(AField);
-        return true;
-    }
-    bool FocusFirstField() override
-    {
-        calls << QStringLiteral("FocusFirstField");
-        return true;
-    }
-    void AddInfoLine(const QString &, bool) override {}
-
-    TKestraneSubscribers<IKestraneLoginNotification> subscribers;
-    TDataModuleModel *model = nullptr;
-    std::map<uint8_t, QStringList> items;
-    std::map<uint8_t, bool> enabled{{0, true}, {1, true}, {2, true}, {3, true}, {4, true}};
-    std::map<uint8_t, bool> visible;
-    TKestraneLoginUserMode userMode = TKestraneLoginUserMode::sluModeUserPassword;
-    int projects = 0;
-    int updates = 0;
-    QStringList calls;
-};
-
-class FakeMenuView : public FakeCounted, public IKestraneViewMenu
-{
-public:
-    bool IsOwned() override { return false; }
-    void Initialize(IKestraneApplication *) override {}
-    void Finalize() override {}
-    QWidget *GetControl() override { return nullptr; }
-    void Subscribe(IKestraneMenuNotification *ASubscriber) override { subscribers.Subscribe(ASubscriber); }
-    void Unsubscribe(IKestraneMenuNotification *ASubscriber) override { subscribers.Unsubscribe(ASubscriber); }
-    void GetLoginView(IntfPtr<IKestraneViewLogin> &) override {}
-    bool GetItemChecked(uint8_t AItem) override { return checked[AItem]; }
-    void SetItemChecked(uint8_t AItem, bool AChecked) override { checked[AItem] = AChecked; }
-    bool GetItemEnabled(uint8_t AItem) override { return enabled[AItem]; }
-    void SetItemEnabled(uint8_t AItem, bool AEnabled) override { enabled[AItem] = AEnabled; }
-    void SetItemsEnabled(uint32_t AItems, bool AEnabled) override
-    {
-        for (uint8_t item = 0; item <= kmiMail; ++item)
-            if (AItems & (1u << item))
-                enabled[item] = AEnabled;
-    }
-    void SetCustomItem(int, const QString &, bool, const QImage &) override {}
-    void GetItemRect(uint8_t, TRect &ARect) override { ARect = TRect{}; }
-
-    TKestraneSubscribers<IKestraneMenuNotification> subscribers;
-    std::map<uint8_t, bool> checked;
-    std::map<uint8_t, bool> enabled;
-};
-
 // Records the model's events and changes; leaves on event 0.
 class ModelListener : public FakeCounted, public IKestraneModelNotification
 {
@@ -206,7 +105,15 @@ protected:
         FreshLogin();
         model = qzInterfacedClasses::Create<TDataModuleModel>();
         reference = model;
-        login->model = model;
+        // The login frame shows the model's keys.
+        login->fieldKey = [this](uint8_t AField) {
+            switch (AField) {
+            case klfHotel: return model->GetHotelKey();
+            case klfDepartment: return model->GetDepartmentKey();
+            case klfUser: return model->GetUserKey();
+            default: return -1;
+            }
+        };
         application->login = login.get();
         application->menu = menu.get();
         model->Subscribe(listener.get());
