@@ -5,7 +5,7 @@
 #include "mail/MailXchangeFX.h"
 #include "mail/MailXchangeXtabFX.h"
 
-#include "framework/BaseX.h"
+#include "framework/StateTransaction.h"
 #include "framework/FileLog.h"
 
 #include "platform/core/Exception.h"
@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <type_traits>
 
 namespace {
 
@@ -29,27 +28,6 @@ void Debug(const QString &AMethod, const QString &AText)
 }
 
 const QString DeleteMethod = QStringLiteral("TMailXchangeMX.Delete");
-
-// Runs AWork in its own pooled state AName with a transaction: committed when AWork returns,
-// rolled back when an exception leaves it (the exception passes on).
-template<class TWork>
-auto InTransaction(const QString &AName, TWork AWork)
-{
-    TXState state = TXState::Get(AName);
-    try {
-        if constexpr (std::is_void_v<decltype(AWork(state))>) {
-            AWork(state);
-            TXState::Drop(state, true);
-        } else {
-            auto result = AWork(state);
-            TXState::Drop(state, true);
-            return result;
-        }
-    } catch (...) {
-        TXState::Drop(state, false);
-        throw;
-    }
-}
 
 } // namespace
 
@@ -91,7 +69,7 @@ int32_t TMailXchangeMX::Add(const TOrvantaMailParams &AMailParams)
 
 int32_t TMailXchangeMX::AddAttachmentFile(int32_t AId, const QString &AAttachmentFilename)
 {
-    return InTransaction(QStringLiteral("TMailXchangeMX.AddAttachmentFile"), [&](TXState AState) {
+    return InStateTransaction(QStringLiteral("TMailXchangeMX.AddAttachmentFile"), [&](TXState AState) {
         const int32_t attachment = TMailXchangeAttachmentsFX::Add(AState, AAttachmentFilename);
         TMailXchangeXtabFX::Add(AState, AId, attachment);
         return attachment;
@@ -106,7 +84,7 @@ void TMailXchangeMX::Delete(int32_t AId)
         ~TEnd() { Debug(DeleteMethod, QStringLiteral("end")); }
     } end;
 
-    InTransaction(DeleteMethod, [AId](TXState AState) {
+    InStateTransaction(DeleteMethod, [AId](TXState AState) {
         Debug(DeleteMethod, QStringLiteral("Deleting MailXchangeID: ") + QString::number(AId));
         {
             TTemporaryInstance<TMailXchangeXtabFX> links(AState);
@@ -130,7 +108,7 @@ void TMailXchangeMX::Delete(int32_t AId)
 
 bool TMailXchangeMX::DeleteAttachmentFile(int32_t AId, const QString &AAttachmentFilename)
 {
-    return InTransaction(QStringLiteral("TMailXchangeMX.DeleteAttachmentFile"), [&](TXState AState) {
+    return InStateTransaction(QStringLiteral("TMailXchangeMX.DeleteAttachmentFile"), [&](TXState AState) {
         QList<int32_t> attachments;
         {
             TTemporaryInstance<TMailXchangeAttachmentsFX> query(AState);
