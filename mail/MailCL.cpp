@@ -6,6 +6,12 @@
 #include "business/HotelSetupTX.h"
 #include "business/MailAddressesFX.h"
 #include "business/PersonnelFX.h"
+#include "mail/PersonnelSignatureMX.h"
+
+#include "platform/core/MessageManager.h"
+#include "platform/core/StringList.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 
 #include <optional>
 
@@ -27,6 +33,15 @@ std::optional<int32_t> SignedInStaffUser(TSetting AUseStaffSetting)
     if (!login->SignedIn() || login->IsMasterLogin() || !THotelSetupTX::SettingBool(AUseStaffSetting))
         return std::nullopt;
     return login->UserIDNumber();
+}
+
+// Whether AList holds AText with the same letter case (whatever the list's own setting).
+bool ContainsExactly(const TStringList &AList, const QString &AText)
+{
+    for (int i = 0; i < AList.Count(); ++i)
+        if (AList.Strings(i) == AText)
+            return true;
+    return false;
 }
 
 enum class TAccountPart : uint8_t
@@ -112,4 +127,45 @@ QString TMailCL::GetMailLoginUsername(int32_t)
 QString TMailCL::GetMailLoginPassword(int32_t)
 {
     return MailLogin(TAccountPart::apPassword);
+}
+
+QString OnlineImageFolder(TOnlineImageType AType)
+{
+    switch (AType) {
+    case TOnlineImageType::oitNone: return {};
+    case TOnlineImageType::oitHotel: return QStringLiteral("Hotelpictures");
+    case TOnlineImageType::oitRoomType: return QStringLiteral("RoomtypePictures");
+    case TOnlineImageType::oitHallType: return QStringLiteral("HallTypePictures");
+    case TOnlineImageType::oitProduct: return QStringLiteral("ProductPictures");
+    case TOnlineImageType::oitWare: return QStringLiteral("WarePictures");
+    case TOnlineImageType::oitSMTPMails: return QStringLiteral("SMTPMailPictures");
+    case TOnlineImageType::oitSMPTSignature: return QStringLiteral("SMTPMailSignatures");
+    }
+    return {};
+}
+
+QString TMailCL::GetMailSignature(int32_t AUserIDNumber, TMailType AMailType)
+{
+    return TPersonnelSignatureMX::GetSignature(AUserIDNumber, THotelSetupTX::SettingInt(TSetting::hsMAPIFormat),
+                                               AMailType);
+}
+
+void TMailCL::GetValidMailDomains(TStringList *&ADomainList)
+{
+    if (!ADomainList)
+        ADomainList = new TStringList;
+    ADomainList->Clear();
+    TTemporaryInstance<TMailAddressesFX> query;
+    query->SelectForValidMailDomains({});
+    query->Open();
+    for (TDataSet *data = query->ActiveDataset(); !data->Eof(); data->Next()) {
+        const QString domain = data->Fields(0)->AsString();
+        if (!ContainsExactly(*ADomainList, domain))
+            ADomainList->Add(domain);
+    }
+}
+
+void TMailCL::SendCreateDestroyFormMessage(TOrvantamailAppMessageSet AValue)
+{
+    TMessageManager::DefaultManager().SendMessage(std::make_unique<TMessage<TOrvantamailAppMessageSet>>(AValue));
 }

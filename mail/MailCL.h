@@ -1,10 +1,32 @@
 #pragma once
 
+#include "mail/MailTL.h"
+
 #include "platform/core/BaseCL.h"
 
 #include <QString>
 
 #include <cstdint>
+
+class TStringList;
+
+// Where a picture uploaded for the suite's web pages belongs; each but oitNone has a folder
+// on the picture server.
+enum class TOnlineImageType : uint8_t
+{
+    oitNone,
+    oitHotel,
+    oitRoomType,
+    oitHallType,
+    oitProduct,
+    oitWare,
+    oitSMTPMails,
+    oitSMPTSignature,
+};
+
+// The picture server's folder of AType: "Hotelpictures" ... "SMTPMailSignatures"; empty for
+// oitNone.
+QString OnlineImageFolder(TOnlineImageType AType);
 
 // The small mail decisions the programs of the suite share: who a mail is from, which account
 // the interactive SMTP road logs in with, which line break a body uses.
@@ -40,4 +62,13 @@ public:
     // - otherwise empty.
     static QString GetMailLoginUsername(int32_t AUserIDNumber);
     static QString GetMailLoginPassword(int32_t AUserIDNumber);
+    // The user's signature for the mail type in the body format hsMAPIFormat, with the
+    // signature store's fall-back.
+    static QString GetMailSignature(int32_t AUserIDNumber, TMailType AMailType);
+    // The distinct domains of the hotel customers' default mail addresses, each once (compared
+    // with case). ADomainList is created when it is null and cleared first.
+    static void GetValidMailDomains(TStringList *&ADomainList);
+    // Tells the process's subscribers of TMessage<TOrvantamailAppMessageSet>, through the
+    // default message manager and at once, that a mail form was opened or closed.
+    static void SendCreateDestroyFormMessage(TOrvantamailAppMessageSet AValue);
 };
