@@ -1,6 +1,7 @@
 #include "mail/Units.h"
 
 #include "mail/RBRoutines.h"
+#include "mail/SmtpTransport.h"
 
 #include "services/Units.h"
 
@@ -8,4 +9,6 @@ void RegisterMailUnits(TUnitList &units)
 {
     RegisterServicesUnits(units);
     units.Add<RBRoutines::TUnitController>(QStringLiteral("RBRoutines"));
+    units.Add(QStringLiteral("SmtpTransport"), &TCurlSmtpTransport::GlobalInitialize,
+              &TCurlSmtpTransport::GlobalFinalize);
 }
