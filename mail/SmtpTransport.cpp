@@ -54,6 +54,7 @@ struct TSendContext
     bool TlsActive = false;
     QByteArray PendingReply;   // the lines of the reply being received
     QByteArray LastReply;      // the last complete reply
+    QByteArray LastRefusal;    // the last reply of code 400 or more (the QUIT after it answers 221)
 
     void Tell(TSmtpStatus status) const
     {
@@ -98,6 +99,8 @@ size_t ReceiveReplyLine(char *buffer, size_t size, size_t count, void *userData)
     if (trimmed.size() < 4 || trimmed.at(3) != '-') {
         context->LastReply = context->PendingReply.trimmed();
         context->PendingReply.clear();
+        if (context->LastReply.startsWith('4') || context->LastReply.startsWith('5'))
+            context->LastRefusal = context->LastReply;
     }
     return n;
 }
@@ -400,8 +403,10 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
     TSmtpResult result;
     result.TlsModeUsed = mode;
     result.TlsActive = context.TlsActive || (code == CURLE_OK && ConnectionUsesTls(curl));
-    result.ServerReply = SmtpScrubSecret(QString::fromUtf8(context.LastReply), params);
-    const int replyCode = ReplyCode(context.LastReply);
+    const QByteArray reply = code != CURLE_OK && !context.LastRefusal.isEmpty() ? context.LastRefusal
+                                                                                : context.LastReply;
+    result.ServerReply = SmtpScrubSecret(QString::fromUtf8(reply), params);
+    const int replyCode = ReplyCode(reply);
 
     long verifyResult = 0;
     curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
