@@ -180,15 +180,28 @@ TSmtpResult RequestError(const QString &text)
     return result;
 }
 
-QByteArray ReadExtraCa()
+QByteArray ReadFile(const QString &fileName)
 {
-    const QString fileName = TSmtpTransport::ExtraCaFile();
-    if (fileName.isEmpty())
-        return {};
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+// The certificates to trust when code added a CA file: the client's built-in CA bundle (the
+// system's) and that file. Empty without one, so the built-in bundle alone is used. A
+// bundle given in memory replaces the built-in file, hence both go into it.
+QByteArray TrustedCertificates(CURL *curl)
+{
+    const QByteArray extra = ReadFile(TSmtpTransport::ExtraCaFile());
+    if (extra.isEmpty())
+        return {};
+    char *systemBundle = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CAINFO, &systemBundle);
+    QByteArray bundle = systemBundle ? ReadFile(QString::fromLocal8Bit(systemBundle)) : QByteArray();
+    if (!bundle.isEmpty() && !bundle.endsWith('\n'))
+        bundle += '\n';
+    return bundle + extra;
 }
 
 // Owns the handles of one send.
@@ -340,7 +353,7 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
         handles.Recipients = curl_slist_append(handles.Recipients, ('<' + recipient.toUtf8() + '>').constData());
     const QByteArray user = params.UserName.toUtf8();
     const QByteArray password = params.Password.toUtf8();
-    const QByteArray extraCa = ReadExtraCa();
+    const QByteArray trusted = TrustedCertificates(curl);
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(curl, CURLOPT_CURLU, handles.Url);
@@ -377,8 +390,8 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!extraCa.isEmpty()) {
-        curl_blob blob{const_cast<char *>(extraCa.constData()), static_cast<size_t>(extraCa.size()),
+    if (!trusted.isEmpty()) {
+        curl_blob blob{const_cast<char *>(trusted.constData()), static_cast<size_t>(trusted.size()),
                        CURL_BLOB_NOCOPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
     }

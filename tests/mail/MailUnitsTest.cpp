@@ -16,6 +16,8 @@ TEST(MailUnits, StartAfterTheServiceUnits)
     RegisterMailUnits(units);
     const QStringList names = units.Names();
     EXPECT_TRUE(names.contains("RDBFX"));
+    // The mail client library is set up once with the mail units and cleaned up after them.
+    EXPECT_TRUE(names.contains("SmtpTransport"));
 }
 
 } // namespace

@@ -165,6 +165,45 @@ TEST_F(SmtpTransportLoopback, StartTlsWithLoginSendsThePasswordOnlyUnderTls)
     }
 }
 
+TEST_F(SmtpTransportLoopback, AutomaticWithoutLoginTakesStartTlsOnlyWhereOffered)
+{
+    struct Case {
+        const char *mode;
+        bool tls;
+    };
+    for (const Case &c : {Case{"starttls", true}, Case{"plain", false}}) {
+        SCOPED_TRACE(c.mode);
+        auto server = Start(Server(c.mode));
+        ASSERT_TRUE(server->IsRunning());
+
+        const TSmtpResult result = TCurlSmtpTransport().Send(Params(*server, TclClientTlsMode::ctAutomatic, false));
+
+        ASSERT_TRUE(result.Success) << result.ErrorText.toStdString();
+        EXPECT_EQ(result.TlsModeUsed, TclClientTlsMode::ctAutomatic);
+        EXPECT_EQ(result.TlsActive, c.tls);
+        EXPECT_EQ(result.VerificationText.isEmpty(), !c.tls);
+        const QList<QJsonObject> mails = server->Mails();
+        ASSERT_EQ(mails.size(), 1);
+        EXPECT_EQ(mails[0]["tls"].toBool(), c.tls);
+    }
+}
+
+TEST_F(SmtpTransportLoopback, ALargeMessageArrivesWhole)
+{
+    auto server = Start(Server("implicit"));
+    ASSERT_TRUE(server->IsRunning());
+    TSmtpParams params = Params(*server, TclClientTlsMode::ctImplicit, false);
+    QByteArray body;
+    for (int i = 0; body.size() < 3 * 1024 * 1024; ++i)
+        body += QByteArray::number(i).toBase64().leftJustified(76, 'x') + "\r\n";
+    params.Message = "Subject: big\r\n\r\n" + body;
+
+    const TSmtpResult result = TCurlSmtpTransport().Send(params);
+
+    ASSERT_TRUE(result.Success) << result.ErrorText.toStdString();
+    EXPECT_EQ(server->MailBytes(0), params.Message);
+}
+
 TEST_F(SmtpTransportLoopback, SaslOffLogsInWithAuthLogin)
 {
     auto server = Start(Server("starttls", User, Password));
