@@ -297,6 +297,24 @@ void UISettingNewPersonel(SqliteProcedureCall &call)
     });
 }
 
+// Deletes the mail-log rows whose DateStamp lies more than MailLogCleanupDays days (the
+// installation-wide setting) before now; nothing when the setting is not a number above 0.
+void MailLogCleanup(SqliteProcedureCall &call)
+{
+    SqlRowSet setting;
+    call.Execute(QStringLiteral("/*MailLogCleanup*/SELECT TOP 1 KeyValue FROM HotelSetup WITH (NOLOCK) "
+                                "WHERE SearchKey = 'MailLogCleanupDays' ORDER BY HotelSetUpNumber"),
+                 {}, &setting);
+    if (setting.rows.empty() || setting.rows.front().front().IsNull())
+        return;
+    bool isNumber = false;
+    const int days = setting.rows.front().front().ToString().trimmed().toInt(&isNumber);
+    if (!isNumber || days <= 0)
+        return;
+    call.Execute(QStringLiteral("/*MailLogCleanup*/DELETE FROM Maillog WHERE DateStamp < DATEADD(day, -:Days, getdate())"),
+                 {{QStringLiteral("Days"), days}});
+}
+
 } // namespace
 
 std::vector<ScalarFunction> ScalarFunctions()
@@ -328,7 +346,8 @@ std::vector<Procedure> Procedures()
              {QStringLiteral("@TableName"), QStringLiteral("@Increase"), QStringLiteral("@Identity OUTPUT"),
               QStringLiteral("@HotelCustomerNumber"), QStringLiteral("@PkDepartment"), QStringLiteral("@AChangeDate")},
              GetNextNumber},
-            {QStringLiteral("UISettingNewPersonel"), {}, UISettingNewPersonel}};
+            {QStringLiteral("UISettingNewPersonel"), {}, UISettingNewPersonel},
+            {QStringLiteral("MailLogCleanup"), {}, MailLogCleanup}};
 }
 
 } // namespace SqliteSchemaRoutines
