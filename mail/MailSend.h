@@ -1,0 +1,95 @@
+#pragma once
+
+#include "mail/MailTL.h"
+
+#include "platform/core/Component.h"
+#include "platform/core/Exception.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
+// A send that failed: the SMTP client's text (with the server's reply), never a password.
+ORVANTA_DECLARE_EXCEPTION(EMailSendError, Exception)
+
+// The component through which the system sends a mail itself over SMTP. A caller creates one
+// per mail, fills the fields and calls a send operation; every send runs on the calling
+// thread and blocks it until the server has answered (at most 60 s without a reply). The
+// transport is TSmtpTransport's (SmtpTransport.h) and the message TMimeComposer's.
+//
+// A send consumes AttachmentFileName (the list is walked with TString::ResolveNextToken and
+// ends at the first empty name), and SendSMTPMail may change FromAddress and Body.
+//
+// Credentials travel only over TLS: whenever a user name or password is sent, the connection
+// is TLS from its start (ctImplicit) or STARTTLS is required, whatever the TLS setting says;
+// a server that offers no STARTTLS fails the send before the password is sent.
+class TMailSender : public TComponent
+{
+    ORVANTA_CLASS(TMailSender)
+public:
+    // Every field zero: TextFormat fmtUnspecified, save-folder type 0, no parent window.
+    explicit TMailSender(TComponent *AOwner = nullptr);
+    // TextFormat fmtPlainText, save-folder type 1; AUseDefaultProfile has no effect.
+    TMailSender(TComponent *AOwner, QWidget *AParentWindow, bool AUseDefaultProfile);
+    TMailSender(TComponent *AOwner, QWidget *AParentWindow);
+
+    QString FromName;
+    QString FromAddress;
+    QString Subject;
+    QString SubjectNotification; // not used by any send
+    QString Body;
+    // Address lists: "addr" or "Name <addr>" items separated by "," or ";".
+    QString ToAddress;
+    QString BccToAddress;
+    QString CcToAddress;
+    // Attachment file names separated by commas; consumed by a send.
+    QString AttachmentFileName;
+    bool ShowDialog = false; // the desktop mail client's road only
+    // The server and account of SendIndyEmail, and of an unattended SendSMTPMail when not empty.
+    QString Host;
+    QString UserId;
+    QString Password; // a secret: never logged or shown
+    bool UseAuthentication = false;
+    // Filled by SetupServerAuth; no send reads it.
+    TclClientTlsMode ClientTlsMode = TclClientTlsMode::ctNone;
+    int32_t ClientHandle = 0; // not used
+    bool EmailAborted = false; // not used
+    // The text part's type for SendIndyEmail.
+    TRwMAPIBodyFormat TextFormat = TRwMAPIBodyFormat::fmtUnspecified;
+    // The hotel whose sender settings SendSMTPMail reads; below 1 the signed-in hotel.
+    int32_t HotelCustomerNumber = 0;
+
+    QWidget *ParentWindow() const { return FParentWindow; }
+    // The folder type the desktop mail client's save road stores a message in.
+    int32_t SaveItemIn() const { return FSaveItemIn; }
+    void SetSaveItemIn(int32_t AValue) { FSaveItemIn = AValue; }
+
+    // Sends over SMTP with the interactive (aUseGUI) or the unattended account of the hotel
+    // settings and writes one mail-log row (state "TMailSender.SendSMTPMail - Maillog"). True
+    // when the server took the mail. Refused without a row: From or To empty (the text names
+    // both), and the Exchange road, which this system does not have. A failed send puts the
+    // client's text into aErrorMessage, writes the process-log line and a silent report, and
+    // on the interactive road shows "Error when sending e-mail:" CR LF and the text. After a
+    // successful send aErrorMessage holds the notice of each listed attachment that did not
+    // exist (the mail went without it), else nothing. A failure to write the log row is
+    // raised after the send.
+    bool SendSMTPMail(QString &aErrorMessage, TMailType aMailType, bool aUseGUI, TRwMAPIBodyFormat aRwMAPIBodyFormat);
+    // Sends to Host (port 25), with UserId and Password when UseAuthentication is on, the text
+    // part typed by TextFormat, To, Cc and Bcc, and the attachments that exist. No log row;
+    // AErrorMsg is never set. A refused login gives false; every other failure raises
+    // EMailSendError.
+    bool SendIndyEmail(QString &AErrorMsg);
+    // Copies the interactive (Gui) or the unattended account of THotelSetupTX::MailServerAuth
+    // into Host, UseAuthentication, UserId, Password, ClientTlsMode and FromName.
+    void SetupServerAuth(bool Gui);
+
+    // The text with '"', '&', '<' and '>' as "&quot;", "&amp;", "&lt;" and "&gt;" (the text
+    // ends at a NUL), and "<br/>" after every line feed.
+    static QString HTMLEncode(const QString &plaintext);
+
+private:
+    QWidget *FParentWindow = nullptr;
+    int32_t FSaveItemIn = 0;
+};
