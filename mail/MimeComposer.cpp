@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -273,10 +274,12 @@ QByteArray RandomBytes(const TMimeComposer::TRandomBytes &ARandom, qsizetype ACo
     return bytes;
 }
 
-// The one mailbox of a sender text.
-TMailAddress SingleMailbox(const QString &AText)
+// The one mailbox of a sender text; none for an empty one.
+std::optional<TMailAddress> SenderMailbox(const QString &AText)
 {
     const QList<TMailAddress> list = SplitMailAddresses(AText);
+    if (list.isEmpty())
+        return std::nullopt;
     if (list.size() != 1)
         throw EMailAddressError(QStringLiteral("The sender \"%1\" must be exactly one mail address.")
                                     .arg(MimeHeader::HeaderSafe(AText)));
@@ -377,27 +380,29 @@ QByteArray TMimeComposer::Base64Lines(QByteArrayView AData)
 
 TComposedMail TMimeComposer::Compose() const
 {
-    const TMailAddress from = SingleMailbox(FromAddress);
-    const TMailAddress sender = FromAddressOnly ? from : TMailAddress{FromName, from.Address};
+    const std::optional<TMailAddress> from = SenderMailbox(FromAddress);
     const QList<TMailAddress> to = SplitMailAddresses(ToAddress);
     const QList<TMailAddress> cc = SplitMailAddresses(CcAddress);
     const QList<TMailAddress> bcc = SplitMailAddresses(BccAddress);
 
     TComposedMail mail;
-    mail.EnvelopeFrom = from.Address;
+    if (from)
+        mail.EnvelopeFrom = from->Address;
     for (const QList<TMailAddress> *list : {&to, &cc, &bcc})
         for (const TMailAddress &address : *list)
             mail.Recipients << address.Address;
 
     const QByteArray boundary = "=_" + RandomBytes(m_random, 16).toHex();
-    const QByteArray messageId = MessageIdOf(RandomBytes(m_random, 16), from.Address);
+    const QByteArray messageId = MessageIdOf(RandomBytes(m_random, 16), from ? from->Address : QStringLiteral("@localhost"));
 
     QByteArray headers;
     headers += "Date: " + DateOf(Clock().NowLocal()) + "\r\n";
     headers += "Message-ID: " + messageId + "\r\n";
-    headers += MimeHeader::Mailboxes("From", {sender});
-    if (!FromAddressOnly)
-        headers += MimeHeader::Mailboxes("Reply-To", {TMailAddress{QString(), from.Address}});
+    if (from) {
+        headers += MimeHeader::Mailboxes("From", {FromAddressOnly ? *from : TMailAddress{FromName, from->Address}});
+        if (!FromAddressOnly)
+            headers += MimeHeader::Mailboxes("Reply-To", {TMailAddress{QString(), from->Address}});
+    }
     if (!to.isEmpty())
         headers += MimeHeader::Mailboxes("To", to);
     if (!cc.isEmpty())

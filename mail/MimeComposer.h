@@ -67,7 +67,8 @@ public:
 
     // The sender: with FromAddressOnly the From header is FromAddress read as one mailbox
     // ("addr" or "Name <addr>") and there is no Reply-To; otherwise From is FromName with the
-    // address of FromAddress, and Reply-To is that address.
+    // address of FromAddress, and Reply-To is that address. An empty FromAddress gives neither
+    // header and the null envelope sender.
     QString FromAddress;
     QString FromName;
     bool FromAddressOnly = false;
@@ -84,8 +85,8 @@ public:
     // An attachment of the given bytes, named AFileName.
     void AddAttachmentData(const QString &AFileName, const QByteArray &AData);
 
-    // The mail. Raises EMailAddressError when an address is refused or the sender is not one
-    // mailbox, and EInOutError naming an attachment file that cannot be read.
+    // The mail. Raises EMailAddressError when an address is refused or the sender is more than
+    // one mailbox, and EInOutError naming an attachment file that cannot be read.
     TComposedMail Compose() const;
 
     // The bytes as base64 in lines of 76 characters, each ending in CR LF (nothing for none).

@@ -283,7 +283,6 @@ TEST_F(MimeComposerTest, RefusedAddressesStopTheMail)
         {"Cc", &TMimeComposer::CcAddress, "c d@e.example"},
         {"Bcc", &TMimeComposer::BccAddress, "nothing"},
         {"two senders", &TMimeComposer::FromAddress, "a@b.example, c@d.example"},
-        {"no sender", &TMimeComposer::FromAddress, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +290,16 @@ TEST_F(MimeComposerTest, RefusedAddressesStopTheMail)
         composer.*c.field = QString::fromLatin1(c.value);
         EXPECT_THROW(composer.Compose(), EMailAddressError);
     }
+}
+
+TEST_F(MimeComposerTest, WithoutASenderNoFromHeader)
+{
+    TMimeComposer composer = Composer();
+    composer.FromAddress = " ";
+    const TComposedMail mail = composer.Compose();
+    EXPECT_EQ(mail.EnvelopeFrom, "");
+    for (const QByteArray &line : HeaderLines(mail.Message))
+        EXPECT_FALSE(line.startsWith("From") || line.startsWith("Reply-To")) << line.toStdString();
 }
 
 TEST_F(MimeComposerTest, UnreadableAttachmentIsAnError)
