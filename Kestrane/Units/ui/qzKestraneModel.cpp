@@ -54,6 +54,41 @@ TDepartmentOptions DepartmentOptions(int ADepartmentKey)
     return options;
 }
 
+// Holds the login view's update lock for a scope: BeginUpdate now, EndUpdate on leaving, also
+// when a reload raises. Both go to the view the model holds at that moment.
+class TLoginViewUpdate
+{
+public:
+    explicit TLoginViewUpdate(const IntfPtr<IKestraneViewLogin> &ALogin) : FLogin(ALogin)
+    {
+        if (FLogin)
+            FLogin->BeginUpdate();
+    }
+    ~TLoginViewUpdate()
+    {
+        if (FLogin)
+            FLogin->EndUpdate();
+    }
+    TLoginViewUpdate(const TLoginViewUpdate &) = delete;
+    TLoginViewUpdate &operator=(const TLoginViewUpdate &) = delete;
+
+private:
+    const IntfPtr<IKestraneViewLogin> &FLogin;
+};
+
+// Holds the model's change notices back for a scope; they are unlocked without flushing.
+class TChangeNotifyLock
+{
+public:
+    explicit TChangeNotifyLock(TDataModuleModel &AModel) : FModel(AModel) { FModel.LockChangeNotify(); }
+    ~TChangeNotifyLock() { FModel.UnlockChangeNotify(false); }
+    TChangeNotifyLock(const TChangeNotifyLock &) = delete;
+    TChangeNotifyLock &operator=(const TChangeNotifyLock &) = delete;
+
+private:
+    TDataModuleModel &FModel;
+};
+
 } // namespace
 
 TDataModuleModel::TDataModuleModel(TComponent *AOwner) : qzKestraneModel::TDataModule(AOwner)
@@ -453,9 +488,8 @@ void TDataModuleModel::HotelChanged()
 bool TDataModuleModel::ReloadHotels()
 {
     bool any = false;
-    if (FKestraneLogin)
-        FKestraneLogin->BeginUpdate();
-    try {
+    {
+        const TLoginViewUpdate update(FKestraneLogin);
         if (FLoginHotelValues)
             FLoginHotelValues->Clear();
         else
@@ -468,22 +502,10 @@ bool TDataModuleModel::ReloadHotels()
             FKestraneLogin->SetFieldEnabled(klfHotel, FLoginHotelValues->Count() > 1);
         }
         if (!any || FLoginHotelKey == -1 || !HasKey(FLoginHotelValues, FLoginHotelKey)) {
-            LockChangeNotify();
-            try {
-                SetHotelKey(any ? KestraneObjectToKey(FLoginHotelValues->Objects(0)) : -1);
-            } catch (...) {
-                UnlockChangeNotify(false);
-                throw;
-            }
-            UnlockChangeNotify(false);
+            const TChangeNotifyLock lock(*this);
+            SetHotelKey(any ? KestraneObjectToKey(FLoginHotelValues->Objects(0)) : -1);
         }
-    } catch (...) {
-        if (FKestraneLogin)
-            FKestraneLogin->EndUpdate();
-        throw;
     }
-    if (FKestraneLogin)
-        FKestraneLogin->EndUpdate();
     HotelChanged();
     return any;
 }
@@ -491,13 +513,10 @@ bool TDataModuleModel::ReloadHotels()
 bool TDataModuleModel::ReloadDepartments()
 {
     bool any = false;
-    if (FKestraneLogin)
-        FKestraneLogin->BeginUpdate();
-    try {
+    {
+        const TLoginViewUpdate update(FKestraneLogin);
         if (FLoginHotelKey == -1) {
             SetDepartmentKey(-1);
-            if (FKestraneLogin)
-                FKestraneLogin->EndUpdate();
             return false;
         }
         if (FLoginDepartmentValues)
@@ -512,22 +531,10 @@ bool TDataModuleModel::ReloadDepartments()
         if (FKestraneLogin)
             FKestraneLogin->SetFieldItems(klfDepartment, FLoginDepartmentValues);
         if (!any || FLoginDepartmentKey == -1 || !HasKey(FLoginDepartmentValues, FLoginDepartmentKey)) {
-            LockChangeNotify();
-            try {
-                SetDepartmentKey(firstValid);
-            } catch (...) {
-                UnlockChangeNotify(false);
-                throw;
-            }
-            UnlockChangeNotify(false);
+            const TChangeNotifyLock lock(*this);
+            SetDepartmentKey(firstValid);
         }
-    } catch (...) {
-        if (FKestraneLogin)
-            FKestraneLogin->EndUpdate();
-        throw;
     }
-    if (FKestraneLogin)
-        FKestraneLogin->EndUpdate();
     DepartmentChanged();
     return any;
 }
@@ -549,9 +556,8 @@ void TDataModuleModel::DepartmentChanged()
 bool TDataModuleModel::ReloadUsers()
 {
     bool any = false;
-    if (FKestraneLogin)
-        FKestraneLogin->BeginUpdate();
-    try {
+    {
+        const TLoginViewUpdate update(FKestraneLogin);
         if (FLoginUserValues)
             FLoginUserValues->Clear();
         else
@@ -565,27 +571,15 @@ bool TDataModuleModel::ReloadUsers()
         if (DepartmentOptions(FLoginDepartmentKey).QuickUserChangeKestrane) {
             SetUserName(QString());
         } else {
-            LockChangeNotify();
-            try {
-                if (any && FLoginUserKey == -1 && !FLoginUser.isEmpty())
-                    SetUserName(FLoginUser);
-                if (!any || FLoginUserKey == -1 || !HasKey(FLoginUserValues, FLoginUserKey)) {
-                    SetUserName(any ? FLoginUserValues->Strings(0) : QString());
-                    SetUserKey(any ? KestraneObjectToKey(FLoginUserValues->Objects(0)) : -1);
-                }
-            } catch (...) {
-                UnlockChangeNotify(false);
-                throw;
+            const TChangeNotifyLock lock(*this);
+            if (any && FLoginUserKey == -1 && !FLoginUser.isEmpty())
+                SetUserName(FLoginUser);
+            if (!any || FLoginUserKey == -1 || !HasKey(FLoginUserValues, FLoginUserKey)) {
+                SetUserName(any ? FLoginUserValues->Strings(0) : QString());
+                SetUserKey(any ? KestraneObjectToKey(FLoginUserValues->Objects(0)) : -1);
             }
-            UnlockChangeNotify(false);
         }
-    } catch (...) {
-        if (FKestraneLogin)
-            FKestraneLogin->EndUpdate();
-        throw;
     }
-    if (FKestraneLogin)
-        FKestraneLogin->EndUpdate();
     UserChanged();
     PasswordChanged();
     return any;

@@ -376,6 +376,27 @@ TEST_F(KestraneModelTest, ChangeNoticesWhileLocked)
     EXPECT_EQ(AssertRecorder::Failures().size(), 1u);
 }
 
+TEST_F(KestraneModelTest, AFailingReloadReleasesTheViewsUpdateAndTheChangeNotices)
+{
+    Start();
+    // No hotel: the department reload leaves early, inside the view's update.
+    model->SetHotelKey(-1);
+    EXPECT_EQ(model->GetDepartmentKey(), -1);
+    EXPECT_EQ(login->updates, 0);
+
+    // The user list comes from the open department, but the user's password can no longer be
+    // read: the error reaches the caller with the view's update and the notice lock released.
+    model->SetHotelKey(1);
+    model->SetUserKey(-1);
+    Execute(QStringLiteral("EXEC sp_rename 'Personel', 'PersonelAway'"));
+    EXPECT_ANY_THROW(model->ReloadUsers());
+    Execute(QStringLiteral("EXEC sp_rename 'PersonelAway', 'Personel'"));
+    EXPECT_EQ(login->updates, 0);
+    listener->changes.clear();
+    model->NotifyChange(TKestraneModelChange::smChangeHotel);
+    EXPECT_EQ(listener->changes, QList<int>({int(TKestraneModelChange::smChangeHotel)}));
+}
+
 TEST_F(KestraneModelTest, LockOutAfterThreeRefusedModuleLogins)
 {
     Start();
