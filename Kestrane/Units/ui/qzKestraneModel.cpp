@@ -157,6 +157,14 @@ void TDataModuleModel::OnApplicationEvent(IKestraneApplication *AApplication, ui
     case kaeStarted:
         StartUp();
         break;
+    case kaeFinalizing:
+    case kaeLoggedOut:
+        StopInfoThreads();
+        break;
+    case kaeLoggedIn:
+        if (IsMasterLogin())
+            StartInfoThread();
+        break;
     default:
         break;
     }
@@ -994,3 +1002,10 @@ void TDataModuleModel::ExecuteCustomItem(int, bool)
 {
     throw EInvalidOperation(QStringLiteral("The launcher model runs no custom tiles"));
 }
+
+// --- the information threads --------------------------------------------------------------------
+
+// The launcher carries no information thread yet: there is none to start or stop.
+void TDataModuleModel::StartInfoThread() {}
+
+void TDataModuleModel::StopInfoThreads() {}

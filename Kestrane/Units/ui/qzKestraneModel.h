@@ -200,4 +200,12 @@ private:
     IntfPtr<IKestraneViewMenu> FKestraneMenu;
     bool FCardNotificationsRegistered = false;
     bool FHourglass = false;
+
+    // --- the information threads (application events 3, 7 and 8) -----------------------------
+public:
+    // On a master login (application event 7): the information thread, when none runs.
+    void StartInfoThread();
+    // On finalizing and logging out (application events 3 and 8): each thread told to stop,
+    // waited for and freed, the version thread first.
+    void StopInfoThreads();
 };
