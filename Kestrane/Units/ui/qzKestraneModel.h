@@ -208,4 +208,13 @@ public:
     // On finalizing and logging out (application events 3 and 8): each thread told to stop,
     // waited for and freed, the version thread first.
     void StopInfoThreads();
+    // --- the guards before a program start, the service items and the update-information
+    // watch -------------------------------------------------------------------------------------
+public:
+    // The night-audit guard before the night-audit program starts: the faulty system date,
+    // the minimum time between runs (not from 12 December to 10 January), the on-screen
+    // marker and the terminals' flags; true when the program may start, and then the
+    // on-screen marker is cleared (without a change-log row). Logs its steps to the process
+    // log.
+    bool ExecuteNightAudit();
 };
