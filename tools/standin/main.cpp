@@ -19,6 +19,9 @@
 //     minimized              show the main window minimized; while minimized, QueryState reports
 //                            it hidden, as the suite's programs hide their main form then
 //
+// Started under the name of one of the launcher's helper programs ("UpdateInfo",
+// "DatabaseSwitch"), it logs its start with its arguments and ends: no slot, login or socket.
+//
 // CopyData of data kind 2 carrying a request or a mail hand-off is decoded and logged
 // ("record": the decoded fields, the bytes in hex, the data kind and the sender) and answered 1.
 #include "StandinLog.h"
@@ -285,9 +288,18 @@ int Run(QApplication &AApp, TStandinLog &ALog, TProgramPart APart, const QString
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
     // The program part is the name it was started under, not the file a link points to.
     const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    if (name == QLatin1String("UpdateInfo") || name == QLatin1String("DatabaseSwitch")) {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        TStandinLog log(qEnvironmentVariable("ORVANTA_STANDIN_LOG"), name);
+        log.Start(arguments, name, -1);
+        log.End(QStringLiteral("helper"));
+        return 0;
+    }
+    QApplication app(argc, argv);
     const std::optional<TProgramPart> part = ProgramPartOfName(name);
     if (!part) {
         fprintf(stderr, "%s is no program of the suite.\n", qPrintable(name));

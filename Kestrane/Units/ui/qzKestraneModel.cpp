@@ -98,6 +98,7 @@ TDataModuleModel::TDataModuleModel(TComponent *AOwner) : qzKestraneModel::TDataM
     FTimerLogin.SetInterval(20000);
     FTimerLogin.SetSingleShot(false);
     FTimerLogin.OnTimer = [this] { TimerLoginTimer(); };
+    FTimerInfo.OnTimer = [this] { TimerInfoTimer(); };
     FKestraneData = new TDataModuleData(this);
 }
 
@@ -105,6 +106,7 @@ TDataModuleModel::~TDataModuleModel()
 {
     FTimerInfo.Stop();
     FTimerLogin.Stop();
+    StopInfoThreads();
     delete FLoginHotelValues;
     delete FLoginDepartmentValues;
     delete FLoginUserValues;
@@ -128,6 +130,7 @@ void TDataModuleModel::Finalize()
 {
     FTimerInfo.Stop();
     FTimerLogin.Stop();
+    StopInfoThreads();
     if (FCardNotificationsRegistered) {
         GetNotificationSMX()->Remove(this);
         FCardNotificationsRegistered = false;
@@ -991,11 +994,6 @@ void TDataModuleModel::GetContactPicture(IntfPtr<IAutoFreeBitmap> &)
 void TDataModuleModel::ExecuteItem(uint8_t)
 {
     throw EInvalidOperation(QStringLiteral("The launcher model starts no programs"));
-}
-
-void TDataModuleModel::ExecuteServiceItem(uint8_t)
-{
-    throw EInvalidOperation(QStringLiteral("The launcher model runs no service items"));
 }
 
 void TDataModuleModel::ExecuteCustomItem(int, bool)

@@ -17,6 +17,7 @@
 
 class TDataModuleData;
 class TStringList;
+class TVersionThread;
 
 namespace qzKestraneModel {
 
@@ -211,10 +212,37 @@ public:
     // --- the guards before a program start, the service items and the update-information
     // watch -------------------------------------------------------------------------------------
 public:
+    // Files of the program folder with fixed names (no setting names an executable): the
+    // update-information program and the database-switch tool; the update-information file is
+    // looked for in the working folder.
+    static inline const QString UpdateInfoFileName = QStringLiteral("UpdateInfo.txt");
+    static inline const QString UpdateInfoProgramName = QStringLiteral("UpdateInfo");
+    static inline const QString DatabaseSwitchProgramName = QStringLiteral("DatabaseSwitch");
+
     // The night-audit guard before the night-audit program starts: the faulty system date,
     // the minimum time between runs (not from 12 December to 10 January), the on-screen
     // marker and the terminals' flags; true when the program may start, and then the
     // on-screen marker is cleared (without a change-log row). Logs its steps to the process
     // log.
     bool ExecuteNightAudit();
+
+    // TimerInfo's handler: starts the update-information program for a new update-information
+    // file of the working folder that is less than 600 s old; the timer runs again after it.
+    void TimerInfoTimer();
+    // The time stamp of the update-information file last acted on.
+    TDateTime LastUpdateInfoTime() const { return GlobalFiledt; }
+
+    // The running version thread (nullptr: none).
+    TVersionThread *VersionThread() const { return FVersionThread; }
+    // Tells each thread to stop, waits for it (serving the lines it still hands over) and
+    // frees it, the version thread first.
+    void StopInfoThreads();
+
+private:
+    // Opens a folder through the desktop.
+    static void OpenFolder(const QString &AFolder);
+    // A program of the program folder, started shown normally; false when it did not start.
+    static bool StartProgramFolderFile(const QString &AFileName);
+
+    TVersionThread *FVersionThread = nullptr;
 };

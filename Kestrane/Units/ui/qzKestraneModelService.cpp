@@ -1,22 +1,40 @@
-// The launcher model's guards before a program start (the night audit).
+// The launcher model's guards before a program start (the night audit, the web update), its
+// service items, the update-information watch and its two information threads.
 
 #include "Kestrane/Units/ui/qzKestraneModel.h"
 
+#include "Kestrane/ModuleCom/OrvantaSplashUnit.h"
 #include "Kestrane/Units/qzKestraneData.h"
+#include "Kestrane/Units/qzKestraneInfo.h"
+#include "Kestrane/Units/ui/ErrorLogUnit.h"
 
 #include "business/HotelSetupTX.h"
 #include "framework/FileLog.h"
+#include "framework/SystemKL.h"
+#include "framework/ui/FormCL.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Conversions.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/os/DynamicLibrary.h"
+#include "framework/BaseX.h"
 #include "services/DialogProvider.h"
 #include "services/HotelSetupMX.h"
 #include "services/LoginSMX.h"
+#include "services/SystemCL.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
+
+#include <memory>
 
 namespace {
 
 const QString NightAuditMethod = QStringLiteral("TDataModuleModel.ExecuteNightAudit");
+const QString WebUpdateMethod = QStringLiteral("TDataModuleModel.ExecuteWebUpdate");
 
 void LogNightAudit(const QString &ALine)
 {
@@ -43,6 +61,11 @@ bool InYearEndWeeks(TDateTime ADay)
     int day = 0;
     DecodeDate(ADay, year, month, day);
     return (month == 12 && day >= 12) || (month == 1 && day <= 10);
+}
+
+QString WithDelimiter(const QString &AFolder)
+{
+    return AFolder.endsWith(u'/') ? AFolder : AFolder + u'/';
 }
 
 } // namespace
@@ -113,4 +136,100 @@ bool TDataModuleModel::ExecuteNightAudit()
     }
     LogNightAudit(QStringLiteral("Progressing to ExecuteModuleCommand()..."));
     return true;
+}
+
+// --- service items ------------------------------------------------------------------------------
+
+void TDataModuleModel::OpenFolder(const QString &AFolder)
+{
+    TSystemCL::QZExecuteFile(AFolder, QString(), QString(), TSystemCL::SW_SHOWNORMAL, 0, true);
+}
+
+bool TDataModuleModel::StartProgramFolderFile(const QString &AFileName)
+{
+    return TSystemCL::QZExecuteFile(TDynamicLibrary::ProgramFolderPath(AFileName), QString(),
+                                    TDynamicLibrary::ProgramFolder(), TSystemCL::SW_SHOWNORMAL, 0, true)
+        == TSystemCL::StartedResult;
+}
+
+void TDataModuleModel::ExecuteServiceItem(uint8_t ACode)
+{
+    switch (ACode) {
+    case 0:
+        FKestraneData->ClearNightAuditFlags();
+        break;
+    case 1:
+        FKestraneData->AddSetupUser();
+        ShowInformation(QStringLiteral("Setup user added."));
+        break;
+    case 2: {
+        auto *view = new TfrmErrorLogView(nullptr);
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, view, &QObject::deleteLater);
+        view->SetColor(7930048);
+        view->setWindowState(Qt::WindowMaximized);
+        view->show();
+        break;
+    }
+    case 3:
+        OpenFolder(WithDelimiter(TDynamicLibrary::ProgramFolder()));
+        break;
+    case 4: {
+        QString folder = THotelSetupTX::Setting(TSetting::hsLogFilePath).trimmed();
+        if (!folder.isEmpty() && TXState::GetDefaultStateAssigned()) {
+            const TXState state = TXState::GetDefaultState();
+            folder = WithDelimiter(folder) + WithDelimiter(state->GetServerName())
+                + WithDelimiter(state->GetDatabaseName());
+        }
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = WithDelimiter(TDynamicLibrary::ProgramFolder()) + QStringLiteral("Logs/");
+        OpenFolder(folder);
+        break;
+    }
+    case 5:
+    case 7: {
+        if (FVersionThread) {
+            FVersionThread->Terminate();
+            FVersionThread->WaitFor();
+            delete std::exchange(FVersionThread, nullptr);
+        }
+        FVersionThread = new TVersionThread(ACode == 5 ? TVersionInfoMode::vmiModule : TVersionInfoMode::vmiDLL,
+                                            static_cast<IKestraneModelInternal *>(this));
+        FVersionThread->Start();
+        break;
+    }
+    case 6:
+        StartProgramFolderFile(DatabaseSwitchProgramName);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- update-information watch -------------------------------------------------------------------
+
+void TDataModuleModel::TimerInfoTimer()
+{
+    FTimerInfo.Stop();
+    const auto restart = qScopeGuard([this] { FTimerInfo.Start(); });
+    const QFileInfo file(QDir::current().filePath(UpdateInfoFileName));
+    if (!file.isFile())
+        return;
+    const QDateTime modified = file.lastModified();
+    const TDateTime stamp = TDateTime::FromQDateTime(modified.toTimeZone(Clock().TimeZone()));
+    if (modified.msecsTo(Clock().NowUtc()) >= 600 * 1000 || stamp.Value() == GlobalFiledt.Value())
+        return;
+    GlobalFiledt = stamp;
+    StartProgramFolderFile(UpdateInfoProgramName);
+}
+
+// --- information threads ------------------------------------------------------------------------
+
+void TDataModuleModel::StopInfoThreads()
+{
+    if (FVersionThread) {
+        FVersionThread->Terminate();
+        FVersionThread->WaitFor();
+        delete std::exchange(FVersionThread, nullptr);
+    }
 }

@@ -1,15 +1,18 @@
 #include "Kestrane/Units/ui/qzKestraneModel.h"
 
 #include "Kestrane/Units/qzKestraneData.h"
+#include "Kestrane/Units/ui/ErrorLogUnit.h"
 
 #include "business/CustomerFX.h"
 #include "business/HotelSetupFX.h"
 #include "business/HotelSetupTX.h"
 #include "business/PersonelAccessFX.h"
+#include "framework/BaseX.h"
 #include "framework/CurrentModuleCL.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/os/DynamicLibrary.h"
 #include "platform/sql/sqlite/SqliteConnection.h"
 #include "services/HotelSetupMX.h"
 #include "services/LoginSMX.h"
@@ -28,8 +31,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QThread>
 #include <QUrl>
 
 #include <optional>
@@ -51,6 +62,42 @@ public:
 
 private:
     TDesktopOpener *m_previous;
+};
+
+// The stand-in's log: the programs it started as, with their arguments, one entry per start.
+class StandinLog
+{
+public:
+    explicit StandinLog(const QString &AFileName) : FileName(AFileName), m_env("ORVANTA_STANDIN_LOG", QFile::encodeName(AFileName)) {}
+    QStringList Starts() const
+    {
+        QStringList starts;
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return starts;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value("event").toString() == "start") {
+                QStringList words{object.value("program").toString()};
+                for (const QJsonValue &argument : object.value("arguments").toArray())
+                    words << argument.toString();
+                starts << words.join(u' ');
+            }
+        }
+        return starts;
+    }
+    // Waits (for real: another process writes it) until ACount starts are logged.
+    QStringList WaitForStarts(int ACount) const
+    {
+        const QDeadlineTimer deadline(30000);
+        while (Starts().size() < ACount && !deadline.hasExpired())
+            QThread::msleep(20);
+        return Starts();
+    }
+    QString FileName;
+
+private:
+    ScopedEnv m_env;
 };
 
 // The model on the seeded demo database with the login service at the seed's terminal, a
@@ -304,6 +351,151 @@ TEST_F(KestraneModelServiceTest, NightAuditLogsItsStepsInOrder)
     EXPECT_EQ(log.Lines, QStringList({method + "NightAudit selected by user " + user,
                                       method + "NightAudit already running, waiting for user confirmation...",
                                       method + "User \"" + user + "\" declined running NightAudit"}));
+}
+
+// --- service items ------------------------------------------------------------------------------
+
+TEST_F(KestraneModelServiceTest, ServiceItemZeroClearsTheNightAuditMarkersAndEveryTerminalsFlag)
+{
+    SetSetting(TSetting::hsNightAuditOnScreen, QStringLiteral("Per"));
+    SetSetting(TSetting::hsMISCalcRunning, QStringLiteral("1"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Terminals WHERE NightAuditRunning <> 0")).first(), "1");
+    model->ExecuteServiceItem(0);
+    EXPECT_EQ(Column(QStringLiteral("SELECT SearchKey || '=' || KeyValue FROM HotelSetup WHERE SearchKey IN "
+                                    "('NightAuditOnScreen', 'MISCalcRunning') ORDER BY SearchKey")),
+              QStringList({"MISCalcRunning=0", "NightAuditOnScreen="}));
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Terminals WHERE NightAuditRunning <> 0")).first(), "0");
+}
+
+TEST_F(KestraneModelServiceTest, ServiceItemOneAddsTheSetupUserAndSaysSo)
+{
+    Execute(QStringLiteral("UPDATE Personel SET ActivePerson = 0 WHERE UserTypeNumber = 7"));
+    dialogs.AnswerMessageBox(mrOk);
+    model->ExecuteServiceItem(1);
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Personel WHERE UserIDCode = 'SETUP'")).first(), "1");
+    EXPECT_EQ(MessageTexts(), QStringList({"Setup user added."}));
+}
+
+TEST_F(KestraneModelServiceTest, ServiceItemsThreeAndFourOpenTheProgramAndLogFolders)
+{
+    RecordingOpener opener;
+    const QString program = TDynamicLibrary::ProgramFolder() + u'/';
+    // The launcher's own log folder, as an installation has it.
+    const bool made = !QFileInfo::exists(program + "Logs") && QDir().mkdir(program + "Logs");
+    const auto unmake = qScopeGuard([&] {
+        if (made)
+            QDir().rmdir(program + "Logs");
+    });
+    model->ExecuteServiceItem(3);
+    EXPECT_EQ(opener.Opened, QStringList({program}));
+
+    // The configured folder with the server and database names, when it exists.
+    const QString configured = m_dir.filePath(QStringLiteral("logs"));
+    SetSetting(TSetting::hsLogFilePath, QStringLiteral("  ") + configured + QStringLiteral("  "));
+    ASSERT_FALSE(HasFatalFailure());
+    const TXState state = TXState::GetDefaultState();
+    const QString full =
+        configured + u'/' + state->GetServerName() + u'/' + state->GetDatabaseName() + u'/';
+    opener.Opened.clear();
+    model->ExecuteServiceItem(4);
+    EXPECT_EQ(opener.Opened, QStringList({program + "Logs/"})); // not there yet
+    ASSERT_TRUE(QDir().mkpath(full));
+    opener.Opened.clear();
+    model->ExecuteServiceItem(4);
+    EXPECT_EQ(opener.Opened, QStringList({full}));
+
+    // No folder configured.
+    SetSetting(TSetting::hsLogFilePath, QString());
+    ASSERT_FALSE(HasFatalFailure());
+    opener.Opened.clear();
+    model->ExecuteServiceItem(4);
+    EXPECT_EQ(opener.Opened, QStringList({program + "Logs/"}));
+}
+
+TEST_F(KestraneModelServiceTest, ServiceItemSixStartsTheDatabaseSwitchToolOfTheProgramFolder)
+{
+    const StandinLog standin(m_dir.filePath(QStringLiteral("standin.log")));
+    model->ExecuteServiceItem(6);
+    EXPECT_EQ(standin.WaitForStarts(1), QStringList({"DatabaseSwitch"}));
+}
+
+TEST_F(KestraneModelServiceTest, ServiceItemTwoShowsTheErrorLogViewerMaximizedWithoutWaiting)
+{
+    model->ExecuteServiceItem(2);
+    TfrmErrorLogView *view = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *candidate = dynamic_cast<TfrmErrorLogView *>(widget); candidate && candidate->isVisible())
+            view = candidate;
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(view->parent(), nullptr);
+    view->close(); // frees it
+}
+
+TEST_F(KestraneModelServiceTest, UnknownServiceItemsDoNothing)
+{
+    RecordingOpener opener;
+    const StandinLog standin(m_dir.filePath(QStringLiteral("standin.log")));
+    for (const uint8_t code : {8, 9, 100, 255})
+        model->ExecuteServiceItem(code);
+    EXPECT_TRUE(opener.Opened.isEmpty());
+    EXPECT_EQ(model->VersionThread(), nullptr);
+    // The next start is the only one logged.
+    model->ExecuteServiceItem(6);
+    EXPECT_EQ(standin.WaitForStarts(1), QStringList({"DatabaseSwitch"}));
+}
+
+// --- the update-information watch -----------------------------------------------------------------
+
+TEST_F(KestraneModelServiceTest, TheUpdateInformationWatchStartsTheProgramOnceForANewRecentFile)
+{
+    const StandinLog standin(m_dir.filePath(QStringLiteral("standin.log")));
+    const QString previous = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("work"))));
+    ASSERT_TRUE(QDir::setCurrent(m_dir.filePath(QStringLiteral("work"))));
+    const QString file = m_dir.filePath(QStringLiteral("work/UpdateInfo.txt"));
+    const auto touch = [&](const QString &AFile, int ASecondsAgo) {
+        QFile f(AFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("update\n");
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(f.setFileTime(Clock().NowUtc().addSecs(-ASecondsAgo), QFileDevice::FileModificationTime));
+    };
+    const auto tick = [&] {
+        ASSERT_TRUE(model->TimerInfo().IsActive());
+        m_manual.Advance(120000);
+        EXPECT_TRUE(model->TimerInfo().IsActive()); // runs again after every tick
+    };
+
+    tick(); // no file
+    touch(file, 10 - 120); // 10 s old at the tick
+    tick();
+    EXPECT_EQ(standin.WaitForStarts(1), QStringList({"UpdateInfo"}));
+    const TDateTime stamp = model->LastUpdateInfoTime();
+    EXPECT_NE(stamp.Value(), 0.0);
+    tick(); // the same time stamp, 130 s old
+    EXPECT_EQ(model->LastUpdateInfoTime().Value(), stamp.Value());
+
+    touch(file, 601 + 120); // too old at the tick
+    tick();
+    EXPECT_EQ(model->LastUpdateInfoTime().Value(), stamp.Value());
+
+    // Only the program folder has one: the working folder is where it is looked for.
+    ASSERT_TRUE(QFile::remove(file));
+    const QString programFolderFile = TDynamicLibrary::ProgramFolderPath(TDataModuleModel::UpdateInfoFileName);
+    const auto removeIt = qScopeGuard([&] { QFile::remove(programFolderFile); });
+    touch(programFolderFile, 10 - 120);
+    tick();
+    EXPECT_EQ(model->LastUpdateInfoTime().Value(), stamp.Value());
+
+    // A new file starts it again: the only other start logged.
+    touch(file, 20 - 120);
+    tick();
+    EXPECT_EQ(standin.WaitForStarts(2), QStringList({"UpdateInfo", "UpdateInfo"}));
+    EXPECT_NE(model->LastUpdateInfoTime().Value(), stamp.Value());
 }
 
 } // namespace
