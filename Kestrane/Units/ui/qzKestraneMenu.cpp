@@ -1,4 +1,5 @@
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
+#include "Kestrane/Units/ui/qzKestraneLogin.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -97,10 +98,13 @@ TFormMenu::TFormMenu(TComponent *AOwner, QWidget *AParent) : qzInterfacedClasses
         [this](const QByteArray &AData) { AddGalleryPicture(AData); });
     FSubscribers = std::make_unique<TKestraneSubscribers<IKestraneMenuNotification>>();
 
+    CreateLoginFrame();
     BuildTiles();
     TileControlMenu->SetAutoSize(false);
     TileControlGroupService->SetVisible(false);
     TileControlMenu->SetAutoSize(true);
+    AdjustSize();
+    SetLoginWorkArea();
 
     FCommandMap[kmiExit] = TileControlItemExit;
     FCommandMap[kmiClock] = TileControlItemCheckIn;
@@ -130,10 +134,43 @@ TFormMenu::TFormMenu(TComponent *AOwner, QWidget *AParent) : qzInterfacedClasses
     AdjustSize();
 }
 
+void TFormMenu::CreateLoginFrame()
+{
+    // With an owner the frame is the menu's child like any other; without one it lives by its
+    // reference count, and the menu only places it.
+    TFrameLogin *frame = TKestraneSystem::Myself(Components()) != nullptr
+                             ? new TFrameLogin(this)
+                             : qzInterfacedClasses::Create<TFrameLogin>();
+    frame->setParent(this);
+    frame->move(0, 0);
+    frame->resize(TFrameLogin::FrameWidth, MaxFormHeight);
+    frame->show();
+    FKestraneLogin = frame;
+    FKestraneLogin->Subscribe(this);
+}
+
+void TFormMenu::SetLoginWorkArea()
+{
+    if (!FKestraneLogin)
+        return;
+    const std::vector<QRect> &groups = TileControlMenu->Layout().Groups;
+    if (groups.empty() || groups[0].isNull())
+        return;
+    const QRect bounds(TileControlMenu->mapTo(this, groups[0].topLeft()), groups[0].size());
+    FKestraneLogin->SetWorkArea(TRect(bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1));
+}
+
 void TFormMenu::AdjustSize()
 {
-    // Auto-size: as wide as the tiles reach, at most MaxFormHeight high.
-    resize(TileControlMenu->geometry().right() + 1, std::min(TileControlMenu->height(), MaxFormHeight));
+    // Auto-size: as wide as the tiles reach, at most MaxFormHeight high; the login frame to the
+    // left of the tiles takes the whole height.
+    const int left = FKestraneLogin ? FKestraneLogin->GetControl()->width() : 0;
+    if (TileControlMenu->x() != left)
+        TileControlMenu->move(left, 0);
+    const int height = std::min(TileControlMenu->height(), MaxFormHeight);
+    resize(TileControlMenu->geometry().right() + 1, height);
+    if (FKestraneLogin)
+        FKestraneLogin->GetControl()->resize(left, height);
 }
 
 TFormMenu::~TFormMenu()
@@ -366,6 +403,9 @@ void TFormMenu::Finalize()
     const IntfPtr<IKestraneViewMenu> self(OwnedByComponent() ? nullptr : this);
     TimerHint.Stop();
     UpdateTimer.Stop();
+    // A frame that lives by its count must outlive the menu's widgets if others still hold it.
+    if (FKestraneLogin && !FKestraneLogin->IsOwned())
+        FKestraneLogin->GetControl()->setParent(nullptr);
     if (FSubscribers)
         KestraneNotify(*FSubscribers, [this](IKestraneMenuNotification *ASubscriber) {
             ASubscriber->OnMenuEvent(this, keReleased);

@@ -146,6 +146,10 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
 
 private:
+    // The login frame at the menu's left, subscribed to; its work area is the program tiles'
+    // rows.
+    void CreateLoginFrame();
+    void SetLoginWorkArea();
     void BuildTiles();
     void ColorTiles();
     void SendItem(uint8_t AItem, int ATag);

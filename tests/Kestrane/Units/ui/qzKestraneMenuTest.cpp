@@ -1,3 +1,4 @@
+#include "Kestrane/Units/ui/qzKestraneLogin.h"
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
 #include "Kestrane/Units/ui/Units.h"
 
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -457,6 +459,105 @@ TEST_F(MenuTest, FinalizeTellsTheSubscribersAndReportsThoseLeft)
     ASSERT_EQ(AssertRecorder::Failures().size(), 1u);
     EXPECT_EQ(AssertRecorder::Failures()[0], "TFormMenu destructing with 1 active subjects");
     finalized = true;
+}
+
+TEST_F(MenuTest, LoginFrameStandsLeftOfTheTilesOverTheProgramRows)
+{
+    IntfPtr<IKestraneViewLogin> login;
+    menu->GetLoginView(login);
+    ASSERT_TRUE(login);
+    auto *frame = dynamic_cast<TFrameLogin *>(login.get());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(login->IsOwned());
+    EXPECT_EQ(frame->parentWidget(), menu);
+    EXPECT_EQ(frame->geometry(), QRect(0, 0, TFrameLogin::FrameWidth, menu->height()));
+    EXPECT_EQ(menu->TileControlMenu->x(), TFrameLogin::FrameWidth);
+    EXPECT_EQ(menu->width(), menu->TileControlMenu->geometry().right() + 1);
+
+    // The work area: the rows of the program tiles.
+    const QRect group = menu->TileControlMenu->Layout().Groups[0];
+    ASSERT_FALSE(group.isNull());
+    EXPECT_EQ(frame->contentsMargins().top(), group.top());
+    EXPECT_EQ(frame->contentsMargins().bottom(), frame->height() - (group.bottom() + 1));
+    EXPECT_GT(group.top(), 0);
+
+    // The item rectangles count from the menu's left, the frame included.
+    TRect rect;
+    menu->GetItemRect(kmiBooking, rect);
+    EXPECT_EQ(rect.Left, TFrameLogin::FrameWidth + group.left());
+}
+
+TEST_F(MenuTest, StartedFocusesTheFirstEmptyLoginFieldAfterwards)
+{
+    IntfPtr<IKestraneViewLogin> login;
+    menu->GetLoginView(login);
+    auto *frame = dynamic_cast<TFrameLogin *>(login.get());
+    ASSERT_NE(frame, nullptr);
+    IntfPtr<FakeApplication> application(new FakeApplication);
+    menu->Initialize(application.get());
+    QApplication::setActiveWindow(backdrop.get());
+    menu->hide();
+
+    frame->ComboBoxHotel->addItem(QStringLiteral("Hotel One"));
+    frame->ComboBoxHotel->setCurrentIndex(0);
+    application->Send(kaeStarted);
+    EXPECT_TRUE(menu->isVisible());
+    // The focus moves by a posted call, once the menu is on screen.
+    EXPECT_NE(QApplication::focusWidget(), frame->ComboBoxDepartment);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(QApplication::focusWidget(), frame->ComboBoxDepartment);
+
+    // Delete typed into the password field empties it (the pin pad's clear key).
+    frame->EditPassword->setText(QStringLiteral("1234"));
+    frame->EditPassword->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), frame->EditPassword);
+    Key(Qt::Key_Delete, {}, frame->EditPassword);
+    EXPECT_TRUE(frame->EditPassword->text().isEmpty());
+
+    menu->Unsubscribe(subscriber);
+    menu->Finalize();
+    finalized = true;
+}
+
+TEST_F(MenuTest, LoginViewReleasedFirstLeavesTheMenu)
+{
+    IntfPtr<IKestraneViewLogin> login;
+    menu->GetLoginView(login);
+    ASSERT_TRUE(login);
+    QPointer<QWidget> frame = login->GetControl();
+    const QObject *frameObject = frame.data();
+    AssertRecorder asserts;
+    // The frame tells its subscribers it goes; the menu answers by leaving it.
+    login->Finalize();
+    EXPECT_TRUE(AssertRecorder::Failures().empty());
+    IntfPtr<IKestraneViewLogin> after;
+    menu->GetLoginView(after);
+    EXPECT_FALSE(after);
+    // The last reference destroys it, and with it its place on the menu.
+    login.reset();
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_FALSE(menu->children().contains(frameObject));
+    menu->SetCustomItem(0, QStringLiteral("Editor"), true, QImage());
+    menu->Unsubscribe(subscriber);
+    menu->Finalize();
+    finalized = true;
+    EXPECT_TRUE(AssertRecorder::Failures().empty());
+}
+
+TEST_F(MenuTest, FinalizeTakesTheLoginFrameOffTheMenu)
+{
+    IntfPtr<IKestraneViewLogin> login;
+    menu->GetLoginView(login);
+    ASSERT_TRUE(login);
+    AssertRecorder asserts;
+    menu->Unsubscribe(subscriber);
+    menu->Finalize();
+    finalized = true;
+    // Still held here: alive, off the menu, and no longer heard by it.
+    EXPECT_EQ(login->GetControl()->parentWidget(), nullptr);
+    backdrop.reset();
+    login->Finalize();
+    EXPECT_TRUE(AssertRecorder::Failures().empty());
 }
 
 TEST(MenuFactory, CreatesTheMenuInsideTheCaller)
