@@ -751,10 +751,14 @@ void TFormMenu::TileControlMenuMouseMove(TTileItem *AOld, TTileItem *ANew)
 {
     if (AOld == ANew)
         return;
-    if (AOld)
-        AOld->SuspendAnimation();
-    if (ANew)
-        ANew->SuspendAnimation();
+    // The fades running on the two tiles are broken off; their pictures go on from the one
+    // shown.
+    for (TTileItem *item : {AOld, ANew}) {
+        if (item != nullptr) {
+            item->SuspendAnimation();
+            item->ResumeAnimation();
+        }
+    }
     FHotItem = ANew;
     if (ANew == nullptr || ANew->Size() != TTileItemSize::tisSmall) {
         HideHint();

@@ -127,7 +127,9 @@ public:
     // Handlers of the tiles (public for the tests).
     void TileControlItemClick(TTileItem *ASender);
     void TileControlItemCustomClick(TTileItem *ASender);
-    // The tile under the mouse changed (the tile control's hot-tile event). A small tile gets its
+    // The tile under the mouse changed (the tile control's hot-tile event). A fade running on
+    // the old or the new tile is broken off, and its pictures go on after a full interval on
+    // the one shown (they never stop for good). A small tile gets its
     // first text as a hint after HintPause, at its bottom-left corner 2 pixels below, and keeps
     // it for HideHintPause; while a hint is shown it moves at once to the next small tile; any
     // other tile, or none, hides it.

@@ -560,6 +560,31 @@ TEST_F(MenuTest, FinalizeTakesTheLoginFrameOffTheMenu)
     EXPECT_TRUE(AssertRecorder::Failures().empty());
 }
 
+TEST_F(MenuTest, TheContactPicturesGoOnAfterTheMousePassedOverThem)
+{
+    TManualClock clock;
+    TScopedClock scoped(clock);
+    TTileItem *contact = menu->TileControlItemContact;
+    QPixmap red(8, 8), blue(8, 8);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    contact->SetFrames({red, blue});
+    clock.Advance(TTileItem::FrameInterval + TTileItem::FadeTime / 2);
+    ASSERT_TRUE(contact->Fading());
+
+    // In and out again: the fade breaks off on the picture shown.
+    menu->TileControlMenuMouseMove(nullptr, contact);
+    EXPECT_FALSE(contact->Fading());
+    EXPECT_EQ(contact->FrameIndex(), 0);
+    menu->TileControlMenuMouseMove(contact, menu->TileControlItemExit);
+    menu->TileControlMenuMouseMove(menu->TileControlItemExit, nullptr);
+
+    // ... and the pictures go on.
+    clock.Advance(TTileItem::FrameInterval + TTileItem::FadeTime);
+    EXPECT_EQ(contact->FrameIndex(), 1);
+    EXPECT_FALSE(contact->AnimationSuspended());
+}
+
 TEST(MenuFactory, CreatesTheMenuInsideTheCaller)
 {
     QWidget backdrop;
