@@ -1,6 +1,10 @@
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
 #include "Kestrane/Units/ui/qzKestraneLogin.h"
 
+#include "Kestrane/ModuleCom/ModuleComCL.h"
+#include "mail/MailCL.h"
+#include "services/LoginSMX.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -77,6 +81,7 @@ TFinally(F) -> TFinally<F>;
 } // namespace
 
 TFormMenu::TKeyboardModifiers TFormMenu::KeyboardModifiers = &QGuiApplication::queryKeyboardModifiers;
+TFormMenu::TOpenMail TFormMenu::OpenMail = &TModuleComCL::OpenOrvantaEmail;
 
 TFormMenu::TFormMenu(TComponent *AOwner, QWidget *AParent) : qzInterfacedClasses::TForm(AParent)
 {
@@ -240,8 +245,7 @@ void TFormMenu::BuildTiles()
     custom(3)->SetVisible(false);
     TileControlItemCheckIn = tile(TileControlGroupAuxiliary, regular, QStringLiteral("Login"));
     TileControlItemOrvantaEmail = tile(TileControlGroupAuxiliary, regular, QStringLiteral("Orvanta Email"));
-    // The mail tile opens a new mail itself once the mail program's hand-over is here; until
-    // then a click sends its item like any other tile.
+    TileControlItemOrvantaEmail->OnClick = [this](TTileItem *ASender) { TileControlItemOrvantaEmailClick(ASender); };
     custom(0);
     TileControlItemKeyboard = tile(TileControlGroupAuxiliary, TTileItemSize::tisSmall, QString());
     custom(1);
@@ -657,6 +661,18 @@ void TFormMenu::TileControlItemCustomClick(TTileItem *ASender)
     const TFinally enable{[ASender] { ASender->SetEnabled(true); }};
     const bool alt = KeyboardModifiers() & Qt::AltModifier;
     SendItem(alt ? kmiCustomEdit : kmiCustomRun, int(ASender->Tag()));
+}
+
+void TFormMenu::TileControlItemOrvantaEmailClick(TTileItem *)
+{
+    const int32_t hotel = GetLoginSMX()->HotelCustomerNumber();
+    TOrvantaMailCommunicationParams params;
+    params.FromName = TMailCL::GetMailFromName(hotel);
+    params.FromAddress = TMailCL::GetMailFromAddress(hotel);
+    params.MailType = TMailType::mltGeneral;
+    params.ExeFilename = QCoreApplication::applicationFilePath();
+    params.LoginHotelCustomerNumber = hotel;
+    OpenMail(nullptr, params);
 }
 
 bool TFormMenu::FormKeyDown(uint16_t &AKey, TShiftState AShift)

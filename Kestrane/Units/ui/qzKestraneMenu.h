@@ -16,6 +16,8 @@
 #include "Kestrane/Units/qzKestraneModule.h"
 #include "Kestrane/Units/ui/qzInterfacedClasses.h"
 
+#include "mail/MailTL.h"
+
 #include "platform/core/Clock.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/HintPopup.h"
@@ -127,6 +129,12 @@ public:
     // Handlers of the tiles (public for the tests).
     void TileControlItemClick(TTileItem *ASender);
     void TileControlItemCustomClick(TTileItem *ASender);
+    // Opens a new mail in the mail program: a general mail from the logged-in hotel (its
+    // sender name and address by the shared mail rules), handed over as this program's.
+    void TileControlItemOrvantaEmailClick(TTileItem *ASender);
+    // How the mail tile hands its mail over (TModuleComCL::OpenOrvantaEmail); tests replace it.
+    using TOpenMail = bool (*)(QWidget *AMainform, const TOrvantaMailCommunicationParams &AParams);
+    static TOpenMail OpenMail;
     // The tile under the mouse changed (the tile control's hot-tile event). A fade running on
     // the old or the new tile is broken off, and its pictures go on after a full interval on
     // the one shown (they never stop for good). A small tile gets its
