@@ -132,7 +132,13 @@ TFormMenu::TFormMenu(TComponent *AOwner, QWidget *AParent) : qzInterfacedClasses
     UpdateTimer.SetInterval(UpdateInterval);
     TimerHint.SetSingleShot(true);
     TimerHint.OnTimer = [this] { TimerHintTimer(); };
+    // A window of its own, so it takes no font from the menu: the hint font of the desktop
+    // the forms were made for.
     Hint = new THintPopup(this);
+    TFont hintFont;
+    hintFont.Name = QStringLiteral("Segoe UI");
+    hintFont.Height = -12;
+    Hint->setFont(hintFont.ToQFont());
     TileControlMenu->OnHotItemChange = [this](TTileItem *AOld, TTileItem *ANew) { TileControlMenuMouseMove(AOld, ANew); };
 
     WatchKeys(this);

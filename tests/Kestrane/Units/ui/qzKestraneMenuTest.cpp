@@ -2,11 +2,13 @@
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
 #include "Kestrane/Units/ui/Units.h"
 
+#include "platform/ui/FontTable.h"
 #include "tests/Kestrane/Units/KestraneFakes.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -583,6 +585,24 @@ TEST_F(MenuTest, TheContactPicturesGoOnAfterTheMousePassedOverThem)
     clock.Advance(TTileItem::FrameInterval + TTileItem::FadeTime);
     EXPECT_EQ(contact->FrameIndex(), 1);
     EXPECT_FALSE(contact->AnimationSuspended());
+}
+
+TEST_F(MenuTest, EveryFontResolvesThroughTheFontTable)
+{
+    menu->SetServiceGroupVisible(true);
+    menu->TileControlMenuMouseMove(nullptr, menu->TileControlGroupService->Item(0));
+    std::vector<std::pair<QString, QFont>> fonts = {{QStringLiteral("tiles"), menu->TileControlMenu->TileFont().ToQFont()},
+                                                    {QStringLiteral("hint"), menu->Hint->font()}};
+    fonts.emplace_back(menu->objectName(), menu->font());
+    for (QWidget *widget : menu->findChildren<QWidget *>())
+        fonts.emplace_back(widget->objectName() + QStringLiteral(" (") + widget->metaObject()->className() + ")",
+                           widget->font());
+    for (const auto &[name, font] : fonts) {
+        SCOPED_TRACE(name.toStdString() + ": " + font.family().toStdString());
+        const QString substitute = TFontTable::Substitute(font.family());
+        EXPECT_NE(substitute, font.family());
+        EXPECT_EQ(QFontInfo(font).family(), substitute);
+    }
 }
 
 TEST(MenuFactory, CreatesTheMenuInsideTheCaller)
