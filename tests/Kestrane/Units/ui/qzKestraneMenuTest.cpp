@@ -2,8 +2,12 @@
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
 #include "Kestrane/Units/ui/Units.h"
 
+#include "business/HotelSetupTX.h"
+#include "services/HotelSetupMX.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/ui/FontTable.h"
 #include "tests/Kestrane/Units/KestraneFakes.h"
+#include "tests/support/ReferenceImage.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -603,6 +607,97 @@ TEST_F(MenuTest, EveryFontResolvesThroughTheFontTable)
         EXPECT_NE(substitute, font.family());
         EXPECT_EQ(QFontInfo(font).family(), substitute);
     }
+}
+
+// Fixed settings for the login frame's footer (hotel system date 2025-12-09); the program's
+// own settings service comes back afterwards.
+class FooterSettings : public IHotelSetupService
+{
+public:
+    FooterSettings() { THotelSetupTX::SetService(this); }
+    ~FooterSettings()
+    {
+        static THotelSetupService service;
+        THotelSetupTX::SetService(&service);
+    }
+    QString GetSetting(TSetting ASetting, int32_t, TSettingOptionSet) override
+    {
+        if (ASetting == TSetting::hsSEVersionNumber)
+            return QStringLiteral("12.4.0");
+        return ASetting == TSetting::hsDatabaseVersionNumber ? QStringLiteral("311") : QString();
+    }
+    bool SetSetting(TXState, TSetting, const QString &, int32_t, const QString &, const QString &) override { return false; }
+    void CacheClear(bool) override {}
+    TDateTime SystemDate() override { return TDateTime(46000); }
+    TDateTime SystemDateTime() override { return TDateTime(46000); }
+    void SystemDateReload() override {}
+};
+
+TEST_F(MenuTest, Look)
+{
+    TFormatSettings format = TFormatSettings::Invariant();
+    format.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    format.DateSeparator = QLatin1Char('.');
+    TScopedFormatSettings scopedFormat(format);
+    FooterSettings settings;
+    TempDir dir;
+    ScopedEnv deployment("ORVANTA_DEPLOYMENT_FILE",
+                         dir.writePrivateFile(QStringLiteral("deployment.ini"),
+                                              "[Deployment]\nContactHotline=+45 70 20 30 40\n")
+                             .toLocal8Bit());
+    IntfPtr<FakeApplication> application(new FakeApplication);
+    IntfPtr<FakeModel> model(new FakeModel);
+    application->model = model;
+    IntfPtr<IKestraneViewLogin> login;
+    menu->GetLoginView(login);
+    login->Initialize(application.get());
+    menu->Initialize(application.get());
+
+    // The backdrop's colour behind the menu, which paints none of its own.
+    QPalette palette = backdrop->palette();
+    palette.setColor(QPalette::Window, QColor(0xEA, 0xEF, 0xF1));
+    backdrop->setPalette(palette);
+    backdrop->setAutoFillBackground(true);
+    menu->hide();
+    application->Send(kaeStarted);
+    QCoreApplication::sendPostedEvents();
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus(); // no caret in the pictures
+    const auto custom = [&](int ACount) {
+        menu->SetCustomItem(-1, QString(), false, QImage());
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(QColor(0xF0, 0xC0, 0x40));
+        for (int i = 0; i < ACount; ++i)
+            menu->SetCustomItem(i, QStringLiteral("Program %1 (F%2)").arg(i + 1).arg(10 + i), true, icon);
+        backdrop->resize(menu->size());
+    };
+
+    custom(0);
+    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuLoggedOut");
+
+    menu->SetItemsEnabled(TFormMenu::InitiallyDisabledItems, true);
+    application->Send(kaeLoggedIn);
+    application->Send(kaeClockedIn);
+    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuLoggedIn");
+    custom(1);
+    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuCustom1");
+    custom(2);
+    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuCustom2");
+    custom(4);
+    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuCustom4");
+
+    custom(0);
+    model->master = true;
+    application->Send(kaeLoggedIn);
+    login->AddInfoLine(QStringLiteral("Server: local"), false);
+    login->AddInfoLine(QStringLiteral("Database: demo"), false);
+    backdrop->resize(menu->size());
+    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuServiceLogin");
+
+    login->Finalize();
+    menu->Unsubscribe(subscriber);
+    menu->Finalize();
+    finalized = true;
 }
 
 TEST(MenuFactory, CreatesTheMenuInsideTheCaller)
