@@ -11,11 +11,15 @@
 
 #include "platform/os/ProgramMessages.h"
 
+#include "platform/core/FormatSettings.h"
+
+#include "support/ReferenceImage.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QMouseEvent>
@@ -26,6 +30,15 @@ namespace {
 
 // Every call of the fakes lands in one log, in order.
 QStringList callLog;
+
+// The login state as the login service reports it.
+class FixedLoginState : public ILoginState
+{
+public:
+    TLoginState LoginState() const override { return state; }
+    int32_t UserIDNumber() override { return 4; }
+    TLoginState state = TLoginState::lsNotLoggedIn;
+};
 
 // The hub with a work area, the model, the login view, the menu and a common GUI module.
 class MaskApplication : public FakeApplication
@@ -485,4 +498,88 @@ TEST_F(MaskTest, TheMaximizeMessageOverTheMessageServerMaximizesWithoutActivatin
         DropMask();
     }
     TProgramMessageServer::Stop();
+}
+
+TEST_F(MaskTest, ActivationSetsTheInsideStateFromThePointerWithoutFading)
+{
+    struct Case
+    {
+        QPoint cursor;
+        bool inside;
+    };
+    // With the built-in switches an outside pointer leaves the state as it was (outside).
+    const Case cases[] = {{QPoint(200, 200), true}, {QPoint(99, 200), false}, {QPoint(499, 399), true}};
+    for (const Case &c : cases) {
+        TFormMask *mask = MakeMask();
+        mask->Initialize(m_app);
+        m_app->workArea = TRect{100, 100, 500, 400};
+        m_app->workAreaFlags.clear();
+        QCursor::setPos(c.cursor);
+        ASSERT_EQ(QCursor::pos(), c.cursor);
+        const int64_t slept = m_clock.SleptMilliseconds();
+        m_app->Send(kaeActivated);
+        EXPECT_EQ(mask->Inside(), c.inside) << c.cursor.x();
+        EXPECT_FALSE(mask->Transparent());
+        EXPECT_EQ(mask->AlphaBlendValue(), 248);
+        EXPECT_EQ(m_app->workAreaFlags, QList<bool>{true});
+        EXPECT_EQ(m_clock.SleptMilliseconds(), slept);
+        DropMask();
+    }
+}
+
+TEST_F(MaskTest, AResizeGivesTheFocusToTheMenuOnlyWhileAUserIsLoggedIn)
+{
+    TFormMask *mask = MakeMask();
+    mask->Initialize(m_app);
+    mask->setWindowState(Qt::WindowNoState);
+    mask->setGeometry(0, 0, 1000, 700);
+    QApplication::processEvents();
+    QWidget menuForm;
+    menuForm.setObjectName(QStringLiteral("FormMenu"));
+    auto *tiles = new QWidget(&menuForm);
+    tiles->setObjectName(QStringLiteral("TileControlMenu"));
+    tiles->setFocusPolicy(Qt::StrongFocus);
+    auto *other = new QWidget(&menuForm);
+    other->setFocusPolicy(Qt::StrongFocus);
+    menuForm.show();
+    QApplication::setActiveWindow(&menuForm);
+    FixedLoginState login;
+    SetLoginState(&login);
+    int width = 1000;
+    for (const TLoginState state : {TLoginState::lsNotLoggedIn, TLoginState::lsLoggedIn}) {
+        login.state = state;
+        other->setFocus();
+        ASSERT_EQ(menuForm.focusWidget(), other);
+        width -= 50;
+        mask->resize(width, 700);
+        QApplication::processEvents();
+        ASSERT_EQ(mask->width(), width);
+        EXPECT_EQ(menuForm.focusWidget() == tiles, state == TLoginState::lsLoggedIn);
+    }
+    SetLoginState(nullptr);
+}
+
+TEST_F(MaskTest, Look)
+{
+    TFormatSettings format = TFormatSettings::Invariant();
+    format.ShortTimeFormat = QStringLiteral("hh:nn");
+    TScopedFormatSettings scopedFormat(format);
+    TFormMask *mask = MakeMask();
+    // A menu of fixed size in plain colours, its login frame taller than it.
+    AddMenu(QSize(640, 360), 420);
+    for (QWidget *part : {m_menuWidget, m_loginWidget}) {
+        QPalette colours = part->palette();
+        colours.setColor(QPalette::Window, part == m_menuWidget ? QColor(0x2B, 0x57, 0x9A) : QColor(0x44, 0x44, 0x44));
+        part->setPalette(colours);
+        part->setAutoFillBackground(true);
+    }
+    m_loginWidget->resize(280, 420);
+    mask->Initialize(m_app);
+    mask->setWindowState(Qt::WindowNoState);
+    mask->setGeometry(0, 0, 1280, 1024);
+    QApplication::processEvents();
+    ASSERT_EQ(mask->size(), QSize(1280, 1024));
+    mask->FormDblClick(QPoint(900, 950), Qt::AltModifier);
+    ASSERT_TRUE(mask->ShowDateTime());
+    EXPECT_MATCHES_REFERENCE(*mask, "FormMask");
 }
