@@ -167,6 +167,7 @@ TFormMask::TFormMask(QWidget *AOwner) : qzInterfacedClasses::TForm(AOwner), FOwn
     TimeTimer.OnTimer = [this] { update(MaskDateTimeRepaintRect(size())); };
     SetAlphaBlendValue(MaskInsideAlpha);
     FormCreate();
+    EggCreate();
 }
 
 TFormMask::~TFormMask()
@@ -237,6 +238,9 @@ void TFormMask::Initialize(IKestraneApplication *AApplication)
 void TFormMask::Finalize()
 {
     TimerMouseTracker.Stop();
+    TimerEgg.Stop();
+    TimerEggHide.Stop();
+    TimerEggStart.Stop();
     FFinalized = true;
 }
 
@@ -403,8 +407,9 @@ void TFormMask::SetAlphaBlendValue(int AValue)
 
 void TFormMask::FormDblClick(const QPoint &APos, Qt::KeyboardModifiers AModifiers)
 {
-    if (AModifiers.testFlag(Qt::AltModifier) && !FMouseClickRect.contains(APos)
-        && MaskDateTimeToggleRect(size()).contains(APos)) {
+    if (AModifiers.testFlag(Qt::AltModifier) && FMouseClickRect.contains(APos)) {
+        DoSurprise();
+    } else if (AModifiers.testFlag(Qt::AltModifier) && MaskDateTimeToggleRect(size()).contains(APos)) {
         FShowDateTime = !FShowDateTime;
         if (FShowDateTime)
             TimeTimer.Start();

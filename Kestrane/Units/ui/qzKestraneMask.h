@@ -5,6 +5,7 @@
 
 #include "Kestrane/Units/qzKestraneAPI.h"
 #include "Kestrane/Units/ui/qzInterfacedClasses.h"
+#include "Kestrane/Units/ui/qzKestraneEgg.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
@@ -15,6 +16,7 @@
 #include <QSize>
 #include <QString>
 
+class QFrame;
 class QLabel;
 class QPainter;
 
@@ -75,7 +77,8 @@ QSize MaskMinimumSize(const QRect &AWorkArea);
 
 // The launcher's main form: an ordinary framed top-level window that fills the work area of its
 // monitor, keeps the tile menu centred, shows the logo and, on Alt+double click at the bottom
-// right, the date and clock. It fades between its inside state (opacity 248/255) and its
+// right, the date and clock; on Alt+double click at the top left, or DoSurprise, it hides the
+// login and the menu behind a little space game until Escape. It fades between its inside state (opacity 248/255) and its
 // see-through state (0, passing input on) when the see-through switch is on; with the built-in
 // switches it stays at 248. Create it with qzInterfacedClasses::Create. Main thread only.
 class TFormMask : public qzInterfacedClasses::TForm,
@@ -96,7 +99,7 @@ public:
     bool IsOwned() override { return FOwned; }
     // Keeps and subscribes to the application, takes the work area of its screen and shows.
     void Initialize(IKestraneApplication *AApplication) override;
-    // Stops the mouse tracker.
+    // Stops the mouse tracker and the game's timers.
     void Finalize() override;
 
     // 1 forgets the application, 3 unsubscribes, 4 records the game's area and starts the
@@ -122,8 +125,22 @@ public:
     void RestorePlacement(const QRect &AWorkArea);
 
     // The double-click gesture with the given modifiers at APos (form coordinates): with Alt, in
-    // the date area it toggles the date and clock; then the focus goes to the menu.
+    // the game's area it starts the game, in the date area it toggles the date and clock; then
+    // the focus goes to the menu.
     void FormDblClick(const QPoint &APos, Qt::KeyboardModifiers AModifiers);
+
+    // Starts the game: opacity 255, a new game on a field of the screen's size with the high
+    // score from the registry, the panel slid in over 400 ms, the game's timers running, the
+    // form taking every key, the login frame and the menu hidden. A running game starts anew.
+    void DoSurprise();
+    // Stops the game (Escape, or 5 s after game over): opacity 225, the panel slid out over
+    // 400 ms and hidden, the timers stopped, the form no tab stop, every sprite freed, the login
+    // frame and the menu shown, then the high score written back to the registry.
+    void StopSurprise();
+    bool PartyLikeIts1979() const { return FPartyLikeIts1979; }
+    TEggGame &Egg() { return FEgg; }
+    // The game's random numbers, seeded from the clock at creation.
+    TEggRandom &EggRandom() { return FEggRandom; }
 
     // The alpha-blend value, 0 to 255: the window's opacity.
     int AlphaBlendValue() const;
@@ -148,6 +165,14 @@ public:
     QLabel *AdvPicLogoSmall = nullptr;
     TClockTimer TimerMouseTracker;
     TClockTimer TimeTimer;
+    QFrame *PanelEgg = nullptr;
+    TEggPaintBox *PaintBoxEgg = nullptr;
+    // A frame every 50 ms, the shield's pulse every 25 ms, the countdown every second, and the
+    // stop 5 s after game over.
+    TClockTimer TimerEgg;
+    TClockTimer ColorTimer;
+    TClockTimer TimerEggStart;
+    TClockTimer TimerEggHide;
 
 protected:
     // Runs Finalize when it has not run and leaves the application.
@@ -160,9 +185,20 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *AEvent) override;
     // Logs the model out, then lets the window close.
     void closeEvent(QCloseEvent *AEvent) override;
+    // While the game runs every key is the game's, Tab and the arrows included; Escape stops
+    // it. Escape is taken on key down and up also outside the game.
+    bool event(QEvent *AEvent) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void keyReleaseEvent(QKeyEvent *AEvent) override;
+    bool focusNextPrevChild(bool ANext) override;
 
 private:
     void FormCreate();
+    void EggCreate();
+    // The login frame's and the menu's controls, shown or hidden.
+    void ShowLoginAndMenu(bool AVisible);
+    // Slides the game's panel in (from 0 to the form's height) or out over 400 ms.
+    void SlideEggPanel(bool AIn);
     // The maximize message: with the setting on the window becomes maximized and is shown
     // without being activated, whatever state it was in; without it nothing changes.
     void MaximizeMessage();
@@ -184,4 +220,8 @@ private:
     bool FFinalized = false;
     bool FOwned = false;
     QFont FCanvasFont;
+    bool FPartyLikeIts1979 = false;
+    TEggTables FEggTables;
+    TEggRandom FEggRandom;
+    TEggGame FEgg{FEggTables, FEggRandom};
 };

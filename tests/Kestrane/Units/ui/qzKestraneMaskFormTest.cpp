@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QMouseEvent>
@@ -582,4 +584,137 @@ TEST_F(MaskTest, Look)
     mask->FormDblClick(QPoint(900, 950), Qt::AltModifier);
     ASSERT_TRUE(mask->ShowDateTime());
     EXPECT_MATCHES_REFERENCE(*mask, "FormMask");
+}
+
+namespace {
+
+// Sends a key down or up to AWidget; whether the widget took it.
+bool SendKey(QWidget *AWidget, QEvent::Type AType, int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+{
+    QKeyEvent key(AType, AKey, AModifiers);
+    QApplication::sendEvent(AWidget, &key);
+    return key.isAccepted();
+}
+
+} // namespace
+
+TEST_F(MaskTest, AltDoubleClickInTheGameAreaStartsTheGameAndEscapeStopsIt)
+{
+    TempDir dir;
+    ScopedEnv registryFile("ORVANTA_REGISTRY", QFile::encodeName(dir.filePath(QStringLiteral("registry.ini"))));
+    WriteEggHighScore(300);
+    TFormMask *mask = MakeMask();
+    AddMenu(QSize(400, 300), 200);
+    mask->Initialize(m_app);
+    mask->setWindowState(Qt::WindowNoState);
+    mask->setGeometry(0, 0, 1280, 1024);
+    QApplication::processEvents();
+    m_app->Send(kaeStarted);
+    const QRect area = mask->MouseClickRect();
+    ASSERT_TRUE(area.contains(QPoint(10, 10)));
+    EXPECT_FALSE(mask->PanelEgg->isVisible());
+    EXPECT_EQ(mask->TimerEgg.Interval(), 50);
+    EXPECT_EQ(mask->ColorTimer.Interval(), 25);
+    EXPECT_EQ(mask->TimerEggStart.Interval(), 1000);
+    EXPECT_EQ(mask->TimerEggHide.Interval(), 5000);
+
+    // Without Alt, or with Alt outside the area, no game.
+    mask->FormDblClick(QPoint(10, 10), Qt::NoModifier);
+    mask->FormDblClick(area.bottomRight() + QPoint(1, 1), Qt::AltModifier);
+    EXPECT_FALSE(mask->PartyLikeIts1979());
+
+    const int64_t slept = m_clock.SleptMilliseconds();
+    mask->FormDblClick(QPoint(10, 10), Qt::AltModifier);
+    ASSERT_TRUE(mask->PartyLikeIts1979());
+    EXPECT_EQ(m_clock.SleptMilliseconds() - slept, 400); // the panel slid in
+    EXPECT_EQ(mask->AlphaBlendValue(), 255);
+    EXPECT_TRUE(mask->PanelEgg->isVisible());
+    EXPECT_EQ(mask->PanelEgg->geometry(), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(mask->PaintBoxEgg->size(), QSize(1280, 1024));
+    EXPECT_EQ(mask->Egg().FieldSize, QSize(1280, 1024));
+    EXPECT_EQ(mask->Egg().HighScore, 300);
+    EXPECT_TRUE(mask->TimerEgg.IsActive());
+    EXPECT_TRUE(mask->ColorTimer.IsActive());
+    EXPECT_TRUE(mask->TimerEggStart.IsActive());
+    EXPECT_FALSE(mask->TimerEggHide.IsActive());
+    EXPECT_EQ(mask->focusPolicy(), Qt::StrongFocus);
+    EXPECT_FALSE(m_menuWidget->isVisible());
+    EXPECT_FALSE(m_loginWidget->isVisible());
+
+    // The countdown, a second at a time, ended at once by Space.
+    m_clock.Advance(2000);
+    EXPECT_EQ(mask->Egg().Countdown, 3);
+    EXPECT_TRUE(SendKey(mask, QEvent::KeyPress, Qt::Key_Space));
+    EXPECT_EQ(mask->Egg().Countdown, 0);
+    // The arrows and Tab are the game's.
+    EXPECT_TRUE(SendKey(mask, QEvent::KeyPress, Qt::Key_Left));
+    EXPECT_TRUE(mask->Egg().KeyLeft);
+    EXPECT_TRUE(SendKey(mask, QEvent::KeyRelease, Qt::Key_Left));
+    EXPECT_FALSE(mask->Egg().KeyLeft);
+    EXPECT_TRUE(SendKey(mask, QEvent::KeyPress, Qt::Key_Minus, Qt::KeypadModifier));
+    EXPECT_TRUE(mask->Egg().Shield);
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Tab, Qt::NoModifier);
+    shortcut.ignore();
+    QApplication::sendEvent(mask, &shortcut);
+    EXPECT_TRUE(shortcut.isAccepted());
+    auto *focusable = new QWidget(mask);
+    focusable->setFocusPolicy(Qt::StrongFocus);
+    focusable->show();
+    QApplication::setActiveWindow(mask);
+    ASSERT_TRUE(mask->hasFocus());
+    EXPECT_TRUE(SendKey(mask, QEvent::KeyPress, Qt::Key_Tab));
+    EXPECT_TRUE(mask->hasFocus());
+    m_clock.Advance(500); // ten frames
+    EXPECT_TRUE(mask->Egg().Ship);
+
+    mask->Egg().Score = 750;
+    mask->Egg().HighScore = 750;
+    const int64_t beforeStop = m_clock.SleptMilliseconds();
+    EXPECT_TRUE(SendKey(mask, QEvent::KeyPress, Qt::Key_Escape));
+    EXPECT_FALSE(mask->PartyLikeIts1979());
+    EXPECT_EQ(m_clock.SleptMilliseconds() - beforeStop, 400); // the panel slid out
+    EXPECT_TRUE(SendKey(mask, QEvent::KeyRelease, Qt::Key_Escape));
+    EXPECT_EQ(mask->AlphaBlendValue(), 225);
+    EXPECT_FALSE(mask->PanelEgg->isVisible());
+    for (const TClockTimer *timer : {&mask->TimerEgg, &mask->ColorTimer, &mask->TimerEggStart, &mask->TimerEggHide})
+        EXPECT_FALSE(timer->IsActive());
+    EXPECT_EQ(mask->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(mask->Egg().Sprites.count, 0);
+    EXPECT_TRUE(m_menuWidget->isVisible());
+    EXPECT_TRUE(m_loginWidget->isVisible());
+    EXPECT_EQ(ReadEggHighScore(), 750);
+
+    // Outside the game Escape is taken too, and starts nothing.
+    EXPECT_TRUE(SendKey(mask, QEvent::KeyPress, Qt::Key_Escape));
+    EXPECT_TRUE(SendKey(mask, QEvent::KeyRelease, Qt::Key_Escape));
+    EXPECT_FALSE(mask->PartyLikeIts1979());
+    EXPECT_EQ(mask->AlphaBlendValue(), 225);
+}
+
+TEST_F(MaskTest, TheGameStopsFiveSecondsAfterItIsOver)
+{
+    TempDir dir;
+    ScopedEnv registryFile("ORVANTA_REGISTRY", QFile::encodeName(dir.filePath(QStringLiteral("registry.ini"))));
+    TFormMask *mask = MakeMask();
+    AddMenu(QSize(400, 300), 200);
+    mask->Initialize(m_app);
+    mask->EggRandom().SetSeed(1979);
+    mask->DoSurprise();
+    TEggGame &game = mask->Egg();
+    game.Countdown = 0;
+    game.Lives = 1;
+    auto *meteor = new TMeteor(&game.Sprites, 3, 3);
+    meteor->origin = game.Ship->origin;
+    game.Sprites.Add(meteor);
+    m_clock.Advance(50);
+    ASSERT_TRUE(game.GameOver);
+    EXPECT_TRUE(mask->TimerEggHide.IsActive());
+    EXPECT_TRUE(mask->PartyLikeIts1979());
+    m_clock.Advance(4999);
+    EXPECT_TRUE(mask->PartyLikeIts1979());
+    m_clock.Advance(1);
+    EXPECT_FALSE(mask->PartyLikeIts1979());
+    EXPECT_EQ(mask->AlphaBlendValue(), 225);
+    EXPECT_TRUE(m_menuWidget->isVisible());
+    EXPECT_EQ(ReadEggHighScore(), 0);
 }
