@@ -8,10 +8,16 @@
 
 #include "Kestrane/Units/qzKestraneAPI.h"
 
+#include "framework/BaseX.h"
+#include "framework/SystemTL.h"
+
 #include "platform/core/Thread.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <exception>
+#include <functional>
 
 // Lists the file versions of the suite's programs (vmiModule) or of the libraries in the
 // process's current folder (vmiDLL), one line per file: see VersionLine. Stops between files
@@ -46,4 +52,66 @@ private:
     TVersionInfoMode FMode;
     IntfPtr<IKestraneModelInternal> FKestraneModel;
     QString FInfo;
+};
+
+// Lists the facts of the installation in four blocks: the system date, the server, the
+// database and its version; the program and backup folders; the hotels' contact details; the
+// hotels' OTA connections (see Execute). Each block that raises adds the line
+// "Exception: <message> (<class>)" and the next block runs; termination is checked between
+// blocks and rows, and a run that was not terminated ends with the empty line that moves the
+// memo's caret to the start.
+//
+// The database is read on states of the thread's own, never on the shared default state the
+// main thread reads through: the state named after the class (taken at its first use, given
+// back at the end) and, for the OTA block, the state "TInfoThread.AddOrvantaOTADetails". The
+// process-wide settings and caches (the system date, the database version, the backup folder,
+// the mail addresses) are read on the main thread through the same synchronous call that hands
+// over the lines, so their exceptions still reach the block. The model interface is released
+// when Execute ends (or with the object, when the thread was terminated before Execute began).
+class TInfoThread : public TThread
+{
+    ORVANTA_CLASS(TInfoThread)
+public:
+    // Reads the version note of a file (TWin32CL::GetFileVersion unless replaced).
+    using TFileVersionReader = std::function<TVersionNumber(const QString &AFileName)>;
+
+    explicit TInfoThread(IKestraneModelInternal *AKestraneModel);
+    ~TInfoThread() override;
+
+    // Replaces the reader of the OTA libraries' version notes; before Start only.
+    void SetFileVersionReader(TFileVersionReader AReader) { FFileVersionReader = std::move(AReader); }
+
+protected:
+    // 1. "SystemDate: " and the hotel system date as "yyyymmdd"; "SQL Server: <server>" and
+    //    "Db name: <database>" of the thread's state; "MSSQL Server: <version text>" of that
+    //    state's server (empty on the embedded database); "Db version: <hsDatabaseVersionNumber>".
+    // 2. "ExeFiles path: " and the launcher's folder (with a trailing "/"); "Backup path: " and
+    //    THotelSetupTX::GetFileBackupPath.
+    // 3. An empty line, "Contact information:", then per hotel (TCustomerFX::SelectHotelsOnly)
+    //    "<last name>: Phone: <phone>. Email: <default mail address>".
+    // 4. An empty line, "OTA:", then per row of TCustomerOTAFX::OpenSetupDetails
+    //    "Hotel: <number>/<name>. HotelCode: <code>. DLL: <library>/<version>. OTA: <company>/<id>",
+    //    the version "V1.V2.V3.V4 (<SubVersion Revision>)" read again only when the row's
+    //    library differs from the previous row's.
+    void Execute() override;
+
+private:
+    void AddLine(const QString &ALine);
+    // Runs ARead on the main thread while this thread waits; its exception is raised here.
+    template<class T>
+    T OnMainThread(const std::function<T()> &ARead);
+    // The state named after the class, taken at the first call.
+    TXState OwnState();
+    // Runs a block; its exception becomes the block's line.
+    void RunBlock(const std::function<void()> &ABlock);
+
+    void AddSystemDetails();
+    void AddPathDetails();
+    void AddContactDetails();
+    void AddOrvantaOTADetails();
+
+    IntfPtr<IKestraneModelInternal> FKestraneModel;
+    QString FInfo;
+    TFileVersionReader FFileVersionReader;
+    TXState FState;
 };

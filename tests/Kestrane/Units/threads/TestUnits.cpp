@@ -1,0 +1,6 @@
+#include "Kestrane/Units.h"
+
+void RegisterTestUnits(TUnitList &units)
+{
+    RegisterKestraneUnits(units);
+}
