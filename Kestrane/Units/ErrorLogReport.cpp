@@ -1,5 +1,7 @@
 #include "Kestrane/Units/ErrorLogReport.h"
 
+#include "mail/HTMLParser.h"
+
 #include <QRegularExpression>
 
 namespace ErrorLogReport {
@@ -37,6 +39,14 @@ TErrorLogReportFields ParseHtmlReportLines(const QStringList &ALines, const QStr
     fields.Silently =
         HtmlLabelValue(ALines, QStringLiteral("Silent mode :")).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
     return fields;
+}
+
+TErrorLogReportFields ParseHtmlReport(const QString &ANote, const QString &AToday)
+{
+    THTMLParser parser;
+    parser.HTML().SetText(ANote);
+    parser.Execute();
+    return ParseHtmlReportLines(parser.Parsed().Text().ToStringList(), AToday);
 }
 
 namespace {

@@ -32,6 +32,11 @@ QString HtmlLabelValue(const QStringList &ALines, const QString &ALabel);
 // Silently when "Silent mode :" gives "TRUE" in any letter case.
 TErrorLogReportFields ParseHtmlReportLines(const QStringList &ALines, const QString &AToday);
 
+// The fields of an HTML report: the text runs the mail library's HTML scanner (THTMLParser)
+// finds in the note's lines, read by ParseHtmlReportLines. The scanner joins a run that spans
+// lines and never hands on the text after the last tag.
+TErrorLogReportFields ParseHtmlReport(const QString &ANote, const QString &AToday);
+
 // The fields of a plain report: each from the first line containing its label, the text after
 // the line's first ":", trimmed. Description "2.6 Message", ProgramPart "2.3 Module Name",
 // User "0.2 Name", SystemDate "0.4 System date"; Silently when "0.5 Silently" gives "TRUE".

@@ -197,11 +197,8 @@ void TfrmErrorLogView::ApplyHeaderStyle()
 
 TErrorLogReportFields TfrmErrorLogView::ReportFields(const QString &ANote, const QString &AToday)
 {
-    if (ANote.contains(QLatin1String("<HTML>"))) {
-        TErrorLogReportFields fields;
-        fields.SystemDate = AToday;
-        return fields;
-    }
+    if (ANote.contains(QLatin1String("<HTML>")))
+        return ErrorLogReport::ParseHtmlReport(ANote, AToday);
     return ErrorLogReport::ParsePlainReport(ANote);
 }
 

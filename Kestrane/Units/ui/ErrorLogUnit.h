@@ -44,8 +44,9 @@ public:
     // The number of error-log rows stored on ADay (its "yyyymmdd" as SQL Server's CONVERT
     // style 112 gives it), counted on a state from the pool.
     static int GetErrorLogCount(TDateTime ADay);
-    // The fields of a stored report: plain reports line by line; an HTML report (one holding
-    // "<HTML>") leaves them empty except the system date, which is AToday.
+    // The fields of a stored report: an HTML report (one holding "<HTML>") through its text
+    // runs (ErrorLogReport::ParseHtmlReport, AToday when it names no system date), any other
+    // line by line.
     static TErrorLogReportFields ReportFields(const QString &ANote, const QString &AToday);
     // The line of the details memo to bring into view: that of the last "Call Stack:" (-1
     // without one) + 30, at most the line count.

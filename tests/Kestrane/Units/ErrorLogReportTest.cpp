@@ -59,3 +59,45 @@ TEST(ErrorLogReport, PlainReportFiveLabels)
     EXPECT_EQ(ErrorLogReport::ParsePlainReport(QStringLiteral("  0.5 Silently           : true\n")), loud);
     EXPECT_EQ(ErrorLogReport::ParsePlainReport(QStringLiteral("not a report")), loud);
 }
+
+TEST(ErrorLogReport, HtmlReportThroughItsTextRuns)
+{
+    // A report as the older exception report wrote it: each label and value in a cell of its own.
+    const auto report = [](const QStringList &ACells) {
+        QString html = QStringLiteral("<HTML>\r\n<BODY><TABLE>\r\n");
+        for (const QString &cell : ACells)
+            html += QStringLiteral("<TR><TD>") + cell + QStringLiteral("</TD></TR>\r\n");
+        return html + QStringLiteral("</TABLE></BODY></HTML>");
+    };
+    const struct
+    {
+        const char *name;
+        QString note;
+        TErrorLogReportFields expected;
+    } cases[] = {
+        {"every label",
+         report({QStringLiteral("Name :"), QStringLiteral(" Bert Holm "), QStringLiteral("0.5 System date"),
+                 QStringLiteral("16-03-2026"), QStringLiteral("1.2 Name/Description"), QStringLiteral("Kestrane"),
+                 QStringLiteral("2.5 Message"), QStringLiteral("older"), QStringLiteral("2.6 Message"),
+                 QStringLiteral("Key violation"), QStringLiteral("Silent mode :"), QStringLiteral("TRUE")}),
+         {QStringLiteral("Key violation"), QStringLiteral("Bert Holm"), QStringLiteral("Kestrane"),
+          QStringLiteral("16-03-2026"), true}},
+        {"without 2.6 Message and system date",
+         report({QStringLiteral("2.5 Message"), QStringLiteral("The printer is not ready."),
+                 QStringLiteral("Silent mode :"), QStringLiteral("false")}),
+         {QStringLiteral("The printer is not ready."), QString(), QString(), Today, false}},
+        {"0.3 Name followed by the terminal label",
+         report({QStringLiteral("<B>0.3 Name</B>"), QStringLiteral("0.4 Terminal name :"), QStringLiteral("DESK-2")}),
+         {QString(), QStringLiteral("DESK-2"), QString(), Today, false}},
+        // A run that spans lines is joined; the label in quotes still counts.
+        {"a value over two lines",
+         QStringLiteral("<HTML><P>\"2.6 Message\"</P><P>Disk\r\nfull</P></HTML>"),
+         {QStringLiteral("Diskfull"), QString(), QString(), Today, false}},
+        // The text after the last tag is never handed on.
+        {"the value after the last tag", QStringLiteral("<HTML><P>2.6 Message</P>lost"),
+         {QString(), QString(), QString(), Today, false}},
+        {"no labels", QStringLiteral("<HTML><B>Hidden</B> Tagword</HTML>"), {QString(), QString(), QString(), Today, false}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ErrorLogReport::ParseHtmlReport(c.note, Today), c.expected) << c.name;
+}

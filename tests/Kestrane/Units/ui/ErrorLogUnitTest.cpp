@@ -101,6 +101,12 @@ TEST_F(ErrorLogViewTest, LoadsTheRowsNewestFirstWithTheDayCounts)
     EXPECT_EQ(GridText(grid, 0, QStringLiteral("ProgramPart")), QStringLiteral("Kestrane"));
     EXPECT_EQ(GridText(grid, 0, QStringLiteral("User")), QStringLiteral("Anna Berg"));
     EXPECT_EQ(GridText(grid, 5, QStringLiteral("Description")), QStringLiteral("Access violation at address 00000000. Read of address 00000000."));
+    // The older report in the HTML form, read through its text runs.
+    EXPECT_EQ(GridText(grid, 3, QStringLiteral("No")).toInt(), 3);
+    EXPECT_EQ(GridText(grid, 3, QStringLiteral("Description")), QStringLiteral("The printer is not ready."));
+    EXPECT_EQ(GridText(grid, 3, QStringLiteral("User")), QStringLiteral("Bert Holm"));
+    EXPECT_EQ(GridText(grid, 3, QStringLiteral("ProgramPart")), QStringLiteral("Kestrane.exe"));
+    EXPECT_EQ(GridText(grid, 3, QStringLiteral("SystemDate")), FormatDateTime(QStringLiteral("dd-mm-yyyy"), systemDate));
     for (int row = 0; row < 6; ++row)
         EXPECT_EQ(GridText(grid, row, QStringLiteral("No")).toInt(), 6 - row);
     EXPECT_EQ(view.CurrentTableRow(), 5);
