@@ -11,6 +11,7 @@
 #include "framework/FileCL.h"
 #include "framework/StringCL.h"
 #include "framework/SystemClassComponent.h"
+#include "framework/ui/FormCL.h"
 
 #include "platform/core/Conversions.h"
 #include "platform/core/Format.h"
@@ -26,6 +27,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -73,7 +77,7 @@ public:
 
 } // namespace
 
-TfrmErrorLogView::TfrmErrorLogView(QWidget *AParent) : QWidget(AParent)
+TfrmErrorLogView::TfrmErrorLogView(TOwner AOwner) : FOwner(AOwner)
 {
     setWindowTitle(QStringLiteral("E Message view"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -375,16 +379,22 @@ bool TfrmErrorLogView::Search(const QString &AText)
     return false;
 }
 
-void TfrmErrorLogView::Button1Click()
+QStringList TfrmErrorLogView::SelectedNumbers() const
 {
     const QModelIndexList selected = FGrid->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
     QStringList numbers;
     for (qsizetype i = selected.size() - 1; i >= 0; --i) {
         FTable->SetRecNo(FSorted->mapToSource(selected[i]).row() + 1);
         numbers << FTable->FieldByName(FieldFollowUpNumber)->AsString();
     }
+    return numbers;
+}
+
+void TfrmErrorLogView::Button1Click()
+{
+    const QStringList numbers = SelectedNumbers();
+    if (numbers.isEmpty())
+        return;
     TXState state = TXState::Get(QStringLiteral("TfrmErrorLogView.Delete"), {}, false);
     try {
         TErrorLogFX errorLog(nullptr, state);
@@ -424,10 +434,26 @@ QString TfrmErrorLogView::ShowScreenDump()
     return fileName;
 }
 
+void TfrmErrorLogView::setVisible(bool AVisible)
+{
+    if (AVisible && FOwner == TOwner::None && !parentWidget()) {
+        auto *main = qobject_cast<QMainWindow *>(TTForm::MainForm());
+        if (auto *area = main ? qobject_cast<QMdiArea *>(main->centralWidget()) : nullptr) {
+            QMdiSubWindow *frame = area->addSubWindow(this);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            // Shows this form again, now inside the frame.
+            frame->showMaximized();
+            return;
+        }
+    }
+    QWidget::setVisible(AVisible);
+}
+
 void TfrmErrorLogView::showEvent(QShowEvent *AEvent)
 {
     QWidget::showEvent(AEvent);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    if (isWindow())
+        setWindowState(windowState() | Qt::WindowMaximized);
     FGrid->setFocus();
     ShowDetails();
 }

@@ -25,10 +25,24 @@ class TDataSetTableModel;
 class TfrmErrorLogView : public QWidget
 {
 public:
-    // Closing the window frees it. A program cannot refuse the window manager's move and size
-    // commands here, so the window's system menu moves and sizes it as any other.
-    explicit TfrmErrorLogView(QWidget *AParent = nullptr);
+    // Who owns a viewer. One owned by the application (the launcher's) is a window of its own
+    // in the normal style. An ownerless one becomes, when shown, an MDI child of the main form
+    // (TTForm::MainForm) where that has an MDI area, and is a window of its own elsewhere.
+    enum class TOwner
+    {
+        None,
+        Application,
+    };
+
+    // Closing the window frees it (and the MDI child's frame). A program cannot refuse the
+    // window manager's move and size commands here, so the window's system menu moves and
+    // sizes it as any other.
+    explicit TfrmErrorLogView(TOwner AOwner = TOwner::None);
     ~TfrmErrorLogView() override;
+
+    // Showing an ownerless viewer while the main form has an MDI area puts it into a frame of
+    // that area first, maximized there.
+    void setVisible(bool AVisible) override;
 
     // The colour of the style repository's header style (which the grid's header shows, with
     // white text) and of the details caption.
@@ -69,8 +83,10 @@ public:
     // report with its HTML tags stripped); the grid does not repaint meanwhile. False, with
     // the current row back where it was, when none does.
     bool Search(const QString &AText);
-    // Deletes the selected rows (their numbers from the last selected to the first) on a
-    // state of its own, kept only when the deletion succeeded, then reloads.
+    // The numbers of the selected rows, from the last selected to the first.
+    QStringList SelectedNumbers() const;
+    // Deletes the selected rows (their numbers as SelectedNumbers gives them, comma-separated)
+    // on a state of its own, kept only when the deletion succeeded, then reloads.
     void Button1Click();
     // Writes the current row's stored screenshot as "ScreenDump.png" into a new private
     // folder inside the user's temporary folder and opens it maximized; answers the file,
@@ -78,7 +94,8 @@ public:
     QString ShowScreenDump();
 
 protected:
-    // On show: maximized, the details filled, the grid focused.
+    // On show: maximized (the MDI child's frame in its area), the details filled, the grid
+    // focused.
     void showEvent(QShowEvent *AEvent) override;
     // The pointer over the details caption or the info bar gives the grid the focus.
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
@@ -95,6 +112,7 @@ private:
     void ShowDetails();
     void OnCurrentRowChanged();
 
+    TOwner FOwner;
     int FColor = 0;
     TDateTime FFromDate{};
     TDateTime FToDate{};

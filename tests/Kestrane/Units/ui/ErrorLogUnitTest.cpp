@@ -13,12 +13,17 @@
 #include "services/ColorCL.h"
 #include "services/ui/DMStyleRepository.h"
 #include "framework/SystemClassComponent.h"
+#include "framework/ui/FormCL.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -306,4 +311,89 @@ TEST_F(ErrorLogViewTest, DetailsScrolledToTheCallStack)
     // The call stack's line + 30 is brought into view: the cursor stands on it.
     EXPECT_EQ(view.memErrors()->textCursor().blockNumber(), 39);
     EXPECT_GT(view.memErrors()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(ErrorLogViewTest, AnOwnerlessViewerIsAnMdiChildWhereTheMainFormHasAnMdiArea)
+{
+    using TOwner = TfrmErrorLogView::TOwner;
+    const struct
+    {
+        const char *name;
+        TOwner owner;
+        bool mdiMainForm;
+        bool mdiChild;
+    } cases[] = {
+        {"ownerless, MDI main form", TOwner::None, true, true},
+        {"ownerless, plain main form", TOwner::None, false, false},
+        {"owned by the application, MDI main form", TOwner::Application, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow main;
+        auto *area = new QMdiArea(&main);
+        if (c.mdiMainForm)
+            main.setCentralWidget(area);
+        main.resize(1000, 700);
+        main.show();
+        TTForm::SetMainForm(&main);
+
+        QPointer<TfrmErrorLogView> view = new TfrmErrorLogView(c.owner);
+        view->show();
+        QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow *>(view->parentWidget());
+        EXPECT_EQ(!frame.isNull(), c.mdiChild);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->focusWidget(), view->cxGrid1DBTableView1());
+        if (frame) {
+            EXPECT_EQ(frame->mdiArea(), area);
+            EXPECT_TRUE(frame->isMaximized());
+            EXPECT_EQ(area->subWindowList(), QList<QMdiSubWindow *>{frame.data()});
+        } else {
+            EXPECT_TRUE(view->isWindow());
+            EXPECT_TRUE(view->windowState() & Qt::WindowMaximized);
+            EXPECT_TRUE(area->subWindowList().isEmpty());
+        }
+        // Closing frees the viewer, and the frame with it.
+        (frame ? static_cast<QWidget *>(frame.data()) : view.data())->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(view.isNull());
+        EXPECT_TRUE(frame.isNull());
+        TTForm::SetMainForm(nullptr);
+    }
+}
+
+TEST_F(ErrorLogViewTest, ThePointerOverTheDetailsCaptionOrTheInfoBarFocusesTheGrid)
+{
+    TfrmErrorLogView view;
+    view.show();
+    QWidget *infoBar = view.pnlOlderMessages()->parentWidget();
+    for (QWidget *over : {static_cast<QWidget *>(view.DetailsCaption()), infoBar,
+                          static_cast<QWidget *>(view.pnlOlderMessages())}) {
+        view.memErrors()->setFocus();
+        ASSERT_EQ(view.focusWidget(), view.memErrors());
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), over->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(over, &move);
+        EXPECT_EQ(view.focusWidget(), view.cxGrid1DBTableView1()) << over->objectName().toStdString();
+    }
+    // The pointer over the details themselves leaves the focus where it is.
+    view.memErrors()->setFocus();
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), view.memErrors()->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.memErrors()->viewport(), &move);
+    EXPECT_EQ(view.focusWidget(), view.memErrors());
+}
+
+TEST_F(ErrorLogViewTest, TheSelectedNumbersFromTheLastSelectedToTheFirst)
+{
+    TfrmErrorLogView view;
+    QTableView *grid = view.cxGrid1DBTableView1();
+    const QList<int> numbers = Numbers(view);
+    grid->selectionModel()->clearSelection();
+    for (int number : {2, 5, 1, 4})
+        grid->selectionModel()->select(grid->model()->index(numbers.indexOf(number), 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(view.SelectedNumbers(), (QStringList{QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("5"),
+                                                   QStringLiteral("2")}));
+    grid->selectionModel()->clearSelection();
+    EXPECT_TRUE(view.SelectedNumbers().isEmpty());
 }
