@@ -1001,9 +1001,3 @@ void TDataModuleModel::ExecuteCustomItem(int, bool)
     throw EInvalidOperation(QStringLiteral("The launcher model runs no custom tiles"));
 }
 
-// --- the information threads --------------------------------------------------------------------
-
-// The launcher carries no information thread yet: there is none to start or stop.
-void TDataModuleModel::StartInfoThread() {}
-
-void TDataModuleModel::StopInfoThreads() {}

@@ -17,6 +17,7 @@
 
 class TDataModuleData;
 class TStringList;
+class TInfoThread;
 class TVersionThread;
 
 namespace qzKestraneModel {
@@ -202,13 +203,6 @@ private:
     bool FCardNotificationsRegistered = false;
     bool FHourglass = false;
 
-    // --- the information threads (application events 3, 7 and 8) -----------------------------
-public:
-    // On a master login (application event 7): the information thread, when none runs.
-    void StartInfoThread();
-    // On finalizing and logging out (application events 3 and 8): each thread told to stop,
-    // waited for and freed, the version thread first.
-    void StopInfoThreads();
     // --- the guards before a program start, the service items and the update-information
     // watch -------------------------------------------------------------------------------------
 public:
@@ -234,8 +228,13 @@ public:
 
     // The running version thread (nullptr: none).
     TVersionThread *VersionThread() const { return FVersionThread; }
-    // Tells each thread to stop, waits for it (serving the lines it still hands over) and
-    // frees it, the version thread first.
+    // The running information thread (nullptr: none).
+    TInfoThread *InfoThread() const { return FInfoThread; }
+    // On a master login (application event 7): the information thread, when none runs.
+    void StartInfoThread();
+    // On finalizing and logging out (application events 3 and 8), and before a service item
+    // starts another version thread: each thread told to stop, waited for (serving the lines
+    // it still hands over) and freed, the version thread first.
     void StopInfoThreads();
 
 private:
@@ -245,4 +244,5 @@ private:
     static bool StartProgramFolderFile(const QString &AFileName);
 
     TVersionThread *FVersionThread = nullptr;
+    TInfoThread *FInfoThread = nullptr;
 };

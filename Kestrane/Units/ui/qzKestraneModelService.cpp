@@ -33,6 +33,17 @@
 
 namespace {
 
+// Tells the thread to stop, waits for it and frees it; nothing when there is none.
+template<class TInfo>
+void StopThread(TInfo *&AThread)
+{
+    if (!AThread)
+        return;
+    AThread->Terminate();
+    AThread->WaitFor();
+    delete std::exchange(AThread, nullptr);
+}
+
 const QString NightAuditMethod = QStringLiteral("TDataModuleModel.ExecuteNightAudit");
 const QString WebUpdateMethod = QStringLiteral("TDataModuleModel.ExecuteWebUpdate");
 
@@ -163,8 +174,7 @@ void TDataModuleModel::ExecuteServiceItem(uint8_t ACode)
         ShowInformation(QStringLiteral("Setup user added."));
         break;
     case 2: {
-        auto *view = new TfrmErrorLogView(nullptr);
-        view->setAttribute(Qt::WA_DeleteOnClose);
+        auto *view = new TfrmErrorLogView(TfrmErrorLogView::TOwner::Application);
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, view, &QObject::deleteLater);
         view->SetColor(7930048);
         view->setWindowState(Qt::WindowMaximized);
@@ -188,11 +198,7 @@ void TDataModuleModel::ExecuteServiceItem(uint8_t ACode)
     }
     case 5:
     case 7: {
-        if (FVersionThread) {
-            FVersionThread->Terminate();
-            FVersionThread->WaitFor();
-            delete std::exchange(FVersionThread, nullptr);
-        }
+        StopThread(FVersionThread);
         FVersionThread = new TVersionThread(ACode == 5 ? TVersionInfoMode::vmiModule : TVersionInfoMode::vmiDLL,
                                             static_cast<IKestraneModelInternal *>(this));
         FVersionThread->Start();
@@ -225,11 +231,16 @@ void TDataModuleModel::TimerInfoTimer()
 
 // --- information threads ------------------------------------------------------------------------
 
+void TDataModuleModel::StartInfoThread()
+{
+    if (FInfoThread)
+        return;
+    FInfoThread = new TInfoThread(static_cast<IKestraneModelInternal *>(this));
+    FInfoThread->Start();
+}
+
 void TDataModuleModel::StopInfoThreads()
 {
-    if (FVersionThread) {
-        FVersionThread->Terminate();
-        FVersionThread->WaitFor();
-        delete std::exchange(FVersionThread, nullptr);
-    }
+    StopThread(FVersionThread);
+    StopThread(FInfoThread);
 }
