@@ -1,11 +1,12 @@
 #pragma once
 
 // Counted test objects for the launcher's interfaces: a base that counts references like the
-// original's interfaced object, a recording application hub, and the model, login view and menu
-// as the other modules see them.
+// original's interfaced object, a recording application hub, the model, login view and menu
+// as the other modules see them, and the model as the information threads see it.
 
 #include "Kestrane/Units/qzKestraneModule.h"
 #include "platform/core/StringList.h"
+#include "platform/core/Thread.h"
 
 #include <QImage>
 #include <QStringList>
@@ -294,6 +295,33 @@ public:
     QWidget *control = nullptr;
     std::map<uint8_t, bool> checked;
     std::map<uint8_t, bool> enabled;
+};
+
+// The model as the information threads see it: records each line with its caret flag, and
+// whether one arrived off the main thread. It counts references without freeing itself, so a
+// test keeps it on the stack and checks that a thread gives it back.
+class FakeInfoModel : public IKestraneModelInternal
+{
+public:
+    int _AddRef() override { return ++refCount; }
+    int _Release() override { return --refCount; }
+
+    void AddInfoLine(const QString &ALine, bool ACaretToStart) override
+    {
+        lines << ALine;
+        carets.push_back(ACaretToStart);
+        if (!TThread::IsMainThread())
+            offMainThread = true;
+        if (onLine)
+            onLine(lines.size());
+    }
+
+    std::atomic<int> refCount{0};
+    QStringList lines;
+    std::vector<bool> carets;
+    bool offMainThread = false;
+    // Called after each line with the number of lines so far.
+    std::function<void(qsizetype)> onLine;
 };
 
 // Records assertion failures while it lives.

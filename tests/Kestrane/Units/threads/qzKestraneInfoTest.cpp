@@ -14,6 +14,8 @@
 #include "platform/sql/recording/RecordingConnection.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
 
+#include "tests/Kestrane/Units/KestraneFakes.h"
+
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedEnv.h"
@@ -32,30 +34,6 @@
 ORVANTA_VERSION_NOTE(2, 7, 1, 33, "Threads build", "r99")
 
 namespace {
-
-// The model as the threads see it: records each line with the thread it arrived on.
-class FakeInfoModel : public IKestraneModelInternal
-{
-public:
-    int _AddRef() override { return ++refCount; }
-    int _Release() override { return --refCount; }
-
-    void AddInfoLine(const QString &ALine, bool ACaretToStart) override
-    {
-        lines << ALine;
-        carets.push_back(ACaretToStart);
-        if (!TThread::IsMainThread())
-            offMainThread = true;
-        if (onLine)
-            onLine(lines.size());
-    }
-
-    std::atomic<int> refCount{0};
-    QStringList lines;
-    std::vector<bool> carets;
-    bool offMainThread = false;
-    std::function<void(qsizetype)> onLine;
-};
 
 // Makes a folder the process's current folder for the scope.
 class ScopedCurrentFolder

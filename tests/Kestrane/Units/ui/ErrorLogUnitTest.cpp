@@ -7,6 +7,7 @@
 
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
+#include "support/ReferenceImage.h"
 #include "support/ScriptedDialogProvider.h"
 
 #include "services/SystemCL.h"
@@ -396,4 +397,16 @@ TEST_F(ErrorLogViewTest, TheSelectedNumbersFromTheLastSelectedToTheFirst)
                                                    QStringLiteral("2")}));
     grid->selectionModel()->clearSelection();
     EXPECT_TRUE(view.SelectedNumbers().isEmpty());
+}
+
+TEST_F(ErrorLogViewTest, LooksAsTheLauncherShowsIt)
+{
+    // The launcher's header colour; the newest row current, its report in the details.
+    TfrmErrorLogView view(TfrmErrorLogView::TOwner::Application);
+    view.SetColor(0x7900C0);
+    view.show();
+    // Maximized over the screen once the window system has answered.
+    QCoreApplication::processEvents();
+    EXPECT_MATCHES_REFERENCE(view, "ErrorLogView");
+    FreeDMStyleRepository();
 }
