@@ -6,7 +6,10 @@
 #include "business/HotelSetupTX.h"
 #include "business/MailAddressesFX.h"
 #include "business/PersonnelFX.h"
+#include "mail/MailSend.h"
 #include "mail/PersonnelSignatureMX.h"
+
+#include "framework/FileLog.h"
 
 #include "platform/core/MessageManager.h"
 #include "platform/core/StringList.h"
@@ -168,4 +171,49 @@ void TMailCL::GetValidMailDomains(TStringList *&ADomainList)
 void TMailCL::SendCreateDestroyFormMessage(TOrvantamailAppMessageSet AValue)
 {
     TMessageManager::DefaultManager().SendMessage(std::make_unique<TMessage<TOrvantamailAppMessageSet>>(AValue));
+}
+
+QString TMailCL::StatusBarInfoBody(const QStringList &APanels, int32_t AFormat, const QString &APrinterName)
+{
+    const QString lineBreak = GetMailLinebreakCharacters(AFormat);
+    QString body;
+    for (const QString &panel : APanels) {
+        if (!body.isEmpty())
+            body += lineBreak;
+        body += panel;
+    }
+    return body + lineBreak + QStringLiteral("Windows Default Printer: ") + APrinterName;
+}
+
+void TMailCL::SendCaptureFailMail(int32_t AReferenceNumber, int32_t AGuestNumber, int32_t AHcn, int32_t AErrorCode,
+                                  const QString &AErrorText)
+{
+    const QString method = QStringLiteral("TCommonSchedulerTask.SendCaptureFailMail");
+    QString errorMessage;
+    try {
+        const QString recipient = THotelSetupTX::Setting(TSetting::hsMailToCheckout, AHcn);
+        if (recipient.isEmpty())
+            return;
+        const Variant hotelName = TCustomerFX::SharedHotels()->Client()->Lookup(TCustomerDef::CustomerNumber(), AHcn,
+                                                                              TCustomerDef::LASTNAME());
+        TMailSender sender(nullptr, nullptr);
+        sender.Subject = QStringLiteral("Digital capture payment notification");
+        sender.Body = QStringLiteral("On hotel %1 at capture payment of reservation with reference %2/%3 ")
+                          .arg(VarIsEmptyOrNull(hotelName) ? QString() : hotelName.ToString())
+                          .arg(AReferenceNumber)
+                          .arg(AGuestNumber)
+                      + QStringLiteral("\r\n\r\nfollowing problem occured: %1 - %2").arg(AErrorCode).arg(AErrorText);
+        sender.ToAddress = recipient;
+        sender.FromAddress = GetMailFromAddress(AHcn);
+        // The hotel's own settings, also when nobody is signed in.
+        sender.HotelCustomerNumber = AHcn;
+        sender.SendSMTPMail(errorMessage, TMailType::mltCapturePaymentError, false, TRwMAPIBodyFormat::fmtPlainText);
+        if (!errorMessage.isEmpty())
+            if (auto log = SilentLog())
+                log->Add(TLogEntryType::letError, method, errorMessage);
+    } catch (const Exception &E) {
+        if (auto log = SilentLog())
+            log->Add(TLogEntryType::letError, method, QStringLiteral("ErrorMsg;ExcMsg"), {errorMessage, E.Message()},
+                     TParamPrintStyle::ppsBasic2);
+    }
 }

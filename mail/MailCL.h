@@ -5,6 +5,7 @@
 #include "platform/core/BaseCL.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -71,4 +72,23 @@ public:
     // Tells the process's subscribers of TMessage<TOrvantamailAppMessageSet>, through the
     // default message manager and at once, that a mail form was opened or closed.
     static void SendCreateDestroyFormMessage(TOrvantamailAppMessageSet AValue);
+
+    // The body of the status-bar information mail: the panel texts joined by the line break
+    // of the body format AFormat (none before the first, none while the body is still
+    // empty), then the line break once more, "Windows Default Printer: " and APrinterName.
+    static QString StatusBarInfoBody(const QStringList &APanels, int32_t AFormat, const QString &APrinterName);
+    // Mails the status bar's panel texts and the default printer's name, from the sender of
+    // AHotelCustomerNumber to hsLicenseHWDebugEmailAddress, subject "Orvanta login
+    // information", by the interactive SMTP road as plain text. A failed send is not
+    // reported. Defined in the mail UI library, which knows the printers.
+    static void SendStatusBarInfoMail(int32_t AHotelCustomerNumber, const QStringList &AStatusBarPanels);
+    // The name of the system's default printer; empty when there is no print service.
+    // Defined in the mail UI library.
+    static QString DefaultPrinterName();
+    // Tells hsMailToCheckout of the hotel AHcn, by the unattended SMTP road, that capturing the
+    // payment of the reservation AReferenceNumber/AGuestNumber failed with AErrorCode and
+    // AErrorText. Nothing is sent when that setting is empty. A failed send, or an exception,
+    // goes to the process log only.
+    static void SendCaptureFailMail(int32_t AReferenceNumber, int32_t AGuestNumber, int32_t AHcn, int32_t AErrorCode,
+                                    const QString &AErrorText);
 };
