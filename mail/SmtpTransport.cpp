@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -56,8 +58,14 @@ struct TSendContext
     QByteArray LastReply;      // the last complete reply
     QByteArray LastRefusal;    // the last reply of code 400 or more (the QUIT after it answers 221)
 
-    void Tell(TSmtpStatus status) const
+    int LastStatus = -1;
+
+    // Each step is told once, in order (a host name with two addresses opens two sockets).
+    void Tell(TSmtpStatus status)
     {
+        if (static_cast<int>(status) <= LastStatus)
+            return;
+        LastStatus = static_cast<int>(status);
         if (Params->OnStatus)
             Params->OnStatus(status);
     }

@@ -140,10 +140,16 @@ TEST_F(SmtpTransportLoopback, StartTlsWithLoginSendsThePasswordOnlyUnderTls)
         ASSERT_TRUE(server->IsRunning());
         TSmtpParams params = Params(*server, mode, true);
         params.Host = QStringLiteral("localhost");
+        QList<TSmtpStatus> statuses;
+        params.OnStatus = [&](TSmtpStatus status) { statuses.append(status); };
 
         const TSmtpResult result = TCurlSmtpTransport().Send(params);
 
         ASSERT_TRUE(result.Success) << result.ErrorText.toStdString();
+        // "localhost" may have two addresses to try; each step is still told once.
+        EXPECT_EQ(statuses, (QList<TSmtpStatus>{TSmtpStatus::ssResolving, TSmtpStatus::ssConnecting,
+                                                TSmtpStatus::ssConnected, TSmtpStatus::ssTransferring,
+                                                TSmtpStatus::ssDone}));
         EXPECT_EQ(result.TlsModeUsed, TclClientTlsMode::ctExplicit);
         EXPECT_TRUE(result.TlsActive);
         EXPECT_TRUE(result.VerificationText.contains("verified")) << result.VerificationText.toStdString();
