@@ -451,7 +451,7 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
     else if (code == CURLE_USE_SSL_FAILED)
         text = QStringLiteral("The mail server offers no STARTTLS, which the TLS setting requires (%1)").arg(text);
     else if (result.Kind == TSmtpErrorKind::sekTimeOut)
-        text = QStringLiteral("The mail server did not answer within %1 ms (%2)").arg(timeOutMs).arg(text);
+        text = QStringLiteral("The mail server did not answer in time (time-out %1 ms): %2").arg(timeOutMs).arg(text);
     if (replyCode >= 400 && !text.contains(result.ServerReply))
         text += QStringLiteral(": ") + result.ServerReply;
     result.ErrorText = SmtpScrubSecret(text, params);

@@ -347,7 +347,7 @@ TEST_F(SmtpTransportLoopback, AStalledServerTimesOut)
 
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(result.Kind, TSmtpErrorKind::sekTimeOut);
-    EXPECT_TRUE(result.ErrorText.contains("did not answer within 500 ms")) << result.ErrorText.toStdString();
+    EXPECT_TRUE(result.ErrorText.startsWith("The mail server did not answer in time (time-out 500 ms): ")) << result.ErrorText.toStdString();
     EXPECT_TRUE(server->Mails().isEmpty());
 }
 
