@@ -417,7 +417,14 @@ void TFormMask::FormDblClick(const QPoint &APos, Qt::KeyboardModifiers AModifier
             TimeTimer.Stop();
         update();
     }
-    FocusMenu();
+    FocusMenuOutsideTheGame();
+}
+
+void TFormMask::FocusMenuOutsideTheGame()
+{
+    // While the game runs the menu is hidden and the keys are the game's.
+    if (!FPartyLikeIts1979)
+        FocusMenu();
 }
 
 void TFormMask::paintEvent(QPaintEvent *AEvent)
@@ -452,15 +459,17 @@ void TFormMask::moveEvent(QMoveEvent *AEvent)
 void TFormMask::resizeEvent(QResizeEvent *AEvent)
 {
     qzInterfacedClasses::TForm::resizeEvent(AEvent);
+    // The game's panel is aligned to the top: it keeps the backdrop's width.
+    PanelEgg->resize(width(), PanelEgg->height());
     PlaceMenu();
     if (GetLoginState().LoginState() == TLoginState::lsLoggedIn)
-        FocusMenu();
+        FocusMenuOutsideTheGame();
 }
 
 void TFormMask::mousePressEvent(QMouseEvent *AEvent)
 {
     qzInterfacedClasses::TForm::mousePressEvent(AEvent);
-    FocusMenu();
+    FocusMenuOutsideTheGame();
 }
 
 void TFormMask::mouseDoubleClickEvent(QMouseEvent *AEvent)

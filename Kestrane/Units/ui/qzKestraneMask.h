@@ -126,7 +126,7 @@ public:
 
     // The double-click gesture with the given modifiers at APos (form coordinates): with Alt, in
     // the game's area it starts the game, in the date area it toggles the date and clock; then
-    // the focus goes to the menu.
+    // the focus goes to the menu, unless the game runs.
     void FormDblClick(const QPoint &APos, Qt::KeyboardModifiers AModifiers);
 
     // Starts the game: opacity 255, a new game on a field of the screen's size with the high
@@ -199,6 +199,8 @@ private:
     void ShowLoginAndMenu(bool AVisible);
     // Slides the game's panel in (from 0 to the form's height) or out over 400 ms.
     void SlideEggPanel(bool AIn);
+    // FocusMenu, unless the game runs.
+    void FocusMenuOutsideTheGame();
     // The maximize message: with the setting on the window becomes maximized and is shown
     // without being activated, whatever state it was in; without it nothing changes.
     void MaximizeMessage();

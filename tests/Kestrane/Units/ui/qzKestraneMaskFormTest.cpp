@@ -612,6 +612,13 @@ TEST_F(MaskTest, AltDoubleClickInTheGameAreaStartsTheGameAndEscapeStopsIt)
     m_app->Send(kaeStarted);
     const QRect area = mask->MouseClickRect();
     ASSERT_TRUE(area.contains(QPoint(10, 10)));
+    // The menu as the tile menu names it, so that a click would focus its tiles.
+    m_menuWidget->setObjectName(QStringLiteral("FormMenu"));
+    auto *tiles = new QWidget(m_menuWidget);
+    tiles->setObjectName(QStringLiteral("TileControlMenu"));
+    tiles->setFocusPolicy(Qt::StrongFocus);
+    tiles->show();
+    QApplication::setActiveWindow(mask);
     EXPECT_FALSE(mask->PanelEgg->isVisible());
     EXPECT_EQ(mask->TimerEgg.Interval(), 50);
     EXPECT_EQ(mask->ColorTimer.Interval(), 25);
@@ -640,6 +647,11 @@ TEST_F(MaskTest, AltDoubleClickInTheGameAreaStartsTheGameAndEscapeStopsIt)
     EXPECT_EQ(mask->focusPolicy(), Qt::StrongFocus);
     EXPECT_FALSE(m_menuWidget->isVisible());
     EXPECT_FALSE(m_loginWidget->isVisible());
+    EXPECT_TRUE(mask->hasFocus());
+    // The panel is aligned to the top: it takes the backdrop's width.
+    mask->resize(1200, 1024);
+    QApplication::processEvents();
+    EXPECT_EQ(mask->PanelEgg->width(), 1200);
 
     // The countdown, a second at a time, ended at once by Space.
     m_clock.Advance(2000);
@@ -660,7 +672,6 @@ TEST_F(MaskTest, AltDoubleClickInTheGameAreaStartsTheGameAndEscapeStopsIt)
     auto *focusable = new QWidget(mask);
     focusable->setFocusPolicy(Qt::StrongFocus);
     focusable->show();
-    QApplication::setActiveWindow(mask);
     ASSERT_TRUE(mask->hasFocus());
     EXPECT_TRUE(SendKey(mask, QEvent::KeyPress, Qt::Key_Tab));
     EXPECT_TRUE(mask->hasFocus());
