@@ -11,6 +11,7 @@
 
 #include "framework/Context.h"
 #include "framework/MadExceptDebugHandler.h"
+#include "framework/Poolable.h"
 #include "framework/StringCL.h"
 
 #include "platform/core/Conversions.h"
@@ -24,6 +25,10 @@ namespace {
 std::atomic<bool> LogSuppressed = false;
 
 THotelSetupService InstalledService;
+
+// The in-memory copy of the current state pool; empty when that pool, and with it the copy,
+// has gone.
+TComponentRef<THotelSetupFX> Copy;
 
 const QString HotelSetUpNumberField = QStringLiteral("HotelSetUpNumber");
 const QString SearchKeyField = QStringLiteral("SearchKey");
@@ -101,10 +106,15 @@ THotelSetupMX::~THotelSetupMX()
 
 THotelSetupFX *THotelSetupMX::Shared()
 {
-    if (auto *shared = dynamic_cast<THotelSetupFX *>(GetNexus()->FindComponent(SharedName)))
-        return shared;
+    if (THotelSetupFX *copy = Copy.Get())
+        return copy;
     TXState::GetDefaultState();
-    return NexusShared<THotelSetupFX>(SharedName);
+    // The values cached so far were read from the copy of an earlier pool's database.
+    for (TSettingRecord &entry : HotelSetupSettings)
+        entry.Loaded = -1;
+    THotelSetupFX *copy = NexusShared<THotelSetupFX>(SharedName, {}, GetPool());
+    Copy.Set(copy);
+    return copy;
 }
 
 QString THotelSetupMX::HotelValue(TSetting ASetting, int32_t ACustomerNumber)
@@ -124,7 +134,8 @@ QString THotelSetupMX::GetSetting(TSetting ASetting, int32_t ACustomerNumber, TS
     if (ACustomerNumber == -1)
         ACustomerNumber = 0;
     TSettingRecord &entry = HotelSetupSettings[ASetting];
-    if (entry.Loaded == ACustomerNumber)
+    // Cached values live as long as the copy they were read with.
+    if (entry.Loaded == ACustomerNumber && Copy)
         return entry.Cached;
 
     QString result;
@@ -213,8 +224,8 @@ void THotelSetupMX::CacheClear(bool Reload)
     // A copy not made yet is read when it is first used.
     if (!Reload)
         return;
-    if (auto *shared = dynamic_cast<THotelSetupFX *>(GetNexus()->FindComponent(SharedName)))
-        shared->ReloadDataset(0);
+    if (THotelSetupFX *copy = Copy.Get())
+        copy->ReloadDataset(0);
 }
 
 // --- the hotel system date --------------------------------------------------------------------
@@ -324,6 +335,7 @@ void TUnitController::Initialization()
 
 void TUnitController::Finalization()
 {
+    Copy.Clear();
     THotelSetupTX::SetService(nullptr);
     SetHotelSetupLogSuppressed(false);
 }

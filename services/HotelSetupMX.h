@@ -29,14 +29,15 @@ bool SetHotelSetupLogSuppressed(bool Value);
 //
 // Reads come, in this order, from the one-entry cache of the settings table (the last value
 // read or written for each setting and its customer number), from the shared in-memory copy
-// of table HotelSetup (the component "THotelSetupMX_FX" of the nexus, read once per process
-// and again only by CacheClear with Reload) for the installation-wide value, or, for one
+// of table HotelSetup (the component "THotelSetupMX_FX" of the state pool, read once per pool
+// and again only by CacheClear with Reload; it goes with the pool, and the values cached
+// with it go too) for the installation-wide value, or, for one
 // hotel, from the database function dbo.GetHotelSetupKeyValue. Main thread only.
 class THotelSetupMX : public TBaseMX
 {
     ORVANTA_CLASS(THotelSetupMX)
 public:
-    // The name of the shared settings data set under the nexus.
+    // The name of the shared settings data set under the state pool.
     static inline const QString SharedName = QStringLiteral("THotelSetupMX_FX");
 
     explicit THotelSetupMX(TComponent *AOwner = nullptr);
@@ -85,8 +86,9 @@ public:
     // Forgets the cached system date.
     static void SystemDateReload();
 
-    // The shared settings data set "THotelSetupMX_FX" of the nexus, created on the default
-    // state and opened with every HotelSetup row at the first call.
+    // The shared settings data set "THotelSetupMX_FX" of the state pool (GetPool), created on
+    // the default state and opened with every HotelSetup row at the pool's first call, which
+    // also empties the cache of the settings table; freed with the pool.
     static THotelSetupFX *Shared();
 
     // Fills the master data set with the settings whose search key, label or text contains

@@ -159,12 +159,31 @@ TEST_F(HotelSetupMXTest, HotelReadsAreCachedOneCustomerAtATime)
     EXPECT_TRUE(Trace().Entries().isEmpty());
 }
 
+// A program that opens another database (a new state pool) reads and writes that database's
+// settings: the in-memory copy and the values cached from it went with the old pool.
+TEST_F(HotelSetupMXTest, TheInMemoryCopyGoesWithTheStatePool)
+{
+    Row("HotelName", "Seaside");
+    EXPECT_EQ(THotelSetupTX::Setting(TSetting::hsHotelName), "Seaside");
+    ASSERT_NE(THotelSetupMX::Shared(), nullptr);
+
+    TestDatabase other(SettingsTables);
+    other.Execute("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES ('HotelName', 'Harbour')");
+    delete FindPool();
+    GetStateCollection()->SetDbUserFileFinder(other.Finder());
+    EXPECT_EQ(THotelSetupTX::Setting(TSetting::hsHotelName), "Harbour");
+    EXPECT_TRUE(THotelSetupTX::SetSetting(TSetting::hsHost, "mail.example"));
+    EXPECT_EQ(other.Column("SELECT KeyValue FROM HotelSetup WHERE SearchKey = 'EMail_Host'"), QStringList{"mail.example"});
+    EXPECT_TRUE(m_database.Column("SELECT KeyValue FROM HotelSetup WHERE SearchKey = 'EMail_Host'").isEmpty());
+    delete FindPool();
+}
+
 TEST_F(HotelSetupMXTest, TheInMemoryCopyIsReadAgainOnlyByCacheClearWithReload)
 {
     Row("HotelName", "Seaside");
     EXPECT_EQ(THotelSetupTX::Setting(TSetting::hsHotelName), "Seaside");
     THotelSetupFX *shared = THotelSetupMX::Shared();
-    EXPECT_EQ(GetNexus()->FindComponent("THotelSetupMX_FX"), shared);
+    EXPECT_EQ(GetPool()->FindComponent("THotelSetupMX_FX"), shared);
     EXPECT_EQ(THotelSetupMX::Shared(), shared);
 
     m_database.Execute("UPDATE HotelSetup SET KeyValue = 'Harbour'");

@@ -48,7 +48,7 @@ protected:
     {
         for (const QString &name : {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName})
             delete GetNexus()->FindComponent(name);
-        THotelSetupMX::CacheClear(false);
+        THotelSetupMX::CacheClear(true);
     }
 
     void EnableHotelColor(bool AOn)
@@ -131,9 +131,9 @@ TEST_F(FormOrvantaTest, TheCaptionColourIsPaintedOnlyWhenSwitchedOnAndSet)
         {true, 0, false},                    {true, clActiveCaption, false},
     };
     for (const auto &c : cases) {
-        FreeShared();
         m_database.Execute(QStringLiteral("DELETE FROM HotelSetup"));
         EnableHotelColor(c.enabled);
+        FreeShared();
         std::unique_ptr<TFormOrvanta> form(TFormOrvanta::Create<TFormOrvanta>());
         EXPECT_EQ(form->CaptionColorActive(), c.enabled);
         form->SetCaptionColor(c.color);

@@ -152,11 +152,7 @@ TEST_F(MaskTest, CreationSetsTheColourFontLogosTimersAndTheMaximizeSetting)
         m_database.Execute(QStringLiteral("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES "
                                           "('MaximizeKestranePostTerminate', '%1')")
                                .arg(setting ? 1 : 0));
-        // The shared settings of an earlier database of this program go; this one's are read.
-        for (int i = GetNexus()->ComponentCount() - 1; i >= 0; --i)
-            if (auto *shared = dynamic_cast<THotelSetupFX *>(GetNexus()->Components(i)))
-                delete shared;
-        THotelSetupTX::CacheClear(false);
+        THotelSetupTX::CacheClear(true);
         TFormMask *mask = qzInterfacedClasses::Create<TFormMask>();
         const IntfPtr<IKestraneModule> reference(mask);
         EXPECT_EQ(mask->DoMaximizeOnModuleTerminate(), setting);
@@ -480,10 +476,7 @@ TEST_F(MaskTest, TheMaximizeMessageOverTheMessageServerMaximizesWithoutActivatin
         m_database.Execute(QStringLiteral("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES "
                                           "('MaximizeKestranePostTerminate', '%1')")
                                .arg(setting ? 1 : 0));
-        for (int i = GetNexus()->ComponentCount() - 1; i >= 0; --i)
-            if (auto *shared = dynamic_cast<THotelSetupFX *>(GetNexus()->Components(i)))
-                delete shared;
-        THotelSetupTX::CacheClear(false);
+        THotelSetupTX::CacheClear(true);
         TFormMask *mask = MakeMask();
         mask->Initialize(m_app);
         mask->showMinimized();
