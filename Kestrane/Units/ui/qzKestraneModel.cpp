@@ -693,9 +693,12 @@ void TDataModuleModel::ValidateLogin(TKestraneAreaFunctions AArea, bool AAsk, QS
         }
         case TLoginError::erPasswordExpired:
             if (AAsk) {
-                if (AskWarning(QStringLiteral("Your password has expired, do you wish to change it now ?")))
+                if (AskWarning(QStringLiteral("Your password has expired, do you wish to change it now ?"))) {
                     ChangePassword(FLoginPassword);
-                else
+                    // The answer is that of the password the dialog left, saved or not.
+                    ValidateLogin(AArea, false, AMessage);
+                    return;
+                } else
                     AMessage = QStringLiteral("Your password has expired.\rContact your System Administrator");
             }
             break;
@@ -703,8 +706,10 @@ void TDataModuleModel::ValidateLogin(TKestraneAreaFunctions AArea, bool AAsk, QS
     }
     if (AAsk && AMessage.isEmpty() && FExpiresIn <= 5) {
         if (AskWarning(QStringLiteral("Your password will expire in %1 days, do you wish to change it now ?")
-                           .arg(FExpiresIn)))
+                           .arg(FExpiresIn))) {
             ChangePassword(FLoginPassword);
+            ValidateLogin(AArea, false, AMessage);
+        }
     }
 }
 

@@ -23,6 +23,8 @@
 #include "tools/demodb/DemoSeed.h"
 
 #include "../KestraneFakes.h"
+#include "services/RecordingLog.h"
+#include "services/login/LoginFixture.h"
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedEnv.h"
@@ -71,6 +73,55 @@ private:
     QString m_password;
     bool m_ok;
 };
+
+// Answers every change-password dialog that opens while it lives: types ANewPassword twice and
+// presses OK, or closes the dialog.
+class PasswordDialogAnswer : public QObject
+{
+public:
+    PasswordDialogAnswer(QString ANewPassword, bool AOk) : m_password(std::move(ANewPassword)), m_ok(AOk)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PasswordDialogAnswer() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override
+    {
+        auto *dialog = dynamic_cast<TFromPasswordWarning *>(AObject);
+        if (dialog && AEvent->type() == QEvent::Show) {
+            ++opened;
+            userIdNumber = dialog->FUserIdNumber;
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                dialog->LabeledEdit1->setText(m_password);
+                dialog->LabeledEdit2->setText(m_password);
+                if (m_ok)
+                    dialog->cxBtnOk->click();
+                else
+                    dialog->reject();
+            });
+        }
+        return false;
+    }
+    int opened = 0;
+    int userIdNumber = -1;
+
+private:
+    QString m_password;
+    bool m_ok;
+};
+
+// Removes the service login's credentials from a deployment file.
+void RemoveMasterCredentials(const QString &ADeploymentFile)
+{
+    QFile file(ADeploymentFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList kept;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
+        if (!line.startsWith(QStringLiteral("Master")))
+            kept << line;
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kept.join(u'\n').toUtf8());
+}
 
 // Records the model's events and changes; leaves on event 0.
 class ModelListener : public FakeCounted, public IKestraneModelNotification
@@ -729,18 +780,7 @@ protected:
         dialog.OKBtn->click();
         return dialog.result();
     }
-    void RemoveMasterCredentials() const
-    {
-        QFile file(m_database.DeploymentFile());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QStringList kept;
-        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
-            if (!line.startsWith(QStringLiteral("Master")))
-                kept << line;
-        file.close();
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(kept.join(u'\n').toUtf8());
-    }
+    void RemoveMasterCredentials() const { ::RemoveMasterCredentials(m_database.DeploymentFile()); }
 };
 
 TEST_F(MasterPasswdDlgDemoTest, OkComparesWithoutRegardToCase)
@@ -814,6 +854,284 @@ TEST_F(KestraneModelCardTest, CardsThatDoNotLogIn)
     EXPECT_EQ(user, "GUS");
     EXPECT_FALSE(model->GetLoggedIn());
     EXPECT_EQ(dialogs.MessageBoxes.size(), 2);
+}
+
+// --- failures inside the check, expiry, the service login, user changes, menu and lists ----------
+
+const QString UnknownErrorText =
+    QStringLiteral("An unknown error occurred.\r\nPlease try again or contact Orvanta Support.");
+
+TEST_F(KestraneModelTest, AFailureInsideTheCheckGivesTheUnknownErrorText)
+{
+    Start();
+    LogIn(1, "GUS");
+    ASSERT_TRUE(model->GetLoggedIn());
+    // The rights of a program's area can no longer be read.
+    Execute(QStringLiteral("EXEC sp_rename 'PersonelAccess', 'PersonelAccessAway'"));
+    delete GetNexus()->FindComponent(TPersonelAccessFX::SharedName);
+    QString message;
+    EXPECT_FALSE(model->ValidateModule(kmiBooking, message, false));
+    Execute(QStringLiteral("EXEC sp_rename 'PersonelAccessAway', 'PersonelAccess'"));
+    EXPECT_EQ(message, UnknownErrorText);
+}
+
+TEST_F(KestraneModelTest, TheExpiryQuestionOverTheDaysLeft)
+{
+    Start();
+    const struct {
+        int daysLeft;
+        bool asks;
+    } cases[] = {{5, true}, {6, false}, {0, true}, {-1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.daysLeft);
+        // GUS's password is set on the system date with the setting's period of 30 days. The
+        // last row's period of its own (-2) is the data module's alone: the login service keeps
+        // the setting's period, so the login stays valid with a day past the row's expiry.
+        const int shift = c.daysLeft >= 0 ? c.daysLeft - 30 : 1;
+        const int period = c.daysLeft >= 0 ? 0 : -2;
+        Execute(QStringLiteral("UPDATE Personel SET DateOfPassword = DATEADD(day, %1, DateOfPassword), "
+                               "PasswordExpireAfter = %2 WHERE UserIDCode = 'GUS'")
+                    .arg(shift)
+                    .arg(period));
+        dialogs.MessageBoxes.clear();
+        if (c.asks)
+            dialogs.AnswerMessageBox(mrNo);
+        model->SetUserName(QStringLiteral("ANNA"));
+        model->SetUserName(QStringLiteral("GUS"));
+        model->SetPassword(Password("GUS"));
+        EXPECT_TRUE(model->GetLoggedIn());
+        if (c.asks) {
+            ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+            EXPECT_EQ(dialogs.MessageBoxes[0].Text,
+                      QStringLiteral("Your password will expire in %1 days, do you wish to change it now ?")
+                          .arg(c.daysLeft));
+            EXPECT_EQ(dialogs.MessageBoxes[0].DlgType, TMsgDlgType::mtWarning);
+        } else {
+            EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+        }
+        Execute(QStringLiteral("UPDATE Personel SET DateOfPassword = DATEADD(day, %1, DateOfPassword), "
+                               "PasswordExpireAfter = 0 WHERE UserIDCode = 'GUS'")
+                    .arg(-shift));
+    }
+}
+
+TEST_F(KestraneModelTest, YesToTheExpiryQuestionChangesThePasswordThroughTheModel)
+{
+    Start();
+    const QString expires = QStringLiteral("Your password will expire in 2 days, do you wish to change it now ?");
+    const QString expired = QStringLiteral("Your password has expired, do you wish to change it now ?");
+    const struct {
+        const char *user;
+        int userIdNumber;
+        QString question;
+        bool ok; // false: the dialog is closed with the new password typed but not saved
+    } cases[] = {
+        {"BERT", 2, expires, false},
+        {"DORA", 4, expired, false},
+        {"BERT", 2, expires, true},
+        {"DORA", 4, expired, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.user)).arg(c.ok).toStdString());
+        const QString newPassword = QStringLiteral("Renewed-%1").arg(QLatin1String(c.user));
+        const QStringList hashBefore =
+            Column(QStringLiteral("SELECT PasswordHash FROM Personel WHERE UserIDCode = '%1'").arg(QLatin1String(c.user)));
+        model->SetUserName(QStringLiteral("ANNA"));
+        dialogs.MessageBoxes.clear();
+        dialogs.AnswerMessageBox(mrYes);
+        PasswordDialogAnswer answer(newPassword, c.ok);
+        model->SetUserName(QString::fromLatin1(c.user));
+        model->SetPassword(Password(c.user));
+        EXPECT_EQ(answer.opened, 1);
+        EXPECT_EQ(answer.userIdNumber, c.userIdNumber);
+        ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+        EXPECT_EQ(dialogs.MessageBoxes[0].Text, c.question);
+        QString password;
+        model->GetPassword(password);
+        EXPECT_EQ(password, newPassword);
+        EXPECT_EQ(Column(QStringLiteral("SELECT PasswordHash FROM Personel WHERE UserIDCode = '%1'")
+                             .arg(QLatin1String(c.user))),
+                  c.ok ? QStringList({TString::MakePasswordHash(newPassword)}) : hashBefore);
+        // Logged in only with the saved password, and then as that user.
+        EXPECT_EQ(model->GetLoggedIn(), c.ok);
+        EXPECT_EQ(SignedInUser(), c.ok ? QString::fromLatin1(c.user) : QString());
+    }
+}
+
+TEST_F(KestraneModelTest, TheServiceLoginsTileInTheTilesDepartmentAsksForTheMasterPassword)
+{
+    Start();
+    model->SetDepartmentKey(5);
+    ASSERT_TRUE(login->items[klfUser].contains(m_data.MasterUserName.trimmed().toUpper()));
+    MasterDialogAnswer answer(m_data.MasterPassword, true);
+    model->SetUserName(m_data.MasterUserName);
+    EXPECT_GE(answer.opened, 1);
+    EXPECT_TRUE(model->GetLoggedIn());
+    EXPECT_TRUE(model->IsMasterLogin());
+    EXPECT_TRUE(GetLoginSMX()->SignedIn());
+}
+
+TEST_F(KestraneModelTest, WithoutMasterCredentialsNothingMatchesTheServiceLogin)
+{
+    RemoveMasterCredentials(m_database.DeploymentFile());
+    Start();
+    // No service-login line in any department's user list.
+    for (const int department : {1, 5}) {
+        model->SetDepartmentKey(department);
+        EXPECT_FALSE(login->items[klfUser].contains(m_data.MasterUserName.trimmed().toUpper())) << department;
+    }
+    // An empty typed password, and the former service name, are never valid.
+    MasterDialogAnswer answer(QString(), true);
+    model->SetDepartmentKey(1);
+    for (const char *user : {"ANNA", "GUS"}) {
+        SCOPED_TRACE(user);
+        model->SetUserName(QString::fromLatin1(user));
+        for (const QString &typed : {QString(), m_data.MasterUserName.toLower()}) {
+            model->SetPassword(typed);
+            QString message;
+            EXPECT_FALSE(model->IsLoginValid(message));
+            EXPECT_EQ(message, "Invalid username or password.");
+            EXPECT_FALSE(model->GetLoggedIn());
+        }
+    }
+    EXPECT_EQ(answer.opened, 0);
+    EXPECT_FALSE(GetLoginSMX()->SignedIn());
+}
+
+TEST_F(KestraneModelTest, AUserChangeByTileMovesTheLoginServiceToTheNewUser)
+{
+    // GUS may also log in at the tiles department.
+    Execute(QStringLiteral("INSERT INTO PersonelDepartmentsXtab (UserIDNumber, FK_Department) VALUES (7, 5)"));
+    Start();
+    // The service tells a login that replaces an earlier one (its department kept from the
+    // last logout) as a change of user.
+    LogIn(1, "ANNA");
+    model->Logout();
+    model->SetDepartmentKey(5);
+    model->SetUserName(QStringLiteral("LARS"));
+    ASSERT_TRUE(model->GetLoggedIn());
+    ASSERT_EQ(SignedInUser(), "LARS");
+    listener->events.clear();
+    LoginTest::TNotificationJournal journal;
+    model->SetUserName(QStringLiteral("GUS"));
+    EXPECT_TRUE(model->GetLoggedIn());
+    EXPECT_EQ(SignedInUser(), "GUS");
+    EXPECT_EQ(journal.Sent, QStringList({"ntUserChange"}));
+    EXPECT_TRUE(listener->events.isEmpty()); // no second event 1
+}
+
+TEST_F(KestraneModelTest, TheClockItemWithTimeRegistration)
+{
+    Start();
+    // ANNA registers her time and is clocked in by the seed.
+    LogIn(1, "ANNA");
+    ASSERT_TRUE(model->GetUseTimeRegistration());
+    EXPECT_TRUE(model->GetClockedIn());
+    EXPECT_TRUE(menu->enabled[kmiClock]);
+    EXPECT_TRUE(menu->checked[kmiClock]);
+
+    // GUS does not register his time.
+    LogIn(1, "GUS");
+    EXPECT_FALSE(model->GetUseTimeRegistration());
+    EXPECT_FALSE(model->GetClockedIn());
+    EXPECT_FALSE(menu->enabled[kmiClock]);
+    EXPECT_FALSE(menu->checked[kmiClock]);
+
+    // ANNA's registration closed: enabled without the check mark.
+    Execute(QStringLiteral("UPDATE TimeRegistration SET LogoutDate = LoginDate, LogoutTime = LoginTime"));
+    LogIn(1, "ANNA");
+    EXPECT_FALSE(model->GetClockedIn());
+    EXPECT_TRUE(menu->enabled[kmiClock]);
+    EXPECT_FALSE(menu->checked[kmiClock]);
+}
+
+TEST_F(KestraneModelTest, TheDepartmentPickSkipsAutomaticChargingAndASingleHotelDisablesField0)
+{
+    Start();
+    model->SetDepartmentKey(-1);
+    model->ReloadDepartments();
+    const int first = model->GetDepartmentKey();
+    ASSERT_GT(first, 0);
+
+    Execute(QStringLiteral("UPDATE Departments SET Autocharge = 1 WHERE PK_Department = %1").arg(first));
+    model->SetDepartmentKey(-1);
+    model->ReloadDepartments();
+    const int picked = model->GetDepartmentKey();
+    EXPECT_GT(picked, 0);
+    EXPECT_NE(picked, first);
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Departments WHERE PK_Department = %1 AND Autocharge = 0")
+                         .arg(picked)),
+              QStringList({"1"}));
+    EXPECT_EQ(login->items[klfDepartment].size(), 5); // still offered
+
+    // One hotel left.
+    ASSERT_TRUE(login->enabled[klfHotel]);
+    Execute(QStringLiteral("UPDATE Customer SET MarkAsDeleted = 1 WHERE CustomerNumber = 1002"));
+    TCustomerFX::ResetSharedHotels();
+    EXPECT_TRUE(model->ReloadHotels());
+    EXPECT_EQ(login->items[klfHotel], QStringList({"Demo Hotel North"}));
+    EXPECT_FALSE(login->enabled[klfHotel]);
+    EXPECT_EQ(model->GetHotelKey(), 1);
+}
+
+TEST_F(KestraneModelTest, NoSecretInTheLogsOrTheErrorTexts)
+{
+    TRecordingLog log;
+    Start();
+    const QString renewed = QStringLiteral("Renewed-Secret9");
+    const QString wrong = QStringLiteral("wrong-Secret8");
+    QStringList texts;
+    // A wrong password, the service login with the master password, a password change, a
+    // card login and a failure inside the check.
+    LogIn(1, "GUS");
+    model->SetPassword(wrong);
+    {
+        MasterDialogAnswer answer(m_data.MasterPassword, true);
+        model->SetPassword(m_data.MasterUserName.toLower());
+        ASSERT_TRUE(model->GetLoggedIn());
+    }
+    {
+        dialogs.AnswerMessageBox(mrYes);
+        PasswordDialogAnswer answer(renewed, true);
+        model->SetUserName(QStringLiteral("BERT"));
+        model->SetPassword(Password("BERT"));
+        ASSERT_EQ(answer.opened, 1);
+    }
+    QString card = QStringLiteral("%ANNA0001");
+    GetNotificationSMX()->DoNotify(nullptr, TNotificationType::ntCardReadDone, &card);
+    ASSERT_EQ(SignedInUser(), "ANNA");
+    Execute(QStringLiteral("EXEC sp_rename 'PersonelAccess', 'PersonelAccessAway'"));
+    delete GetNexus()->FindComponent(TPersonelAccessFX::SharedName);
+    QString message;
+    model->ValidateModule(kmiBooking, message, false);
+    try {
+        model->ReloadUsers();
+    } catch (const Exception &E) {
+        texts << E.Message();
+    }
+    Execute(QStringLiteral("EXEC sp_rename 'PersonelAccessAway', 'PersonelAccess'"));
+    ASSERT_EQ(message, UnknownErrorText);
+
+    texts << message << log.Lines;
+    for (const TMessageBoxRequest &box : dialogs.MessageBoxes)
+        texts << box.Text;
+    SqliteConnection connection(m_database.DatabaseFile());
+    connection.Connect();
+    SqlRowSet rows;
+    connection.Prepare(QStringLiteral("SELECT * FROM ErrorLog"))->Execute(&rows);
+    for (const auto &row : rows.rows)
+        for (const Variant &value : row)
+            if (!value.IsNull() && !value.IsEmpty())
+                texts << value.ToString();
+    ASSERT_FALSE(log.Lines.isEmpty()); // the failure was logged
+    ASSERT_FALSE(rows.rows.empty());   // and reported
+    QStringList secrets = {wrong, renewed, m_data.MasterPassword, TString::MakePasswordHash(renewed),
+                           TString::MakePasswordHash(m_data.MasterPassword)};
+    for (const char *user : {"ANNA", "BERT", "GUS"})
+        secrets << Password(user) << TString::MakePasswordHash(Password(user));
+    for (const QString &text : texts)
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(text.contains(secret, Qt::CaseInsensitive)) << text.toStdString();
 }
 
 } // namespace
