@@ -15,7 +15,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class TDataModuleData;
+class TOrvantaSplash;
 class TStringList;
 class TInfoThread;
 class TVersionThread;
@@ -208,10 +211,11 @@ private:
 public:
     // Files of the program folder with fixed names (no setting names an executable): the
     // update-information program and the database-switch tool; the update-information file is
-    // looked for in the working folder.
+    // looked for in the working folder. The installation archive of a disc.
     static inline const QString UpdateInfoFileName = QStringLiteral("UpdateInfo.txt");
     static inline const QString UpdateInfoProgramName = QStringLiteral("UpdateInfo");
     static inline const QString DatabaseSwitchProgramName = QStringLiteral("DatabaseSwitch");
+    static inline const QString InstallCDFileName = QStringLiteral("InstallCD.zip");
 
     // The night-audit guard before the night-audit program starts: the faulty system date,
     // the minimum time between runs (not from 12 December to 10 January), the on-screen
@@ -219,6 +223,13 @@ public:
     // on-screen marker is cleared (without a change-log row). Logs its steps to the process
     // log.
     bool ExecuteNightAudit();
+    // The web update, for the master login only: the update program (WebUpdate in the program
+    // folder) from an installation disc, the program folder or the update server, run only
+    // when its signature verifies (TWebUpdate). True when it was started: the launcher then
+    // terminates.
+    bool ExecuteWebUpdate();
+    // Called with the web update's progress splash after each change of its caption.
+    std::function<void(TOrvantaSplash *)> OnWebUpdateProgress;
 
     // TimerInfo's handler: starts the update-information program for a new update-information
     // file of the working folder that is less than 600 s old; the timer runs again after it.
@@ -238,6 +249,10 @@ public:
     void StopInfoThreads();
 
 private:
+    // The splash's new caption, reported to OnWebUpdateProgress.
+    void WebUpdateCaption(TOrvantaSplash *ASplash, const QString &ACaption);
+    // Steps 4 to 6 of the web update, with the splash shown.
+    bool RunWebUpdate(TOrvantaSplash *ASplash);
     // Opens a folder through the desktop.
     static void OpenFolder(const QString &AFolder);
     // A program of the program folder, started shown normally; false when it did not start.

@@ -6,9 +6,11 @@
 #include "Kestrane/ModuleCom/OrvantaSplashUnit.h"
 #include "Kestrane/Units/qzKestraneData.h"
 #include "Kestrane/Units/qzKestraneInfo.h"
+#include "Kestrane/Units/qzKestraneWebUpdate.h"
 #include "Kestrane/Units/ui/ErrorLogUnit.h"
 
 #include "business/HotelSetupTX.h"
+#include "framework/BaseX.h"
 #include "framework/FileLog.h"
 #include "framework/SystemKL.h"
 #include "framework/ui/FormCL.h"
@@ -17,7 +19,6 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/os/DynamicLibrary.h"
-#include "framework/BaseX.h"
 #include "services/DialogProvider.h"
 #include "services/HotelSetupMX.h"
 #include "services/LoginSMX.h"
@@ -147,6 +148,114 @@ bool TDataModuleModel::ExecuteNightAudit()
     }
     LogNightAudit(QStringLiteral("Progressing to ExecuteModuleCommand()..."));
     return true;
+}
+
+// --- web update ---------------------------------------------------------------------------------
+
+namespace {
+
+// A copy that replaces ATarget (a link in its place is replaced, not followed).
+bool CopyOver(const QString &ASource, const QString &ATarget)
+{
+    QFile::remove(ATarget);
+    return QFile::copy(ASource, ATarget);
+}
+
+void LogWebUpdate(TLogEntryType AType, const QString &ALine)
+{
+    if (const auto log = SilentLog())
+        log->Add(AType, WebUpdateMethod, ALine);
+}
+
+} // namespace
+
+void TDataModuleModel::WebUpdateCaption(TOrvantaSplash *ASplash, const QString &ACaption)
+{
+    ASplash->SetCaption(ACaption);
+    if (OnWebUpdateProgress)
+        OnWebUpdateProgress(ASplash);
+}
+
+bool TDataModuleModel::ExecuteWebUpdate()
+{
+    if (!IsMasterLogin()) {
+        Box(TMsgDlgType::mtError, QStringLiteral("Password is incorrect!"), TMsgDlgButtons{TMsgDlgBtn::mbOK});
+        return false;
+    }
+    const QDateTime now = Clock().NowLocal();
+    if (now.date().dayOfWeek() > Qt::Thursday || now.time().hour() < 9 || now.time().hour() > 15) {
+        if (Box(TMsgDlgType::mtWarning,
+                QStringLiteral("Orvanta Update is prefered to run, Monday to Thursday from 9.00 to 16.00 !\rAre you "
+                               "really sure you want to run Orvanta Update ?"),
+                TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, mrNo)
+            != mrYes)
+            return false;
+    }
+    const std::unique_ptr<TOrvantaSplash> splash(TFormOrvanta::Create<TOrvantaSplash>());
+    splash->SetCenterOver(TTForm::MainForm());
+    splash->show();
+    WebUpdateCaption(splash.get(), QStringLiteral("Preparing WEB Update"));
+    return RunWebUpdate(splash.get());
+}
+
+bool TDataModuleModel::RunWebUpdate(TOrvantaSplash *ASplash)
+{
+    const QString name = ProgramPartName(TProgramPart::ppWebUpdate);
+    const QString program = TDynamicLibrary::ProgramFolderPath(name);
+    const QString signature = TWebUpdate::SignatureFileName(program);
+    const QString archive = TDynamicLibrary::ProgramFolderPath(InstallCDFileName);
+    bool downloaded = false;
+
+    const QString disc = TWebUpdate::InstallationDisc();
+    const QDir discRoot(disc);
+    if (!disc.isEmpty() && QFileInfo::exists(discRoot.filePath(InstallCDFileName))) {
+        if (QFileInfo::exists(discRoot.filePath(name))) {
+            CopyOver(discRoot.filePath(name), program);
+            // The disc's program goes with the disc's signature, or with none.
+            if (QFileInfo::exists(discRoot.filePath(TWebUpdate::SignatureFileName(name))))
+                CopyOver(discRoot.filePath(TWebUpdate::SignatureFileName(name)), signature);
+            else
+                QFile::remove(signature);
+        }
+        CopyOver(discRoot.filePath(InstallCDFileName), archive);
+    } else if (!(QFileInfo::exists(archive) && QFileInfo::exists(program))) {
+        WebUpdateCaption(ASplash, QStringLiteral("Downloading latest WEB Update"));
+        if (!QFileInfo::exists(program)) {
+            QString error;
+            if (!TWebUpdate::Download(name, program, error)) {
+                LogWebUpdate(TLogEntryType::letWarning, error);
+                Box(TMsgDlgType::mtWarning,
+                    QStringLiteral("Unable to download") + name + QStringLiteral("!\rPlease check your Internet "
+                                                                               "connection.\r")
+                        + error,
+                    TMsgDlgButtons{TMsgDlgBtn::mbOK});
+                return false;
+            }
+            downloaded = true;
+        }
+    }
+    if (!QFileInfo::exists(program))
+        return false;
+
+    // Whatever its source, the update program runs only when it is the maker's.
+    QString reason;
+    if (!TWebUpdate::Verify(program, reason)) {
+        LogWebUpdate(TLogEntryType::letWarning, program + QStringLiteral(" not run: ") + reason);
+        if (downloaded) {
+            QFile::remove(program);
+            QFile::remove(signature);
+        }
+        Box(TMsgDlgType::mtWarning, QStringLiteral("The update program could not be verified."),
+            TMsgDlgButtons{TMsgDlgBtn::mbOK});
+        return false;
+    }
+    // A download arrives as plain data: it becomes a program once it verified.
+    if (downloaded)
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeUser);
+    WebUpdateCaption(ASplash, QStringLiteral("Executing WEB Update"));
+    return TSystemCL::QZExecuteFile(program, QString(), TDynamicLibrary::ProgramFolder(), TSystemCL::SW_SHOWNORMAL, 0,
+                                    true)
+        == TSystemCL::StartedResult;
 }
 
 // --- service items ------------------------------------------------------------------------------

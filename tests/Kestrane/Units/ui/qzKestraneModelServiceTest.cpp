@@ -1,6 +1,8 @@
 #include "Kestrane/Units/ui/qzKestraneModel.h"
 
+#include "Kestrane/ModuleCom/OrvantaSplashUnit.h"
 #include "Kestrane/Units/qzKestraneData.h"
+#include "Kestrane/Units/qzKestraneWebUpdate.h"
 #include "Kestrane/Units/ui/ErrorLogUnit.h"
 
 #include "business/CustomerFX.h"
@@ -39,7 +41,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QThread>
 #include <QUrl>
 
@@ -496,6 +500,284 @@ TEST_F(KestraneModelServiceTest, TheUpdateInformationWatchStartsTheProgramOnceFo
     tick();
     EXPECT_EQ(standin.WaitForStarts(2), QStringList({"UpdateInfo", "UpdateInfo"}));
     EXPECT_NE(model->LastUpdateInfoTime().Value(), stamp.Value());
+}
+
+// --- web update ---------------------------------------------------------------------------------
+
+// Runs openssl with the arguments in AFolder; fails the test when it fails.
+void OpenSsl(const QString &AFolder, const QStringList &AArguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(AFolder);
+    process.start(QStringLiteral("openssl"), AArguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+// A port on the loopback where nobody listens (it was free a moment ago).
+quint16 FreePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// The web update with the program folder's update files removed before and after, the maker's
+// signing key made at set-up (its public key in the deployment file), the stand-in as the
+// update program, and a clock on a Wednesday morning.
+class WebUpdateTest : public KestraneModelServiceTest
+{
+protected:
+    WebUpdateTest()
+        : m_runtime("XDG_RUNTIME_DIR", m_dir.filePath("run").toUtf8()),
+          m_options("ORVANTA_STANDIN_OPTIONS", QByteArrayLiteral("end-at-once")),
+          standin(m_dir.filePath(QStringLiteral("standin.log")))
+    {
+        QDir().mkpath(m_dir.filePath("run"));
+        QFile::setPermissions(m_dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        RemoveProgramFolderFiles();
+        m_manual.SetNow(EncodeDateTime(2026, 3, 18, 10, 0, 0, 0));
+        OpenSsl(m_dir.path(), {"genpkey", "-algorithm", "ed25519", "-out", "maker.pem"});
+        QProcess pub;
+        pub.start(QStringLiteral("openssl"),
+                  {"pkey", "-in", m_dir.filePath("maker.pem"), "-pubout", "-outform", "DER"});
+        pub.waitForFinished(60000);
+        AddDeployment(TWebUpdate::PublicKeySetting, QString::fromLatin1(pub.readAllStandardOutput().toBase64()));
+        program = TDynamicLibrary::ProgramFolderPath(QStringLiteral("WebUpdate"));
+        archive = TDynamicLibrary::ProgramFolderPath(QStringLiteral("InstallCD.zip"));
+        model->OnWebUpdateProgress = [this](TOrvantaSplash *ASplash) {
+            captions << ASplash->Caption() + (ASplash->isVisible() ? "" : " (hidden)");
+        };
+    }
+    ~WebUpdateTest() override
+    {
+        TWebUpdate::SetVolumeSource({});
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished(60000);
+        }
+        RemoveProgramFolderFiles();
+    }
+
+    static void RemoveProgramFolderFiles()
+    {
+        for (const char *name : {"WebUpdate", "WebUpdate.sig", "InstallCD.zip"})
+            QFile::remove(TDynamicLibrary::ProgramFolderPath(QString::fromLatin1(name)));
+    }
+    void AddDeployment(const QString &AName, const QString &AValue) const
+    {
+        QFile file(m_database.DeploymentFile());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write((AName + u'=' + AValue + u'\n').toUtf8());
+    }
+    // The stand-in under the update program's name, in AFolder; signed unless told otherwise.
+    void MakeUpdateProgram(const QString &AFolder, bool ASigned = true) const
+    {
+        QDir().mkpath(AFolder);
+        const QString file = QDir(AFolder).filePath("WebUpdate");
+        QFile script(file);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/bash\nexec -a WebUpdate '" ORVANTA_STANDIN_FILE "' \"$@\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeUser);
+        if (ASigned)
+            OpenSsl(AFolder, {"pkeyutl", "-sign", "-inkey", m_dir.filePath("maker.pem"), "-rawin", "-in", "WebUpdate",
+                              "-out", "WebUpdate.sig"});
+    }
+    void MakeDisc(bool ASigned)
+    {
+        const QString disc = m_dir.filePath("disc");
+        MakeUpdateProgram(disc, ASigned);
+        QFile zip(QDir(disc).filePath("InstallCD.zip"));
+        ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+        zip.write("archive");
+        zip.close();
+        // A fixed disk first: only an optical volume counts.
+        TWebUpdate::SetVolumeSource([disc] {
+            return QList<TWebUpdate::TVolume>{{QStringLiteral("/"), QStringLiteral("ext4")},
+                                              {disc, QStringLiteral("iso9660")}};
+        });
+    }
+    // An HTTPS server on the loopback that serves the folder AFolder, with a self-signed
+    // certificate that the update is told to trust.
+    void StartServer(const QString &AFolder)
+    {
+        OpenSsl(m_dir.path(), {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                               "-keyout", "server.key", "-out", "server.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
+                               "-addext", "subjectAltName=IP:127.0.0.1"});
+        ASSERT_FALSE(HasFatalFailure());
+        const quint16 port = FreePort();
+        m_server.setWorkingDirectory(AFolder);
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(QStringLiteral("openssl"),
+                       {"s_server", "-WWW", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
+                        m_dir.filePath("server.pem"), "-key", m_dir.filePath("server.key")});
+        QByteArray output;
+        const QDeadlineTimer deadline(60000);
+        while (!output.contains("ACCEPT") && !deadline.hasExpired() && m_server.waitForReadyRead(1000))
+            output += m_server.readAll();
+        ASSERT_TRUE(output.contains("ACCEPT")) << output.toStdString();
+        AddDeployment(TWebUpdate::ServerSetting, QStringLiteral("127.0.0.1:%1").arg(port));
+        AddDeployment(TWebUpdate::CaFileSetting, m_dir.filePath("server.pem"));
+    }
+    static bool SplashLeft()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (dynamic_cast<TOrvantaSplash *>(widget))
+                return true;
+        return false;
+    }
+
+    ScopedEnv m_runtime;
+    ScopedEnv m_options;
+    StandinLog standin;
+    QProcess m_server;
+    QString program;
+    QString archive;
+    QStringList captions;
+};
+
+const QString NotVerified = QStringLiteral("The update program could not be verified.");
+const QString DownloadWarning =
+    QStringLiteral("Unable to downloadWebUpdate!\rPlease check your Internet connection.\r");
+
+TEST_F(WebUpdateTest, OnlyTheMasterLoginMayRunIt)
+{
+    LogIn(false);
+    dialogs.AnswerMessageBox(mrOk);
+    EXPECT_FALSE(model->ExecuteWebUpdate());
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(dialogs.MessageBoxes.first().Text, "Password is incorrect!");
+    EXPECT_EQ(dialogs.MessageBoxes.first().DlgType, TMsgDlgType::mtError);
+    EXPECT_TRUE(captions.isEmpty());
+}
+
+TEST_F(WebUpdateTest, OutsideMondayToThursdayNineToSixteenItAsksWithNoAsDefault)
+{
+    LogIn(true);
+    const QString question = QStringLiteral("Orvanta Update is prefered to run, Monday to Thursday from 9.00 to 16.00 "
+                                            "!\rAre you really sure you want to run Orvanta Update ?");
+    for (const TDateTime now : {EncodeDateTime(2026, 3, 20, 10, 0, 0, 0), EncodeDateTime(2026, 3, 17, 16, 5, 0, 0),
+                                EncodeDateTime(2026, 3, 16, 8, 59, 0, 0)}) {
+        SCOPED_TRACE(now.Value());
+        m_manual.SetNow(now);
+        dialogs.MessageBoxes.clear();
+        dialogs.AnswerMessageBox(mrNo);
+        EXPECT_FALSE(model->ExecuteWebUpdate());
+        ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+        EXPECT_EQ(dialogs.MessageBoxes.first().Text, question);
+        EXPECT_EQ(dialogs.MessageBoxes.first().DefaultResult, std::optional<TModalResult>(mrNo));
+        EXPECT_EQ(dialogs.MessageBoxes.first().Buttons, (TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
+    }
+    EXPECT_TRUE(captions.isEmpty());
+}
+
+TEST_F(WebUpdateTest, ASignedProgramOnTheDiscIsCopiedVerifiedAndStarted)
+{
+    LogIn(true);
+    MakeDisc(true);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(model->ExecuteWebUpdate());
+    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_TRUE(QFileInfo::exists(program + ".sig"));
+    ASSERT_EQ(standin.WaitForStarts(1), QStringList({"WebUpdate"}));
+    EXPECT_EQ(captions, QStringList({"Preparing WEB Update", "Executing WEB Update"}));
+    EXPECT_FALSE(SplashLeft());
+}
+
+TEST_F(WebUpdateTest, AnUnsignedProgramFromTheDiscIsCopiedButNotRun)
+{
+    LogIn(true);
+    MakeDisc(false);
+    ASSERT_FALSE(HasFatalFailure());
+    // A signature of an earlier program in the program folder does not go with the disc's.
+    QFile old(program + ".sig");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(64, 'x'));
+    old.close();
+    dialogs.AnswerMessageBox(mrOk);
+    EXPECT_FALSE(model->ExecuteWebUpdate());
+    EXPECT_EQ(MessageTexts(), QStringList({NotVerified}));
+    EXPECT_TRUE(QFileInfo::exists(program)); // left where it is
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_EQ(captions, QStringList({"Preparing WEB Update"}));
+    EXPECT_FALSE(SplashLeft());
+    // Nothing was started: the next start logged is the helper's.
+    model->ExecuteServiceItem(6);
+    EXPECT_EQ(standin.WaitForStarts(1), QStringList({"DatabaseSwitch"}));
+}
+
+TEST_F(WebUpdateTest, WithoutDiscOrLocalProgramItIsDownloadedOverHttpsVerifiedAndStarted)
+{
+    LogIn(true);
+    MakeUpdateProgram(m_dir.filePath("server"));
+    StartServer(m_dir.filePath("server"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(model->ExecuteWebUpdate());
+    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+    QFile served(m_dir.filePath("server/WebUpdate"));
+    QFile local(program);
+    ASSERT_TRUE(served.open(QIODevice::ReadOnly) && local.open(QIODevice::ReadOnly));
+    EXPECT_EQ(local.readAll(), served.readAll());
+    EXPECT_TRUE(QFileInfo::exists(program + ".sig"));
+    ASSERT_EQ(standin.WaitForStarts(1), QStringList({"WebUpdate"}));
+    EXPECT_EQ(captions, QStringList({"Preparing WEB Update", "Downloading latest WEB Update", "Executing WEB Update"}));
+    EXPECT_FALSE(SplashLeft());
+}
+
+TEST_F(WebUpdateTest, ATamperedDownloadIsDeletedAndNotRun)
+{
+    LogIn(true);
+    MakeUpdateProgram(m_dir.filePath("server"));
+    QFile tampered(m_dir.filePath("server/WebUpdate"));
+    ASSERT_TRUE(tampered.open(QIODevice::Append));
+    tampered.write("# changed\n");
+    tampered.close();
+    StartServer(m_dir.filePath("server"));
+    ASSERT_FALSE(HasFatalFailure());
+    dialogs.AnswerMessageBox(mrOk);
+    EXPECT_FALSE(model->ExecuteWebUpdate());
+    EXPECT_EQ(MessageTexts(), QStringList({NotVerified}));
+    EXPECT_FALSE(QFileInfo::exists(program));
+    EXPECT_FALSE(QFileInfo::exists(program + ".sig"));
+    EXPECT_FALSE(SplashLeft());
+}
+
+TEST_F(WebUpdateTest, AnUnreachableServerGivesTheDownloadWarningAndLeavesNoFile)
+{
+    LogIn(true);
+    const quint16 port = FreePort();
+    AddDeployment(TWebUpdate::ServerSetting, QStringLiteral("127.0.0.1:%1").arg(port));
+    dialogs.AnswerMessageBox(mrOk);
+    EXPECT_FALSE(model->ExecuteWebUpdate());
+    ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+    const QString text = dialogs.MessageBoxes.first().Text;
+    EXPECT_TRUE(text.startsWith(DownloadWarning)) << text.toStdString();
+    EXPECT_TRUE(text.mid(DownloadWarning.size()).contains(QString::number(port))) << text.toStdString();
+    EXPECT_EQ(dialogs.MessageBoxes.first().DlgType, TMsgDlgType::mtWarning);
+    EXPECT_FALSE(QFileInfo::exists(program));
+    EXPECT_FALSE(QFileInfo::exists(program + ".sig"));
+    EXPECT_EQ(captions, QStringList({"Preparing WEB Update", "Downloading latest WEB Update"}));
+    EXPECT_FALSE(SplashLeft());
+}
+
+TEST_F(WebUpdateTest, AMissingServerSettingIsNamed)
+{
+    LogIn(true);
+    dialogs.AnswerMessageBox(mrOk);
+    EXPECT_FALSE(model->ExecuteWebUpdate());
+    EXPECT_EQ(MessageTexts(),
+              QStringList({DownloadWarning + "No update server is configured (deployment setting WebUpdateServer)."}));
+}
+
+TEST(WebUpdateMountsTest, TheSystemsListGivesMountPointsAndFileSystems)
+{
+    const QList<TWebUpdate::TVolume> volumes = TWebUpdate::ParseMounts(
+        "/dev/sda1 / ext4 rw 0 0\n/dev/sr0 /media/user/Install\\040Disc iso9660 ro 0 0\n\n");
+    ASSERT_EQ(volumes.size(), 2);
+    EXPECT_EQ(volumes.at(1).MountPoint, "/media/user/Install Disc");
+    EXPECT_EQ(volumes.at(1).FileSystem, "iso9660");
 }
 
 } // namespace

@@ -1,0 +1,11 @@
+# The web-update tests write the update program, its signature and the archive into the test
+# program's folder, the program folder they share: they run one at a time.
+set_tests_properties(WebUpdateTest.OnlyTheMasterLoginMayRunIt
+                     WebUpdateTest.OutsideMondayToThursdayNineToSixteenItAsksWithNoAsDefault
+                     WebUpdateTest.ASignedProgramOnTheDiscIsCopiedVerifiedAndStarted
+                     WebUpdateTest.AnUnsignedProgramFromTheDiscIsCopiedButNotRun
+                     WebUpdateTest.WithoutDiscOrLocalProgramItIsDownloadedOverHttpsVerifiedAndStarted
+                     WebUpdateTest.ATamperedDownloadIsDeletedAndNotRun
+                     WebUpdateTest.AnUnreachableServerGivesTheDownloadWarningAndLeavesNoFile
+                     WebUpdateTest.AMissingServerSettingIsNamed
+                     PROPERTIES RESOURCE_LOCK kestrane_units_program_folder)
