@@ -211,7 +211,8 @@ private:
 public:
     // Files of the program folder with fixed names (no setting names an executable): the
     // update-information program and the database-switch tool; the update-information file is
-    // looked for in the working folder. The installation archive of a disc.
+    // looked for in the working folder. The installation archive that marks an installation
+    // disc, copied into the program folder with the update program.
     static inline const QString UpdateInfoFileName = QStringLiteral("UpdateInfo.txt");
     static inline const QString UpdateInfoProgramName = QStringLiteral("UpdateInfo");
     static inline const QString DatabaseSwitchProgramName = QStringLiteral("DatabaseSwitch");

@@ -248,9 +248,11 @@ public:
         Record(QStringLiteral("FocusFirstField"));
         return true;
     }
-    void AddInfoLine(const QString &, bool) override {}
+    void AddInfoLine(const QString &ALine, bool) override { infoLines << ALine; }
 
     TKestraneSubscribers<IKestraneLoginNotification> subscribers;
+    // The information memo's lines, in the order they came.
+    QStringList infoLines;
     QWidget *control = nullptr;
     std::function<int(uint8_t)> fieldKey;
     std::map<uint8_t, int> keys;
