@@ -2,7 +2,8 @@
 
 #include "mail/HTMLParser.h"
 
-#include <QRegularExpression>
+#include <QList>
+#include <QStringView>
 
 namespace ErrorLogReport {
 
@@ -51,13 +52,31 @@ TErrorLogReportFields ParseHtmlReport(const QString &ANote, const QString &AToda
 
 namespace {
 
-QString PlainLabelValue(const QStringList &ALines, const QString &ALabel)
+// The lines of a text, split at CR LF, LF or CR.
+QList<QStringView> Lines(QStringView AText)
 {
-    for (const QString &line : ALines) {
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const QChar c = AText[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << AText.mid(start, i - start);
+        if (c == u'\r' && i + 1 < AText.size() && AText[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines << AText.mid(start);
+    return lines;
+}
+
+QString PlainLabelValue(const QList<QStringView> &ALines, QStringView ALabel)
+{
+    for (const QStringView line : ALines) {
         if (!line.contains(ALabel))
             continue;
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        return colon < 0 ? QString() : line.mid(colon + 1).trimmed();
+        const qsizetype colon = line.indexOf(u':');
+        return colon < 0 ? QString() : line.mid(colon + 1).trimmed().toString();
     }
     return {};
 }
@@ -66,13 +85,13 @@ QString PlainLabelValue(const QStringList &ALines, const QString &ALabel)
 
 TErrorLogReportFields ParsePlainReport(const QString &ANote)
 {
-    const QStringList lines = ANote.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    const QList<QStringView> lines = Lines(ANote);
     TErrorLogReportFields fields;
-    fields.Description = PlainLabelValue(lines, QStringLiteral("2.6 Message"));
-    fields.ProgramPart = PlainLabelValue(lines, QStringLiteral("2.3 Module Name"));
-    fields.User = PlainLabelValue(lines, QStringLiteral("0.2 Name"));
-    fields.SystemDate = PlainLabelValue(lines, QStringLiteral("0.4 System date"));
-    fields.Silently = PlainLabelValue(lines, QStringLiteral("0.5 Silently")) == QLatin1String("TRUE");
+    fields.Description = PlainLabelValue(lines, u"2.6 Message");
+    fields.ProgramPart = PlainLabelValue(lines, u"2.3 Module Name");
+    fields.User = PlainLabelValue(lines, u"0.2 Name");
+    fields.SystemDate = PlainLabelValue(lines, u"0.4 System date");
+    fields.Silently = PlainLabelValue(lines, u"0.5 Silently") == QLatin1String("TRUE");
     return fields;
 }
 
