@@ -324,7 +324,9 @@ TEST_F(InfoThreadTest, StoppingAThreadWhoseLineWaitsReturns)
         thread.Start();
         thread.Terminate();
         thread.WaitFor();
-        EXPECT_LE(model.lines.size(), 1);
+        // At most the block that had begun (the first, five lines), and no final line.
+        EXPECT_LE(model.lines.size(), 5);
+        EXPECT_EQ(model.carets, std::vector<bool>(model.lines.size(), false));
     }
     {
         // Destroying a running thread stops it the same way.
