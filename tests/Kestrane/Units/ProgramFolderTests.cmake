@@ -5,6 +5,7 @@ set_tests_properties(WebUpdateTest.OnlyTheMasterLoginMayRunIt
                      WebUpdateTest.ASignedProgramOnTheDiscIsCopiedVerifiedAndStarted
                      WebUpdateTest.AnUnsignedProgramFromTheDiscIsCopiedButNotRun
                      WebUpdateTest.WithoutDiscOrLocalProgramItIsDownloadedOverHttpsVerifiedAndStarted
+                     WebUpdateTest.WhenHttpsFailsThePlainHttpServerIsAsked
                      WebUpdateTest.ATamperedDownloadIsDeletedAndNotRun
                      WebUpdateTest.AnUnreachableServerGivesTheDownloadWarningAndLeavesNoFile
                      WebUpdateTest.AMissingServerSettingIsNamed

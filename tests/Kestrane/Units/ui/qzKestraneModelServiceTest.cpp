@@ -44,6 +44,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 
@@ -724,6 +725,31 @@ TEST_F(WebUpdateTest, WithoutDiscOrLocalProgramItIsDownloadedOverHttpsVerifiedAn
     ASSERT_EQ(standin.WaitForStarts(1), QStringList({"WebUpdate"}));
     EXPECT_EQ(captions, QStringList({"Preparing WEB Update", "Downloading latest WEB Update", "Executing WEB Update"}));
     EXPECT_FALSE(SplashLeft());
+}
+
+TEST_F(WebUpdateTest, WhenHttpsFailsThePlainHttpServerIsAsked)
+{
+    LogIn(true);
+    MakeUpdateProgram(m_dir.filePath("server"));
+    ASSERT_FALSE(HasFatalFailure());
+    // A plain web server: the HTTPS attempt fails on it, the HTTP one gets the files.
+    const quint16 port = FreePort();
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start(QStringLiteral("python3"), {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
+                                               "--directory", m_dir.filePath("server")});
+    QTcpSocket probe;
+    const QDeadlineTimer deadline(60000);
+    do {
+        probe.abort();
+        probe.connectToHost(QHostAddress::LocalHost, port);
+    } while (!probe.waitForConnected(200) && !deadline.hasExpired());
+    ASSERT_EQ(probe.state(), QAbstractSocket::ConnectedState);
+    probe.abort();
+    AddDeployment(TWebUpdate::ServerSetting, QStringLiteral("127.0.0.1:%1").arg(port));
+
+    EXPECT_TRUE(model->ExecuteWebUpdate());
+    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+    ASSERT_EQ(standin.WaitForStarts(1), QStringList({"WebUpdate"}));
 }
 
 TEST_F(WebUpdateTest, ATamperedDownloadIsDeletedAndNotRun)
