@@ -367,11 +367,16 @@ TEST_F(KestraneModelTest, TheLoginServiceFollowsAUserChangeWithTheSamePassword)
     }
     Start();
     LogIn(1, "ANNA");
+    // Logged out and in again: the service tells a later login as a change of user.
+    model->SetPassword(QString());
+    LogIn(1, "ANNA");
     ASSERT_EQ(SignedInUser(), "ANNA");
     listener->events.clear();
+    LoginTest::TNotificationJournal journal;
     model->SetUserName(QStringLiteral("GUS"));
     EXPECT_TRUE(model->GetLoggedIn());
     EXPECT_EQ(SignedInUser(), "GUS");
+    EXPECT_EQ(journal.Sent, QStringList({"ntUserChange"}));
     EXPECT_TRUE(listener->events.isEmpty()); // no second event 1
 }
 
@@ -1006,7 +1011,7 @@ TEST_F(KestraneModelTest, AUserChangeByTileMovesTheLoginServiceToTheNewUser)
     // The service tells a login that replaces an earlier one (its department kept from the
     // last logout) as a change of user.
     LogIn(1, "ANNA");
-    model->Logout();
+    model->SetPassword(QString());
     model->SetDepartmentKey(5);
     model->SetUserName(QStringLiteral("LARS"));
     ASSERT_TRUE(model->GetLoggedIn());
