@@ -663,7 +663,7 @@ void TDataModuleModel::ValidateLogin(TKestraneAreaFunctions AArea, bool AAsk, QS
         || (!FLoginPincode.isEmpty() && TString::IsSamePassword(FLoginPassword, FLoginPincode))
         || MatchesMasterUserName(FLoginPassword);
     bool checked = matches;
-    if (checked && DepartmentOptions(FLoginDepartmentKey).LoginByPin && FLoginPassword.size() < 3)
+    if (checked && FLoginPassword.size() < 3 && DepartmentOptions(FLoginDepartmentKey).LoginByPin)
         checked = false;
     if (checked) {
         const TLoginError answer = GetLoginSMX()->CanLogin(AArea, FLoginUser, FLoginPassword, FLoginDepartmentKey,
