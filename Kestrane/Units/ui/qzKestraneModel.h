@@ -124,7 +124,9 @@ public:
     // false for every other item.
     static bool MenuItemProgramPart(uint8_t AItem, TProgramPart &APart);
 
-    // The check behind every validation. AMessage is empty for a valid login.
+    // The check behind every validation. AMessage is empty for a valid login. When an expiry
+    // question leads to the change-password dialog, the answer is that of the password the
+    // dialog left (the new one, or what was typed before it was closed).
     void ValidateLogin(TKestraneAreaFunctions AArea, bool AAsk, QString &AMessage);
     // The change-password dialog for the model's user; its new password becomes the typed one.
     void ChangePassword(const QString &ACurrentPassword);
