@@ -126,7 +126,23 @@ void BM_ErrorLogViewUpdateView(benchmark::State &AState)
 }
 BENCHMARK(BM_ErrorLogViewUpdateView)->Unit(benchmark::kMillisecond);
 
-// The viewer's select read through the C API: every row's four columns, the dates as text.
+// Steps through the select to its end, reading every row's four columns (the dates as text);
+// the number of rows. Not inlined, so an instruction count can name it.
+[[gnu::noinline]] int ReadAllRows(sqlite3_stmt *ASelect)
+{
+    int rows = 0;
+    while (sqlite3_step(ASelect) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_int(ASelect, 0));
+        benchmark::DoNotOptimize(sqlite3_column_text(ASelect, 1));
+        benchmark::DoNotOptimize(sqlite3_column_text(ASelect, 2));
+        benchmark::DoNotOptimize(sqlite3_column_int(ASelect, 3));
+        ++rows;
+    }
+    sqlite3_reset(ASelect);
+    return rows;
+}
+
+// The viewer's select read through the C API.
 void BM_SqliteReadOfTheSameRows(benchmark::State &AState)
 {
     const QByteArray file = QFile::encodeName(TDemoDatabase::AutonomousFileOf(DatabaseFile()));
@@ -136,17 +152,8 @@ void BM_SqliteReadOfTheSameRows(benchmark::State &AState)
     sqlite3_prepare_v2(db, "SELECT ErrorLogNumber, Date, Note, State FROM ErrorLog WHERE State IN (0,1,2)", -1,
                        &select, nullptr);
     int rows = 0;
-    for (auto _ : AState) {
-        rows = 0;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int(select, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
-            benchmark::DoNotOptimize(sqlite3_column_text(select, 2));
-            benchmark::DoNotOptimize(sqlite3_column_int(select, 3));
-            ++rows;
-        }
-        sqlite3_reset(select);
-    }
+    for (auto _ : AState)
+        rows = ReadAllRows(select);
     if (rows != RowCount)
         AState.SkipWithError("the select did not read every row");
     AState.SetItemsProcessed(AState.iterations() * RowCount);
