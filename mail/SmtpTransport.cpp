@@ -1,8 +1,8 @@
 #include "mail/SmtpTransport.h"
 
-#include "platform/core/Exception.h"
+#include "mail/CurlTls.h"
 
-#include <QFile>
+#include "platform/core/Exception.h"
 
 #include <curl/curl.h>
 
@@ -14,7 +14,6 @@ namespace {
 
 std::mutex g_mutex;
 TSmtpTransport::TFactory g_factory;
-QString g_extraCaFile;
 
 QString CurlText(CURLcode code, const char *buffer)
 {
@@ -188,30 +187,6 @@ TSmtpResult RequestError(const QString &text)
     return result;
 }
 
-QByteArray ReadFile(const QString &fileName)
-{
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-// The certificates to trust when code added a CA file: the client's built-in CA bundle (the
-// system's) and that file. Empty without one, so the built-in bundle alone is used. A
-// bundle given in memory replaces the built-in file, hence both go into it.
-QByteArray TrustedCertificates(CURL *curl)
-{
-    const QByteArray extra = ReadFile(TSmtpTransport::ExtraCaFile());
-    if (extra.isEmpty())
-        return {};
-    char *systemBundle = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CAINFO, &systemBundle);
-    QByteArray bundle = systemBundle ? ReadFile(QString::fromLocal8Bit(systemBundle)) : QByteArray();
-    if (!bundle.isEmpty() && !bundle.endsWith('\n'))
-        bundle += '\n';
-    return bundle + extra;
-}
-
 // Owns the handles of one send.
 struct TCurlHandles
 {
@@ -265,9 +240,7 @@ QString SmtpScrubSecret(QString text, const TSmtpParams &params)
         password.toBase64(),
         password,
     };
-    for (const QByteArray &secret : secrets)
-        text.replace(QString::fromUtf8(secret), QStringLiteral("***"));
-    return text;
+    return ScrubSecrets(std::move(text), secrets);
 }
 
 std::unique_ptr<TSmtpTransport> TSmtpTransport::Create()
@@ -291,14 +264,12 @@ TSmtpTransport::TFactory TSmtpTransport::SetFactory(TFactory factory)
 
 void TSmtpTransport::SetExtraCaFile(const QString &fileName)
 {
-    std::lock_guard lock(g_mutex);
-    g_extraCaFile = fileName;
+    TCurlTls::SetExtraCaFile(fileName);
 }
 
 QString TSmtpTransport::ExtraCaFile()
 {
-    std::lock_guard lock(g_mutex);
-    return g_extraCaFile;
+    return TCurlTls::ExtraCaFile();
 }
 
 void TCurlSmtpTransport::GlobalInitialize()
@@ -361,7 +332,7 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
         handles.Recipients = curl_slist_append(handles.Recipients, ('<' + recipient.toUtf8() + '>').constData());
     const QByteArray user = params.UserName.toUtf8();
     const QByteArray password = params.Password.toUtf8();
-    const QByteArray trusted = TrustedCertificates(curl);
+    QByteArray trusted;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(curl, CURLOPT_CURLU, handles.Url);
@@ -395,14 +366,7 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
         break;
     }
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!trusted.isEmpty()) {
-        curl_blob blob{const_cast<char *>(trusted.constData()), static_cast<size_t>(trusted.size()),
-                       CURL_BLOB_NOCOPY};
-        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    TCurlTls::Apply(curl, trusted);
 
     // The login.
     if (logsIn) {

@@ -124,7 +124,7 @@ public:
     static TFactory SetFactory(TFactory factory);
 
     // One extra CA file (PEM) whose certificates are trusted beside the system's; empty for
-    // none. Process-wide.
+    // none. Process-wide, and shared with the HTTPS client (TCurlTls).
     static void SetExtraCaFile(const QString &fileName);
     static QString ExtraCaFile();
 };

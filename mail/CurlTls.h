@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+typedef void CURL;
+
+// The TLS rules every libcurl client of the mail keeps (the SMTP transport, the HTTPS client):
+// TLS 1.2 or newer, and the server's certificate and host name always verified against the
+// system's CA store and the one extra CA file that code may add.
+class TCurlTls
+{
+public:
+    TCurlTls() = delete;
+
+    // One extra CA file (PEM) whose certificates are trusted beside the system's; empty for
+    // none. Process-wide, for every client.
+    static void SetExtraCaFile(const QString &fileName);
+    static QString ExtraCaFile();
+
+    // Sets the rules on a transfer. The certificates to trust are kept in AStorage, which must
+    // live until the transfer is done.
+    static void Apply(CURL *curl, QByteArray &AStorage);
+};
+
+// The text with every occurrence of each non-empty secret replaced by "***".
+QString ScrubSecrets(QString text, const QList<QByteArray> &secrets);
