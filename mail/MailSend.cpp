@@ -170,12 +170,6 @@ bool TMailSender::SendSMTPMail(QString &aErrorMessage, TMailType aMailType, bool
 {
     aErrorMessage.clear();
     TLoginSMX *login = GetLoginSMX();
-    // An unattended send never asks for a sign-in: without one it reads the installation's
-    // values.
-    const int32_t hotel = HotelCustomerNumber >= 1 ? HotelCustomerNumber
-                          : aUseGUI                ? login->HotelCustomerNumber()
-                          : login->SignedIn()      ? login->HotelCustomerNumber()
-                                                   : 0;
 
     const int32_t mapiFormat = THotelSetupTX::SettingInt(TSetting::hsMAPIFormat);
     if (aRwMAPIBodyFormat == TRwMAPIBodyFormat::fmtPlainText && mapiFormat == 1
@@ -183,11 +177,32 @@ bool TMailSender::SendSMTPMail(QString &aErrorMessage, TMailType aMailType, bool
         Body = HTMLEncode(Body);
 
     if (THotelSetupTX::SettingBool(TSetting::hsEmailExchangeWSEnabled)) {
-        aErrorMessage = QStringLiteral("The mail was not sent: the hotel settings send mail through Exchange Web "
-                                       "Services, and the Exchange road is not available in this system.");
-        Log(TLogEntryType::letError, SendSMTPMailMethod, aErrorMessage);
-        return false;
+        TOrvantaMailParams params{};
+        params.FromAddress = FromAddress;
+        params.FromName = FromName;
+        params.ToAddress = ToAddress;
+        params.CCAddress = CcToAddress;
+        params.BCCAddress = BccToAddress;
+        params.Body = Body;
+        params.Subject = Subject;
+        params.AttachmentFilenames = AttachmentFileName;
+        AttachmentFileName.clear();
+        params.MailType = aMailType;
+        // Nobody signed in is no reason to ask for a sign-in: the road then runs as nobody.
+        params.LoginHotelCustomerNumber = login->SignedIn() ? login->HotelCustomerNumber() : 0;
+        params.LoginUserIDNumber = SignedInUserOrZero();
+        params.HotelNumber = HotelCustomerNumber >= 1 ? HotelCustomerNumber : params.LoginHotelCustomerNumber;
+        const bool sent = SendExchangeWSMail(params, aRwMAPIBodyFormat);
+        if (!sent)
+            aErrorMessage = params.ErrorMessage;
+        return sent;
     }
+    // An unattended send never asks for a sign-in: without one it reads the installation's
+    // values.
+    const int32_t hotel = HotelCustomerNumber >= 1 ? HotelCustomerNumber
+                          : aUseGUI                ? login->HotelCustomerNumber()
+                          : login->SignedIn()      ? login->HotelCustomerNumber()
+                                                   : 0;
 
     const bool office365 = THotelSetupTX::SettingBool(TSetting::hsEmailServerIsOffice365);
     if (FromAddress.trimmed().isEmpty())

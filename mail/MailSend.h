@@ -69,7 +69,8 @@ public:
     // Sends over SMTP with the interactive (aUseGUI) or the unattended account of the hotel
     // settings and writes one mail-log row (state "TMailSender.SendSMTPMail - Maillog"). True
     // when the server took the mail. Refused without a row: From or To empty (the text names
-    // both), and the Exchange road, which this system does not have. A failed send puts the
+    // both). With hsEmailExchangeWSEnabled on, the mail goes by SendExchangeWSMail instead and
+    // nothing goes by SMTP; its error message comes back in aErrorMessage. A failed send puts the
     // client's text into aErrorMessage, writes the process-log line and a silent report, and
     // on the interactive road shows "Error when sending e-mail:" CR LF and the text. After a
     // successful send aErrorMessage holds the notice of each listed attachment that did not
@@ -88,6 +89,22 @@ public:
     // The text with '"', '&', '<' and '>' as "&quot;", "&amp;", "&lt;" and "&gt;" (the text
     // ends at a NUL), and "<br/>" after every line feed.
     static QString HTMLEncode(const QString &plaintext);
+
+    // --- the Exchange road --------------------------------------------------------------------
+    // Sends AMailParams through Exchange Web Services (SOAP over HTTPS) with an OAuth 2 token
+    // of the hotel's unattended Exchange settings, which serve interactive sends too; a new
+    // token for every send. The password grant logs in as the Office 365 login of
+    // LoginUserIDNumber, else hsUserId and hsPassword; client credentials act for FromAddress,
+    // else the hotel's hsEmailFromNonGUI (HotelNumber). To, Cc and Bcc are delivered; the body
+    // goes as HTML when AFormat is fmtHTML, or when it is fmtPlainText and hsMAPIFormat is 1.
+    // Attachment names are taken as they stand. Writes the process-log line of the logon and
+    // one mail-log row (state "TMailSender.SendExchangeWSMail"). True when the mail was sent;
+    // otherwise AMailParams.ErrorMessage holds why, the row is "FAILED" with the logon text
+    // built so far, CR LF and the message, and a silent report carries the logon text.
+    // Refused the same way before any request: an address that is not https, the implicit and
+    // authorize grants, client credentials without a mailbox. No signed-in user is needed.
+    bool SendExchangeWSMail(TOrvantaMailParams &AMailParams,
+                            TRwMAPIBodyFormat AFormat = TRwMAPIBodyFormat::fmtPlainText);
 
 private:
     QWidget *FParentWindow = nullptr;

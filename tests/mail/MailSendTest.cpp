@@ -276,16 +276,19 @@ TEST_F(MailSenderTest, RefusedWithoutToOrFrom)
     EXPECT_TRUE(Rows().isEmpty());
 }
 
-TEST_F(MailSenderTest, TheExchangeRoadIsNotAvailable)
+TEST_F(MailSenderTest, TheExchangeRoadTakesTheMailAndNothingGoesBySmtp)
 {
-    Settings({{TSetting::hsEmailExchangeWSEnabled, "1"}, {TSetting::hsHost, "smtp.gui.example"}});
+    // No usable Exchange account: the send fails on the Exchange road all the same.
+    Settings({{TSetting::hsEmailExchangeWSEnabled, "1"}, {TSetting::hsHost, "smtp.gui.example"},
+              {TSetting::hsEmailExchangeWSOAuth2GrantTypeNonGUI, "2"}});
     auto sender = Sender();
     sender->HotelCustomerNumber = 1001;
     QString error;
     EXPECT_FALSE(sender->SendSMTPMail(error, TMailType::mltGeneral, false, TRwMAPIBodyFormat::fmtPlainText));
-    EXPECT_TRUE(error.contains("Exchange road is not available")) << error.toStdString();
+    EXPECT_TRUE(error.contains("is not an https address")) << error.toStdString();
     EXPECT_EQ(m_smtp.Count(), 0);
-    EXPECT_TRUE(Rows().isEmpty());
+    ASSERT_EQ(Rows().size(), 1);
+    EXPECT_EQ(Rows()[0]["Result"], "FAILED");
 }
 
 TEST_F(MailSenderTest, AttachmentsMissingQuotedAndEndedByAnEmptyName)
