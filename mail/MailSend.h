@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -105,8 +106,33 @@ public:
     // authorize grants, client credentials without a mailbox. No signed-in user is needed.
     bool SendExchangeWSMail(TOrvantaMailParams &AMailParams,
                             TRwMAPIBodyFormat AFormat = TRwMAPIBodyFormat::fmtPlainText);
+    // --- The desktop mail client ---
+
+    // Sends by the road of hsMAPIType, after checking that every listed attachment (names as
+    // they stand, up to the first empty one) is an existing file; a missing one gives false
+    // and "Error sending mail. Attachment does not exists!", and nothing is started.
+    //   0: the desktop mail client (below);
+    //   1: the same, after the log line that Extended MAPI is not available on this system;
+    //   2: SendSMTPMail(AErrorMsg, aMailType, true, fmtPlainText);
+    //   any other value: false, AErrorMsg unchanged.
+    // The desktop mail client's road opens the client's message form through "xdg-email" with
+    // the subject, body, Bcc and To addresses and copies of the attachments (Cc and TextFormat
+    // are not used). The copies lie in a private folder under the temporary folder and are
+    // kept until the program ends, since the client reads them after xdg-email has returned.
+    // True when xdg-email opened the form (exit status 0). The client cannot send a mail by
+    // itself: ShowDialog false gives false and a text saying so, and nothing is started.
+    // Every road but the desktop client's brings the parent window to the front last.
+    bool SendEmail(QString &AErrorMsg, TMailType aMailType);
+
+    // How the parent window is brought to the front after SendEmail; the mail library's UI
+    // installs the forms' own (an empty hook does nothing).
+    using TBringToFront = std::function<void(QWidget *AWindow)>;
+    static void SetBringToFront(TBringToFront AHook);
 
 private:
+    bool SendSimpleMail(QString &AErrorMsg);
+    bool InitExtendedMAPI(QString &AErrorMsg);
+
     QWidget *FParentWindow = nullptr;
     int32_t FSaveItemIn = 0;
 };
