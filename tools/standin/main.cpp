@@ -24,6 +24,9 @@
 //
 // CopyData of data kind 2 carrying a request or a mail hand-off is decoded and logged
 // ("record": the decoded fields, the bytes in hex, the data kind and the sender) and answered 1.
+// After answering a mail hand-off, it reads the stored mail of that id through the mail store,
+// as the mail program does, and logs what it read ("mail": the fields, the body decoded from
+// BodyBinary, and each attachment's name, size and SHA-256; "error" when it cannot be read).
 #include "StandinLog.h"
 
 #include "Kestrane/MaxInstance.h"
@@ -35,14 +38,23 @@
 #include "services/ProgramHandles.h"
 #include "services/Units.h"
 
+#include "mail/MailXchangeFX.h"
+#include "mail/MailXchangeMX.h"
+
 #include "framework/CurrentModuleCL.h"
+#include "framework/Poolable.h"
 #include "framework/Win32CL.h"
 
 #include "platform/core/ApplicationTerminate.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/os/ProgramMessages.h"
 #include "platform/ui/ProgramWindowActions.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QJsonArray>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -119,9 +131,62 @@ void OnTerminateSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(TerminatePipe[1], &byte, 1);
 }
 
-// Logs a received record with its decoded fields; false when it is none.
-bool LogRecord(TStandinLog &ALog, const TCopyDataMessage &AMessage)
+// Reads the stored mail AId through the mail store and logs it.
+void LogStoredMail(TStandinLog &ALog, int32_t AId)
 {
+    QJsonObject line{{QStringLiteral("event"), QStringLiteral("mail")}, {QStringLiteral("mailXChangeID"), AId}};
+    try {
+        TTemporaryInstance<TMailXchangeFX> mail;
+        mail->Properties()->SetID(AId);
+        mail->Open();
+        if (mail->ActiveDataset()->IsEmpty()) {
+            line.insert(QStringLiteral("error"), QStringLiteral("no stored mail"));
+            ALog.Write(line);
+            return;
+        }
+        TMailXchangeAccess *row = mail->Properties();
+        line.insert(QStringLiteral("fromAddress"), row->FromAddress());
+        line.insert(QStringLiteral("fromName"), row->FromName());
+        line.insert(QStringLiteral("toAddress"), row->ToAddress());
+        line.insert(QStringLiteral("ccAddress"), row->CCAddress());
+        line.insert(QStringLiteral("bccAddress"), row->BCCAddress());
+        line.insert(QStringLiteral("subject"), row->Subject());
+        line.insert(QStringLiteral("mailType"), row->MailType());
+        line.insert(QStringLiteral("errorMessage"), row->ErrorMessage());
+        line.insert(QStringLiteral("exeFilename"), row->ExeFilename());
+        line.insert(QStringLiteral("loginHotelCustomerNumber"), row->LoginHotelCustomerNumber());
+        line.insert(QStringLiteral("loginUserIDNumber"), row->LoginUserIDNumber());
+        QString body;
+        if (!row->BodyBinary()->IsNull()) {
+            QString error;
+            if (!TMailXchangeFX::BodyOfBodyBinary(row->BodyBinary()->AsBytes(), body, error))
+                line.insert(QStringLiteral("bodyError"), error);
+        }
+        line.insert(QStringLiteral("body"), body);
+
+        TClientDataSet attachments;
+        TMailXchangeMX::GetAttachments(AId, &attachments);
+        QJsonArray files;
+        for (attachments.First(); !attachments.Eof(); attachments.Next()) {
+            const QByteArray bytes = attachments.FieldByName(QStringLiteral("AttachmentBinary"))->AsBytes();
+            files.append(QJsonObject{
+                {QStringLiteral("name"), attachments.FieldByName(QStringLiteral("Filename"))->AsString()},
+                {QStringLiteral("size"), static_cast<qint64>(bytes.size())},
+                {QStringLiteral("sha256"),
+                 QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}});
+        }
+        line.insert(QStringLiteral("attachments"), files);
+    } catch (const Exception &e) {
+        line.insert(QStringLiteral("error"), e.Message());
+    }
+    ALog.Write(line);
+}
+
+// Logs a received record with its decoded fields; false when it is none. AMailId gets the id of
+// a mail hand-off (0 otherwise).
+bool LogRecord(TStandinLog &ALog, const TCopyDataMessage &AMessage, int32_t &AMailId)
+{
+    AMailId = 0;
     if (AMessage.DataKind != ModuleComDataKind)
         return false;
     QJsonObject line{{QStringLiteral("event"), QStringLiteral("record")},
@@ -148,6 +213,7 @@ bool LogRecord(TStandinLog &ALog, const TCopyDataMessage &AMessage)
             line.insert(QStringLiteral("mailXChangeIDText"), handOff.MailXChangeIDText);
             line.insert(QStringLiteral("loginHotelCustomerNumber"), handOff.LoginHotelCustomerNumber);
             line.insert(QStringLiteral("version"), handOff.Version);
+            AMailId = handOff.MailXChangeID;
         }
     } catch (const EModuleComRecordError &e) {
         line.insert(QStringLiteral("error"), e.Message());
@@ -193,7 +259,10 @@ void InstallWindowActions(TStandinLog &ALog, const TOptions &AOptions)
     });
     install(TProgramMessageKind::pmkCopyData, [&ALog, AOptions](const QByteArray &APayload) -> int64_t {
         const TCopyDataMessage message = TCopyDataMessage::Decode(APayload);
-        const bool record = LogRecord(ALog, message);
+        int32_t mailId = 0;
+        const bool record = LogRecord(ALog, message, mailId);
+        if (mailId > 0 && !AOptions.IgnoreCopyData)
+            QTimer::singleShot(0, qApp, [&ALog, mailId] { LogStoredMail(ALog, mailId); });
         return record && !AOptions.IgnoreCopyData ? 1 : 0;
     });
 }
