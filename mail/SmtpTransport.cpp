@@ -52,6 +52,8 @@ struct TSendContext
     const TSmtpParams *Params = nullptr;
     qsizetype Offset = 0;
     bool Transferring = false;
+    bool SocketOpened = false;
+    curl_off_t Uploaded = 0;
     bool TlsActive = false;
     QByteArray PendingReply;   // the lines of the reply being received
     QByteArray LastReply;      // the last complete reply
@@ -119,8 +121,20 @@ size_t DiscardBody(char *, size_t size, size_t count, void *)
 
 int SocketOpened(void *userData, curl_socket_t, curlsocktype)
 {
-    static_cast<TSendContext *>(userData)->Tell(TSmtpStatus::ssConnecting);
+    auto *context = static_cast<TSendContext *>(userData);
+    context->SocketOpened = true;
+    context->Tell(TSmtpStatus::ssConnecting);
     return CURL_SOCKOPT_OK;
+}
+
+int UploadProgress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+{
+    auto *context = static_cast<TSendContext *>(userData);
+    if (context->Transferring && uploaded > context->Uploaded) {
+        context->Uploaded = uploaded;
+        context->Tell(TSmtpStatus::ssProgress);
+    }
+    return 0;
 }
 
 int ReadyToSend(void *userData, char *, char *, int, int)
@@ -352,6 +366,11 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
     curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &context);
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &ReadyToSend);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, &context);
+    if (params.DetailedStatus) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &UploadProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
+    }
 
     // TLS: 1.2 or newer, certificate and host name always verified.
     switch (mode) {
@@ -402,9 +421,21 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
     else if (result.TlsActive)
         result.VerificationText = QStringLiteral("The server's certificate did not verify (result %1).").arg(verifyResult);
 
+    // Closing the handle closes its connection, which sends QUIT.
+    const auto close = [&]() {
+        const bool tell = params.DetailedStatus && context.SocketOpened;
+        if (tell)
+            context.Tell(TSmtpStatus::ssDisconnecting);
+        curl_easy_cleanup(handles.Curl);
+        handles.Curl = nullptr;
+        if (tell)
+            context.Tell(TSmtpStatus::ssDisconnected);
+    };
+
     if (code == CURLE_OK) {
         result.Success = true;
         context.Tell(TSmtpStatus::ssDone);
+        close();
         return result;
     }
 
@@ -419,5 +450,6 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
     if (replyCode >= 400 && !text.contains(result.ServerReply))
         text += QStringLiteral(": ") + result.ServerReply;
     result.ErrorText = SmtpScrubSecret(text, params);
+    close();
     return result;
 }

@@ -32,6 +32,10 @@ enum class TSmtpStatus : uint8_t
     ssConnected,    // greeted, TLS and login done: the mail transaction starts
     ssTransferring, // the message bytes are being sent
     ssDone,         // the server took the message
+    // Told only to a send with DetailedStatus:
+    ssProgress,      // more of the message bytes went out (libcurl's progress callback)
+    ssDisconnecting, // the connection is being closed (the client sends QUIT)
+    ssDisconnected,  // the connection is closed
 };
 
 // What went wrong with a send.
@@ -71,6 +75,11 @@ struct TSmtpParams
     int TimeOutMs = 60000;
     // Told of each step of the send (TSmtpStatus), on the sending thread; may be empty.
     std::function<void(TSmtpStatus)> OnStatus;
+    // Also tells OnStatus of the upload's progress (ssProgress, after ssTransferring, each time
+    // more bytes went out) and, once a connection was opened, of its closing with QUIT:
+    // ssDisconnecting and ssDisconnected around it after ssDone; after the step that failed,
+    // where the client has closed the connection by itself, both once it is closed.
+    bool DetailedStatus = false;
 };
 
 // What a send gave.

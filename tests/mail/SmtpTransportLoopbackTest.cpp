@@ -4,6 +4,7 @@
 #include "support/SmtpTestServer.h"
 
 #include <QJsonArray>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,55 @@ TEST_F(SmtpTransportLoopback, PlainDeliversToEveryEnvelopeRecipientWithDotLinesI
     // The client doubled the leading dots on the wire; the server took them off again.
     EXPECT_EQ(server->MailBytes(0), Message);
     EXPECT_TRUE(WireHolds(*server, "\r\n..a line that starts with a dot\r\n"));
+}
+
+// With DetailedStatus the send also tells the upload's progress and the closing of the
+// connection, which sends QUIT; a failed send tells that its connection was closed too.
+TEST_F(SmtpTransportLoopback, DetailedStatusTellsTheProgressAndTheClosingWithItsQuit)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList recipients;
+        QList<TSmtpStatus> statuses; // ssProgress told once or more is shown once
+    };
+    const Case cases[] = {
+        {"delivered", {"guest@example.com"},
+         {TSmtpStatus::ssResolving, TSmtpStatus::ssConnecting, TSmtpStatus::ssConnected, TSmtpStatus::ssTransferring,
+          TSmtpStatus::ssProgress, TSmtpStatus::ssDone, TSmtpStatus::ssDisconnecting, TSmtpStatus::ssDisconnected}},
+        {"refused", {"nobody@example.com"},
+         {TSmtpStatus::ssResolving, TSmtpStatus::ssConnecting, TSmtpStatus::ssConnected, TSmtpStatus::ssDisconnecting,
+          TSmtpStatus::ssDisconnected}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = Start(Server("reject", {}, {}, {"nobody@example.com"}));
+        ASSERT_TRUE(server->IsRunning());
+        TSmtpParams params = Params(*server, TclClientTlsMode::ctNone, false);
+        params.Recipients = c.recipients;
+        params.DetailedStatus = true;
+        QList<TSmtpStatus> statuses;
+        bool quitBeforeClosing = false;
+        params.OnStatus = [&](TSmtpStatus status) {
+            if (status == TSmtpStatus::ssDisconnecting)
+                quitBeforeClosing = WireHolds(*server, "QUIT");
+            if (statuses.isEmpty() || statuses.last() != status || status != TSmtpStatus::ssProgress)
+                statuses.append(status);
+        };
+
+        const TSmtpResult result = TCurlSmtpTransport().Send(params);
+
+        EXPECT_EQ(result.Success, c.statuses.contains(TSmtpStatus::ssDone)) << result.ErrorText.toStdString();
+        EXPECT_EQ(statuses, c.statuses);
+        // A failed send's connection is already closed when its closing is told.
+        if (c.statuses.contains(TSmtpStatus::ssDone)) {
+            EXPECT_FALSE(quitBeforeClosing);
+        }
+        // The server may log the last chunk a moment after the client closed.
+        for (int i = 0; i < 200 && !WireHolds(*server, "QUIT"); ++i)
+            QThread::msleep(10);
+        EXPECT_TRUE(WireHolds(*server, "QUIT\r\n"));
+    }
 }
 
 TEST_F(SmtpTransportLoopback, StartTlsWithLoginSendsThePasswordOnlyUnderTls)
