@@ -371,6 +371,11 @@ void TMimeComposer::AddAttachmentData(const QString &AFileName, const QByteArray
     m_attachments.append({AFileName, QString(), AData});
 }
 
+void TMimeComposer::AddAttachment(const TMimeAttachment &AAttachment)
+{
+    m_attachments.append(AAttachment);
+}
+
 QByteArray TMimeComposer::Base64Lines(QByteArrayView AData)
 {
     QByteArray out(Base64LinesSize(AData.size()), Qt::Uninitialized);
@@ -424,7 +429,7 @@ TComposedMail TMimeComposer::Compose() const
         parts.push_back({"--" + boundary + "\r\nContent-Type: " + TextContentType(m_textType)
                              + "\r\nContent-Transfer-Encoding: base64\r\n\r\n",
                          QByteArrayView(text)});
-    for (const TAttachment &attachment : m_attachments) {
+    for (const TMimeAttachment &attachment : m_attachments) {
         QByteArrayView bytes(attachment.Data);
         if (!attachment.Path.isEmpty()) {
             auto file = std::make_unique<QFile>(attachment.Path);

@@ -35,6 +35,15 @@ enum class TMimeTextType : uint8_t
     mtRichText, // text/rtf; charset=UTF-8
 };
 
+// An attachment part of a mail: "application/octet-stream", base64, named FileName. Its
+// bytes are read from Path when the mail is composed, or are Data when Path is empty.
+struct TMimeAttachment
+{
+    QString FileName;
+    QString Path;
+    QByteArray Data;
+};
+
 // A composed mail: the envelope and the message in its wire form (CR LF lines).
 struct TComposedMail
 {
@@ -84,6 +93,8 @@ public:
     void AddAttachmentFile(const QString &APath);
     // An attachment of the given bytes, named AFileName.
     void AddAttachmentData(const QString &AFileName, const QByteArray &AData);
+    // An attachment part as it is.
+    void AddAttachment(const TMimeAttachment &AAttachment);
 
     // The mail. Raises EMailAddressError when an address is refused or the sender is more than
     // one mailbox, and EInOutError naming an attachment file that cannot be read.
@@ -93,16 +104,9 @@ public:
     static QByteArray Base64Lines(QByteArrayView AData);
 
 private:
-    struct TAttachment
-    {
-        QString FileName;
-        QString Path; // empty: Data
-        QByteArray Data;
-    };
-
     TRandomBytes m_random;
     bool m_hasText = false;
     TMimeTextType m_textType = TMimeTextType::mtPlain;
     QString m_text;
-    QList<TAttachment> m_attachments;
+    QList<TMimeAttachment> m_attachments;
 };
