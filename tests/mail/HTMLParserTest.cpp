@@ -262,4 +262,22 @@ TEST(HTMLParser, AnOlderErrorReportGivesEachValueAfterItsLabel)
     EXPECT_EQ(valueOf("Name :"), "Anna Berg");
 }
 
+// The older report of the demo database's error log: one line, each label and its value in
+// rows of their own.
+TEST(HTMLParser, TheDemoDatabasesOlderReportGivesEachValueInTheRunAfterItsLabel)
+{
+    THTMLParser parser;
+    parser.HTML().Add("<HTML><BODY><TABLE>"
+                      "<TR><TD>Name :</TD></TR><TR><TD>Bert Holm</TD></TR>"
+                      "<TR><TD>0.5 System date</TD></TR><TR><TD>17-12-2026</TD></TR>"
+                      "<TR><TD>1.2 Name/Description</TD></TR><TR><TD>Kestrane.exe</TD></TR>"
+                      "<TR><TD>2.5 Message</TD></TR><TR><TD>The printer is not ready.</TD></TR>"
+                      "<TR><TD>Silent mode :</TD></TR><TR><TD>FALSE</TD></TR>"
+                      "</TABLE></BODY></HTML>");
+    parser.Execute();
+    EXPECT_EQ(parser.Parsed().Text().ToStringList(),
+              (QStringList{"Name :", "Bert Holm", "0.5 System date", "17-12-2026", "1.2 Name/Description",
+                           "Kestrane.exe", "2.5 Message", "The printer is not ready.", "Silent mode :", "FALSE"}));
+}
+
 } // namespace
