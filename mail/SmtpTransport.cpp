@@ -61,12 +61,15 @@ struct TSendContext
 
     int LastStatus = -1;
 
-    // Each step is told once, in order (a host name with two addresses opens two sockets).
+    // Each step is told once, in order (a host name with two addresses opens two sockets);
+    // the progress of the upload as often as bytes go out, without moving the order on.
     void Tell(TSmtpStatus status)
     {
-        if (static_cast<int>(status) <= LastStatus)
-            return;
-        LastStatus = static_cast<int>(status);
+        if (status != TSmtpStatus::ssProgress) {
+            if (static_cast<int>(status) <= LastStatus)
+                return;
+            LastStatus = static_cast<int>(status);
+        }
         if (Params->OnStatus)
             Params->OnStatus(status);
     }
