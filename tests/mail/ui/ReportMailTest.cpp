@@ -113,6 +113,10 @@ protected:
         return records;
     }
 
+    // A temporary folder of the test's own, so that the mail folder under it sees no other
+    // test process's calls (the stand-ins it starts inherit it).
+    TempDir m_tempRoot;
+    ScopedEnv m_tempDir{"TMPDIR", QFile::encodeName(m_tempRoot.path())};
     TDemoTestDatabase m_demo;
     ScopedEnv m_demoHome;
     ScopedEnv m_deployment;
