@@ -2,6 +2,7 @@
 #include "Kestrane/Units/ui/qzKestranePinPad.h"
 
 #include "business/HotelSetupTX.h"
+#include "services/HotelSetupMX.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/StringList.h"
@@ -73,7 +74,12 @@ class FakeSettings : public IHotelSetupService
 {
 public:
     FakeSettings() { THotelSetupTX::SetService(this); }
-    ~FakeSettings() { THotelSetupTX::SetService(nullptr); }
+    // Puts the program's own settings service back for the tests that follow in this process.
+    ~FakeSettings()
+    {
+        static THotelSetupService service;
+        THotelSetupTX::SetService(&service);
+    }
     QString GetSetting(TSetting ASetting, int32_t, TSettingOptionSet) override { return values.value(int(ASetting)); }
     bool SetSetting(TXState, TSetting, const QString &, int32_t, const QString &, const QString &) override { return false; }
     void CacheClear(bool) override {}
