@@ -1,5 +1,6 @@
 // SendEmail: the attachment check, the road of hsMAPIType, and the desktop mail client through
 // a fake xdg-email first on the search path (and once through the real one).
+#include "FakeDesktopClient.h"
 #include "MaillogTestFixture.h"
 
 #include "mail/MailSend.h"
@@ -23,48 +24,6 @@
 namespace {
 
 using namespace MailLogTest;
-
-// An xdg-email that writes its arguments (each ended by a NUL) to "args" in its folder, counts
-// its calls in "calls", and ends with the status in "status" (0 without it).
-class FakeDesktopClient
-{
-public:
-    FakeDesktopClient()
-        : m_path("PATH", (m_dir.path() + u':' + qEnvironmentVariable("PATH")).toUtf8())
-    {
-        const QString script = QStringLiteral("#!/bin/sh\n"
-                                              "dir='%1'\n"
-                                              "printf '%s\\0' \"$@\" > \"$dir/args\"\n"
-                                              "echo call >> \"$dir/calls\"\n"
-                                              "[ -f \"$dir/status\" ] && exit $(cat \"$dir/status\")\n"
-                                              "exit 0\n")
-                                   .arg(m_dir.path());
-        const QString file = m_dir.writeFile("xdg-email", script.toUtf8());
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    void SetStatus(int AStatus) const { m_dir.writeFile("status", QByteArray::number(AStatus)); }
-    int Calls() const
-    {
-        QFile file(m_dir.filePath("calls"));
-        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
-    }
-    QStringList Arguments() const
-    {
-        QFile file(m_dir.filePath("args"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList arguments;
-        for (const QByteArray &argument : file.readAll().split('\0'))
-            arguments << QString::fromUtf8(argument);
-        arguments.removeLast(); // after the last NUL
-        return arguments;
-    }
-
-private:
-    TempDir m_dir;
-    ScopedEnv m_path;
-};
 
 class SendEmailTest : public MailSenderFixture
 {

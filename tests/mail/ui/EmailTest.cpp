@@ -1,7 +1,10 @@
 #include "tests/mail/ui/ReportGlueFixture.h"
 
 #include "mail/report/EmailAction.h"
+#include "mail/ui/ReportMail.h"
+#include "mail/ui/Units.h"
 
+#include "tests/mail/FakeDesktopClient.h"
 #include "tests/services/login/LoginFixture.h"
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/QStringPrinter.h"
@@ -174,6 +177,46 @@ TEST_F(EmailTest, WithoutAMailRoadItIsAnError)
     EXPECT_EQ(MessageOf([&] { TReportBuilderComponent::Email(Fixture.report.get()); }),
               "Reports cannot be mailed: no mail road is installed");
     EXPECT_TRUE(QDir(Exports).isEmpty());
+}
+
+TEST(MailUiUnits, TheReportMailStartsBeforeTheReportGlue)
+{
+    TUnitList units;
+    RegisterMailUiUnits(units);
+    const QStringList names = units.Names();
+    ASSERT_TRUE(names.contains("ReportMail"));
+    EXPECT_LT(names.indexOf("ReportMail"), names.indexOf("ReportBuilderComponent"));
+}
+
+// The report mail the unit installs, on the desktop mail client's road: the client gets a copy
+// of the export, which outlives the export file that Email deletes.
+TEST_F(EmailTest, TheInstalledReportMailOpensTheDesktopClientWithACopyOfTheExport)
+{
+    TppEmailAction::SetMailRoad(nullptr);
+    ReportMail::TUnitController::Initialization();
+    m_settings.Values[TSetting::hsMAPIType] = QStringLiteral("0");
+    FakeDesktopClient client;
+    AcceptOffered();
+    Fixture.report->EmailSettings().Subject = QStringLiteral("Q1");
+    Fixture.report->EmailSettings().Recipients = {QStringLiteral("sales@example.org")};
+    TReportBuilderComponent::Email(Fixture.report.get());
+
+    const QString exportFile = Settings().ExportFileName();
+    EXPECT_EQ(exportFile, Exports + "/Q11.pdf");
+    EXPECT_FALSE(QFile::exists(exportFile));
+    ASSERT_EQ(client.Calls(), 1);
+    const QStringList arguments = client.Arguments();
+    EXPECT_EQ(arguments.mid(0, 5), (QStringList{"--utf8", "--subject", "Q1", "--body", "Please find the report attached."}));
+    const qsizetype attach = arguments.indexOf("--attach");
+    ASSERT_GE(attach, 0);
+    ASSERT_EQ(arguments.size(), attach + 3) << arguments.join(" | ").toStdString();
+    const QString copy = arguments[attach + 1];
+    EXPECT_NE(copy, exportFile);
+    EXPECT_EQ(QFileInfo(copy).fileName(), "Q11.pdf");
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << copy.toStdString();
+    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+    EXPECT_EQ(arguments.last(), "sales@example.org");
 }
 
 } // namespace

@@ -53,6 +53,18 @@ void KeyClicks(QWidget *AWidget, const QString &AText)
 }
 
 // A print dialog that notes the preview's state while the report prints, and cancels.
+// The cursors of the preview's bar, its pages, its status bar and its Close button, each the
+// shape set on it or -1 where none is set (the parent's shows).
+QList<int> CursorsOf(const TrbPrintPreview *APreview)
+{
+    QList<int> shapes;
+    for (const QWidget *widget : {APreview->pnlPreviewBar, static_cast<QWidget *>(APreview->ppViewer1->PreviewWidget()),
+                                  static_cast<QWidget *>(APreview->FStatusBar),
+                                  static_cast<QWidget *>(APreview->spbPreviewClose)})
+        shapes << (widget->testAttribute(Qt::WA_SetCursor) ? int(widget->cursor().shape()) : -1);
+    return shapes;
+}
+
 class StateDialog : public TppCustomPrintDialog
 {
     ORVANTA_CLASS(StateDialog)
@@ -65,6 +77,7 @@ public:
         if (Preview) {
             EditsEnabled = Preview->mskPreviewPage->isEnabled() || Preview->mskPreviewPercentage->isEnabled();
             CloseText = Preview->spbPreviewClose->text();
+            Cursors = CursorsOf(Preview);
         }
         if (ToPrinter) {
             AChoice.DeviceType = TppDevices::Printer;
@@ -85,6 +98,7 @@ public:
     bool AllowPrintToArchive = true;
     bool EditsEnabled = true;
     QString CloseText;
+    QList<int> Cursors;
 };
 
 // A preview of the three-page guest list over a main form.
@@ -323,6 +337,17 @@ TEST_F(PrintPreviewTest, CtrlPPrintsWithTheDialogAndWithoutFileOrArchive)
     EXPECT_EQ(Preview->spbPreviewClose->text(), "Close");
     EXPECT_EQ(Preview->spbPreviewClose->width(),
               Preview->spbPreviewClose->fontMetrics().horizontalAdvance("Close") + 30);
+}
+
+TEST_F(PrintPreviewTest, WhileItPrintsTheFormWaitsAndOnlyCloseShowsTheArrow)
+{
+    Open();
+    const QList<int> none = {-1, -1, -1, -1};
+    EXPECT_EQ(CursorsOf(Preview), none);
+    KeyClick(Preview, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(Dialog->Shown, 1);
+    EXPECT_EQ(Dialog->Cursors, (QList<int>{Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(CursorsOf(Preview), none);
 }
 
 TEST_F(PrintPreviewTest, CtrlPPrintsTheThreePagesThroughLp)
