@@ -10,8 +10,12 @@ namespace ErrorLogReport {
 QString HtmlLabelValue(const QStringList &ALines, const QString &ALabel)
 {
     for (qsizetype i = 0; i < ALines.size(); ++i) {
-        const QString line = ALines[i].trimmed().remove(QLatin1Char('"'));
-        if (line.startsWith(ALabel, Qt::CaseInsensitive))
+        // Most lines hold no double quote: only those are copied to drop them.
+        const QStringView line = QStringView(ALines[i]).trimmed();
+        const bool labelled = line.contains(u'"')
+                                  ? line.toString().remove(u'"').startsWith(ALabel, Qt::CaseInsensitive)
+                                  : line.startsWith(ALabel, Qt::CaseInsensitive);
+        if (labelled)
             return i + 1 < ALines.size() ? ALines[i + 1].trimmed() : QString();
     }
     return {};
