@@ -386,6 +386,21 @@ TEST_F(MailSenderTest, ARefusedAddressFailsTheSendBeforeAnythingIsSent)
     EXPECT_EQ(Rows().last()["Result"], "FAILED");
 }
 
+TEST_F(MailSenderTest, AFailureToWriteTheLogRowReachesTheCallerAfterTheSend)
+{
+    Settings({{TSetting::hsHostNonGUI, "smtp.nogui.example"}});
+    m_database.Execute("DROP TABLE Maillog");
+    auto sender = Sender();
+    sender->HotelCustomerNumber = 1001;
+    QString error;
+    EXPECT_THROW(sender->SendSMTPMail(error, TMailType::mltGeneral, false, TRwMAPIBodyFormat::fmtPlainText), Exception);
+    EXPECT_EQ(m_smtp.Count(), 1);
+    m_database.CreateTables({"Maillog"});
+    // The state was given back rolled back: the next send writes its row.
+    SendOnce(*Sender(), false);
+    EXPECT_EQ(Rows().size(), 1);
+}
+
 TEST_F(MailSenderTest, IndyEmail)
 {
     const QString attachment = m_dir.writeFile("report.txt", "report");
