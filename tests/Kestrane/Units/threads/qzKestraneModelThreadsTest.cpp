@@ -15,6 +15,7 @@
 #include "tools/demodb/DemoSeed.h"
 
 #include "../KestraneFakes.h"
+#include "../ModelFixture.h"
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedEnv.h"
@@ -30,77 +31,18 @@ namespace {
 
 // The model with its information threads, on the seeded demo database, with a login view that
 // keeps the memo's lines.
-class KestraneModelThreadsTest : public TDemoDatabaseFixture
+class KestraneModelThreadsTest : public KestraneModelFixture
 {
 protected:
     KestraneModelThreadsTest()
-        : m_data(TDemoData::Read()), m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8()),
-          m_registry("ORVANTA_REGISTRY", m_dir.filePath("registry.ini").toLocal8Bit()), m_clock(m_manual),
-          application(new FakeApplication), login(new FakeLoginView)
+        : KestraneModelFixture(EncodeDateTime(2026, 3, 18, 10, 0, 0, 0)), login(new FakeLoginView)
     {
-        m_manual.SetNow(EncodeDateTime(2026, 3, 18, 10, 0, 0, 0));
-        Reset();
-        TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
-        FreshLogin();
-        model = qzInterfacedClasses::Create<TDataModuleModel>();
-        reference = model;
         application->login = login.get();
-        model->Initialize(application.get());
-        application->Send(kaeModulesInitialized);
-        application->Send(kaeStarted);
-    }
-    ~KestraneModelThreadsTest() override
-    {
-        if (!model->Finalized())
-            model->Finalize();
-        reference.reset();
-        application->login.reset();
-        GetKeyboardReader()->SetEnabled(false, QStringLiteral("KestraneModelThreadsTest"));
-        FreshLogin();
-        Reset();
-    }
-    static void FreshLogin()
-    {
-        LoginSMX::TUnitController::Finalization();
-        LoginSMX::TUnitController::Initialization();
-        GetLoginSMX()->SetAppParamList({});
-    }
-    static void Reset()
-    {
-        for (const QString &name : {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName,
-                                    TPersonelAccessFX::SharedName, QStringLiteral("TDepartmentFX_SharedInclDisabled"),
-                                    QStringLiteral("TPersonnelFX_SharedActive"),
-                                    QStringLiteral("TCustomerFX_SharedHotelsLogin")})
-            delete GetNexus()->FindComponent(name);
-        TDemoSeed::ReleaseShared();
-        TCustomerFX::ResetSharedHotels();
-        THotelSetupMX::CacheClear(false);
-        THotelSetupMX::SystemDateReload();
-    }
-    void LogIn(bool AMaster)
-    {
-        if (AMaster) {
-            model->SetDepartmentKey(6);
-            model->SetUserName(m_data.MasterUserName);
-            model->SetPassword(m_data.MasterPassword);
-        } else {
-            model->SetDepartmentKey(1);
-            model->SetUserName(QStringLiteral("ANNA"));
-            model->SetPassword(m_data.User(QStringLiteral("ANNA")).Password);
-        }
-        ASSERT_TRUE(model->GetLoggedIn());
+        Initialize();
+        Start();
     }
 
-    TDemoData m_data;
-    TempDir m_dir;
-    ScopedEnv m_terminal;
-    ScopedEnv m_registry;
-    TManualClock m_manual;
-    TScopedClock m_clock;
-    IntfPtr<FakeApplication> application;
     IntfPtr<FakeLoginView> login;
-    TDataModuleModel *model = nullptr;
-    IntfPtr<IKestraneModel> reference;
 };
 
 TEST_F(KestraneModelThreadsTest, AMasterLoginStartsTheInfoThreadOnceAndLoggingOutStopsIt)

@@ -24,6 +24,7 @@
 #include "tools/demodb/DemoSeed.h"
 
 #include "../KestraneFakes.h"
+#include "../ModelFixture.h"
 #include "services/RecordingLog.h"
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
@@ -105,86 +106,17 @@ private:
     ScopedEnv m_env;
 };
 
-// The model on the seeded demo database with the login service at the seed's terminal, a
-// manual clock, a scripted dialog provider, fixed format settings and a recording process log.
-class KestraneModelServiceTest : public TDemoDatabaseFixture
+// The model, started, with fixed format settings and a recording process log.
+class KestraneModelServiceTest : public KestraneModelFixture
 {
 protected:
     KestraneModelServiceTest()
-        : m_data(TDemoData::Read()), m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8()),
-          m_registry("ORVANTA_REGISTRY", m_dir.filePath("registry.ini").toLocal8Bit()), m_clock(m_manual),
-          m_formats(TFormatSettings::Invariant()), application(new FakeApplication)
+        : KestraneModelFixture(EncodeDateTime(2026, 3, 20, 12, 0, 0, 0)), m_formats(TFormatSettings::Invariant())
     {
-        m_manual.SetNow(EncodeDateTime(2026, 3, 20, 12, 0, 0, 0));
-        Reset();
-        TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
-        FreshLogin();
-        model = qzInterfacedClasses::Create<TDataModuleModel>();
-        reference = model;
-        model->Initialize(application.get());
-        application->Send(kaeModulesInitialized);
-        application->Send(kaeStarted);
-    }
-    ~KestraneModelServiceTest() override
-    {
-        if (!model->Finalized())
-            model->Finalize();
-        reference.reset();
-        GetKeyboardReader()->SetEnabled(false, QStringLiteral("KestraneModelServiceTest"));
-        FreshLogin();
-        Reset();
+        Initialize();
+        Start();
     }
 
-    static void FreshLogin()
-    {
-        LoginSMX::TUnitController::Finalization();
-        LoginSMX::TUnitController::Initialization();
-        GetLoginSMX()->SetAppParamList({});
-    }
-    static void Reset()
-    {
-        for (const QString &name : {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName,
-                                    TPersonelAccessFX::SharedName, QStringLiteral("TDepartmentFX_SharedInclDisabled"),
-                                    QStringLiteral("TPersonnelFX_SharedActive"),
-                                    QStringLiteral("TCustomerFX_SharedHotelsLogin")})
-            delete GetNexus()->FindComponent(name);
-        TDemoSeed::ReleaseShared();
-        TCustomerFX::ResetSharedHotels();
-        THotelSetupMX::CacheClear(false);
-        THotelSetupMX::SystemDateReload();
-    }
-    // ANNA of the reception, or the service login (the system user).
-    void LogIn(bool AMaster)
-    {
-        if (AMaster) {
-            model->SetDepartmentKey(6);
-            model->SetUserName(m_data.MasterUserName);
-            model->SetPassword(m_data.MasterPassword);
-        } else {
-            model->SetDepartmentKey(1);
-            model->SetUserName(QStringLiteral("ANNA"));
-            model->SetPassword(m_data.User(QStringLiteral("ANNA")).Password);
-        }
-        ASSERT_TRUE(model->GetLoggedIn());
-        ASSERT_EQ(model->IsMasterLogin(), AMaster);
-    }
-    void Execute(const QString &ASql) const
-    {
-        SqliteConnection connection(m_database.DatabaseFile());
-        connection.Connect();
-        connection.ExecuteDirect(ASql);
-    }
-    QStringList Column(const QString &ASql) const
-    {
-        SqliteConnection connection(m_database.DatabaseFile());
-        connection.Connect();
-        SqlRowSet rows;
-        connection.Prepare(ASql)->Execute(&rows);
-        QStringList values;
-        for (const auto &row : rows.rows)
-            values << row.front().ToString();
-        return values;
-    }
     // Written before anybody logs in, so without a change-log row.
     static void SetSetting(TSetting ASetting, const QString &AValue)
     {
@@ -204,18 +136,8 @@ protected:
         return name;
     }
 
-    TDemoData m_data;
-    TempDir m_dir;
-    ScopedEnv m_terminal;
-    ScopedEnv m_registry;
-    TManualClock m_manual;
-    TScopedClock m_clock;
     TScopedFormatSettings m_formats;
     TRecordingLog log;
-    ScriptedDialogProvider dialogs;
-    IntfPtr<FakeApplication> application;
-    TDataModuleModel *model = nullptr;
-    IntfPtr<IKestraneModel> reference;
 };
 
 // --- night audit --------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "tools/demodb/DemoSeed.h"
 
 #include "../KestraneFakes.h"
+#include "../ModelFixture.h"
 #include "services/RecordingLog.h"
 #include "services/login/LoginFixture.h"
 #include "support/DemoDatabase.h"
@@ -139,23 +140,14 @@ public:
     QList<int> changes;
 };
 
-// The model over recording views on the seeded demo database, with the real login service at
-// the seed's terminal, a manual clock and a scripted dialog provider.
-class KestraneModelTest : public TDemoDatabaseFixture
+// The model over recording views, subscribed to by a listener.
+class KestraneModelTest : public KestraneModelFixture
 {
 protected:
     KestraneModelTest()
-        : m_data(TDemoData::Read()), m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8()),
-          m_registry("ORVANTA_REGISTRY", m_dir.filePath("registry.ini").toLocal8Bit()), m_clock(m_manual),
-          application(new FakeApplication), login(new FakeLoginView), menu(new FakeMenuView),
-          listener(new ModelListener)
+        : KestraneModelFixture(EncodeDateTime(2026, 3, 17, 18, 35, 0, 0)), login(new FakeLoginView),
+          menu(new FakeMenuView), listener(new ModelListener)
     {
-        m_manual.SetNow(EncodeDateTime(2026, 3, 17, 18, 35, 0, 0));
-        Reset();
-        TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
-        FreshLogin();
-        model = qzInterfacedClasses::Create<TDataModuleModel>();
-        reference = model;
         // The login frame shows the model's keys.
         login->fieldKey = [this](uint8_t AField) {
             switch (AField) {
@@ -168,46 +160,19 @@ protected:
         application->login = login.get();
         application->menu = menu.get();
         model->Subscribe(listener.get());
-        model->Initialize(application.get());
+        Initialize();
     }
     ~KestraneModelTest() override
     {
         // The menu goes away first, as in the launcher.
         KestraneNotify(menu->subscribers, [&](IKestraneMenuNotification *s) { s->OnMenuEvent(menu.get(), keReleased); });
-        if (!model->Finalized())
-            model->Finalize();
-        reference.reset();
-        application->login.reset();
-        application->menu.reset();
-        GetKeyboardReader()->SetEnabled(false, QStringLiteral("KestraneModelTest"));
-        FreshLogin();
-        Reset();
     }
 
-    static void FreshLogin()
-    {
-        LoginSMX::TUnitController::Finalization();
-        LoginSMX::TUnitController::Initialization();
-        GetLoginSMX()->SetAppParamList({});
-    }
-    static void Reset()
-    {
-        for (const QString &name : {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName,
-                                    TPersonelAccessFX::SharedName, QStringLiteral("TDepartmentFX_SharedInclDisabled"),
-                                    QStringLiteral("TPersonnelFX_SharedActive"),
-                                    QStringLiteral("TCustomerFX_SharedHotelsLogin")})
-            delete GetNexus()->FindComponent(name);
-        TDemoSeed::ReleaseShared();
-        TCustomerFX::ResetSharedHotels();
-        THotelSetupMX::CacheClear(false);
-        THotelSetupMX::SystemDateReload();
-    }
     // Modules initialized, then started.
     void Start(const QStringList &AParams = {})
     {
         GetLoginSMX()->SetAppParamList(AParams);
-        application->Send(kaeModulesInitialized);
-        application->Send(kaeStarted);
+        KestraneModelFixture::Start();
         listener->events.clear();
         listener->changes.clear();
         login->calls.clear();
@@ -219,23 +184,6 @@ protected:
         model->SetUserName(QString::fromLatin1(AUser));
         model->SetPassword(Password(AUser));
     }
-    void Execute(const QString &ASql) const
-    {
-        SqliteConnection connection(m_database.DatabaseFile());
-        connection.Connect();
-        connection.ExecuteDirect(ASql);
-    }
-    QStringList Column(const QString &ASql) const
-    {
-        SqliteConnection connection(m_database.DatabaseFile());
-        connection.Connect();
-        SqlRowSet rows;
-        connection.Prepare(ASql)->Execute(&rows);
-        QStringList values;
-        for (const auto &row : rows.rows)
-            values << row.front().ToString();
-        return values;
-    }
     QString Password(const char *ACode) const { return m_data.User(ACode).Password; }
     QString Pin(const char *ACode) const { return m_data.User(ACode).Pin; }
     static QString SignedInUser()
@@ -243,19 +191,9 @@ protected:
         return GetLoginSMX()->SignedIn() ? GetLoginSMX()->Snapshot().UserLogin : QString();
     }
 
-    TDemoData m_data;
-    TempDir m_dir;
-    ScopedEnv m_terminal;
-    ScopedEnv m_registry;
-    TManualClock m_manual;
-    TScopedClock m_clock;
-    ScriptedDialogProvider dialogs;
-    IntfPtr<FakeApplication> application;
     IntfPtr<FakeLoginView> login;
     IntfPtr<FakeMenuView> menu;
     IntfPtr<ModelListener> listener;
-    TDataModuleModel *model = nullptr;
-    IntfPtr<IKestraneModel> reference;
 };
 
 TEST_F(KestraneModelTest, ConstructionSetsTheKeysTheDataModuleAndTheTimers)
