@@ -13,6 +13,8 @@
 #include "framework/MadExceptDebugHandler.h"
 #include "framework/StringCL.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString SendMailEWSMethod = QStringLiteral("TOrvantaMailCX.SendMailEWS");
@@ -50,7 +52,9 @@ bool TMailSender::SendExchangeWSMail(TOrvantaMailParams &AMailParams, TRwMAPIBod
 {
     // The session: the unattended settings serve every send.
     TExchangeSettings settings;
-    settings.TimeOutMs = THotelSetupTX::SettingInt(TSetting::hsEmailExchangeWSOAuth2SendTimeOutNonGUI) * 1000;
+    // Seconds; a day at most (0 or less: the client's 60 s).
+    settings.TimeOutMs =
+        std::clamp(THotelSetupTX::SettingInt(TSetting::hsEmailExchangeWSOAuth2SendTimeOutNonGUI), 0, 86400) * 1000;
     settings.ServiceUrl = THotelSetupTX::Setting(TSetting::hsEmailExchangeWSOAuth2ServiceURLNonGUI);
     const int32_t grantType = THotelSetupTX::SettingInt(TSetting::hsEmailExchangeWSOAuth2GrantTypeNonGUI);
     settings.GrantType = GrantTypeOf(grantType);
