@@ -32,57 +32,17 @@ public:
     // The server description its answers carry.
     static QString Version() { return QStringLiteral("15.20.7452.28 (V2018_01_08)"); }
 
-    explicit HttpsTestServer(const Options &options)
-    {
-        const SmtpTestCertificates &certificates = SmtpTestCertificates::Get();
-        if (!certificates.Error().isEmpty()) {
-            m_error = certificates.Error();
-            return;
-        }
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(ORVANTA_TEST_SOURCE_DIR "/tests/support/https_test_server.py"),
-                         QStringLiteral("--spool"), m_spool.path(), QStringLiteral("--cert"), certificates.LocalCert(),
-                         QStringLiteral("--key"), certificates.LocalKey(), QStringLiteral("--token"), options.Token,
-                         QStringLiteral("--store"), options.Store, QStringLiteral("--fail"), options.Fail});
-        if (!m_process.waitForStarted(30000)) {
-            m_error = QStringLiteral("the server script did not start: ") + m_process.errorString();
-            return;
-        }
-        QByteArray output;
-        while (!output.contains('\n') && m_process.waitForReadyRead(30000))
-            output += m_process.readAllStandardOutput();
-        const QByteArray line = output.left(output.indexOf('\n')).trimmed();
-        if (!line.startsWith("PORT ")) {
-            m_error = QStringLiteral("the server script did not report its port: ")
-                      + QString::fromLocal8Bit(output + m_process.readAllStandardError());
-            Stop();
-            return;
-        }
-        m_port = line.mid(5).toInt();
-    }
-    ~HttpsTestServer() { Stop(); }
-    HttpsTestServer(const HttpsTestServer &) = delete;
-    HttpsTestServer &operator=(const HttpsTestServer &) = delete;
+    explicit HttpsTestServer(const Options &options) : m_server(Start(options, m_spool)) {}
 
-    bool IsRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }
-    QString Error() const { return m_error; }
-    int Port() const { return m_port; }
+    bool IsRunning() const { return m_server->IsRunning(); }
+    QString Error() const { return m_server->Error(); }
+    int Port() const { return m_server->Port(); }
     // "https://localhost:<port><APath>".
-    QString Url(const QString &APath) const { return QStringLiteral("https://localhost:%1%2").arg(m_port).arg(APath); }
+    QString Url(const QString &APath) const { return QStringLiteral("https://localhost:%1%2").arg(Port()).arg(APath); }
     QString TokenUrl() const { return Url(QStringLiteral("/token")); }
     QString ServiceUrl() const { return Url(QStringLiteral("/EWS/Exchange.asmx")); }
 
-    void Stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-        if (!m_process.waitForFinished(10000)) {
-            ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
-            m_process.waitForFinished(10000);
-        }
-    }
+    void Stop() { m_server->Stop(); }
 
     struct Request
     {
@@ -106,24 +66,27 @@ public:
     QList<Request> Requests() const
     {
         QList<Request> requests;
-        QFile file(m_spool.filePath(QStringLiteral("requests.jsonl")));
-        if (!file.open(QIODevice::ReadOnly))
-            return requests;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.trimmed().isEmpty())
-                continue;
-            const QJsonObject record = QJsonDocument::fromJson(line).object();
+        for (const QJsonObject &record : ScriptServer::ReadJsonLines(m_spool.filePath(QStringLiteral("requests.jsonl"))))
             requests.append({record.value(QStringLiteral("method")).toString(),
                              record.value(QStringLiteral("path")).toString(),
                              record.value(QStringLiteral("headers")).toObject(),
                              QByteArray::fromBase64(record.value(QStringLiteral("body")).toString().toLatin1())});
-        }
         return requests;
     }
 
 private:
+    static std::unique_ptr<ScriptServer> Start(const Options &options, const TempDir &spool)
+    {
+        const SmtpTestCertificates &certificates = SmtpTestCertificates::Get();
+        if (!certificates.Error().isEmpty())
+            return std::make_unique<ScriptServer>(certificates.Error());
+        return std::make_unique<ScriptServer>(
+            QStringLiteral("https_test_server.py"),
+            QStringList{QStringLiteral("--spool"), spool.path(), QStringLiteral("--cert"), certificates.LocalCert(),
+                        QStringLiteral("--key"), certificates.LocalKey(), QStringLiteral("--token"), options.Token,
+                        QStringLiteral("--store"), options.Store, QStringLiteral("--fail"), options.Fail});
+    }
+
     TempDir m_spool;
-    QProcess m_process;
-    QString m_error;
-    int m_port = 0;
+    std::unique_ptr<ScriptServer> m_server;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptServer.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -99,62 +100,14 @@ public:
         bool OtherHostCertificate = false;
     };
 
-    explicit SmtpTestServer(const Options &options)
-    {
-        const SmtpTestCertificates &certificates = SmtpTestCertificates::Get();
-        if (!certificates.Error().isEmpty()) {
-            m_error = certificates.Error();
-            return;
-        }
-        QStringList arguments{QStringLiteral(ORVANTA_TEST_SOURCE_DIR "/tests/support/smtp_test_server.py"),
-                              QStringLiteral("--mode"), options.Mode, QStringLiteral("--spool"), m_spool.path(),
-                              QStringLiteral("--cert"),
-                              options.OtherHostCertificate ? certificates.OtherCert() : certificates.LocalCert(),
-                              QStringLiteral("--key"),
-                              options.OtherHostCertificate ? certificates.OtherKey() : certificates.LocalKey(),
-                              QStringLiteral("--user"), options.User, QStringLiteral("--password"),
-                              options.Password};
-        for (const QString &address : options.Refuse)
-            arguments << QStringLiteral("--refuse") << address;
-        // The system's interpreter, which has the distribution's aiosmtpd.
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
-        if (!m_process.waitForStarted(30000)) {
-            m_error = QStringLiteral("the server script did not start: ") + m_process.errorString();
-            return;
-        }
-        QByteArray output;
-        while (!output.contains('\n') && m_process.waitForReadyRead(30000))
-            output += m_process.readAllStandardOutput();
-        const QByteArray line = output.left(output.indexOf('\n')).trimmed();
-        if (!line.startsWith("PORT ")) {
-            m_error = QStringLiteral("the server script did not report its port: ")
-                      + QString::fromLocal8Bit(output + m_process.readAllStandardError());
-            Stop();
-            return;
-        }
-        m_port = line.mid(5).toInt();
-    }
-    ~SmtpTestServer() { Stop(); }
-    SmtpTestServer(const SmtpTestServer &) = delete;
-    SmtpTestServer &operator=(const SmtpTestServer &) = delete;
+    explicit SmtpTestServer(const Options &options) : m_server(Start(options, m_spool)) {}
 
-    bool IsRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }
+    bool IsRunning() const { return m_server->IsRunning(); }
     // Why the server is not running.
-    QString Error() const { return m_error; }
-    int Port() const { return m_port; }
-
+    QString Error() const { return m_server->Error(); }
+    int Port() const { return m_server->Port(); }
     // Stops the server by its process id and waits for it.
-    void Stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-        if (!m_process.waitForFinished(10000)) {
-            ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
-            m_process.waitForFinished(10000);
-        }
-    }
+    void Stop() { m_server->Stop(); }
 
     // The messages received, oldest first: their envelope and login, and their bytes.
     QList<QJsonObject> Mails() const
@@ -191,25 +144,28 @@ public:
     }
 
 private:
+    static std::unique_ptr<ScriptServer> Start(const Options &options, const TempDir &spool)
+    {
+        const SmtpTestCertificates &certificates = SmtpTestCertificates::Get();
+        if (!certificates.Error().isEmpty())
+            return std::make_unique<ScriptServer>(certificates.Error());
+        QStringList arguments{QStringLiteral("--mode"), options.Mode, QStringLiteral("--spool"), spool.path(),
+                              QStringLiteral("--cert"),
+                              options.OtherHostCertificate ? certificates.OtherCert() : certificates.LocalCert(),
+                              QStringLiteral("--key"),
+                              options.OtherHostCertificate ? certificates.OtherKey() : certificates.LocalKey(),
+                              QStringLiteral("--user"), options.User, QStringLiteral("--password"),
+                              options.Password};
+        for (const QString &address : options.Refuse)
+            arguments << QStringLiteral("--refuse") << address;
+        return std::make_unique<ScriptServer>(QStringLiteral("smtp_test_server.py"), arguments);
+    }
     QString MailFile(int n, const QString &extension) const
     {
         return m_spool.filePath(QStringLiteral("mail-%1.%2").arg(n).arg(extension));
     }
-    QList<QJsonObject> ReadLines(const QString &name) const
-    {
-        QList<QJsonObject> records;
-        QFile file(m_spool.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return records;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                records.append(QJsonDocument::fromJson(line).object());
-        }
-        return records;
-    }
+    QList<QJsonObject> ReadLines(const QString &name) const { return ScriptServer::ReadJsonLines(m_spool.filePath(name)); }
 
     TempDir m_spool;
-    QProcess m_process;
-    QString m_error;
-    int m_port = 0;
+    std::unique_ptr<ScriptServer> m_server;
 };
