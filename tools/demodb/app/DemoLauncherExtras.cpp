@@ -14,6 +14,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QSaveFile>
 
 namespace {
 
@@ -116,11 +117,15 @@ QStringList TDemoLauncherExtras::DrawGallery(const QString &AFolder)
     int index = 0;
     for (const TScene &scene : Scenes) {
         const QString file = folder.absoluteFilePath(QString::fromLatin1(scene.Name));
-        QImageWriter writer(file, "jpeg");
+        // Replaced as a whole: a launcher that reads the gallery meanwhile sees the old or the
+        // new picture.
+        QSaveFile saved(file);
+        QImageWriter writer(&saved, "jpeg");
         writer.setQuality(85);
-        if (!writer.write(DrawScene(scene, index)))
+        if (!saved.open(QIODevice::WriteOnly) || !writer.write(DrawScene(scene, index)) || !saved.commit())
             throw Exception(QStringLiteral("TDemoLauncherExtras.DrawGallery: The picture %1 could not be written: %2")
-                                .arg(file, writer.errorString()));
+                                .arg(file, writer.error() != QImageWriter::UnknownError ? writer.errorString()
+                                                                                         : saved.errorString()));
         files << file;
         ++index;
     }

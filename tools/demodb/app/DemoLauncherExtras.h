@@ -26,7 +26,7 @@ public:
     static void WriteCustomTiles(const QString &AProgramFolder);
 
     // Draws the gallery's pictures into AFolder (created when missing) as JPEG files whose
-    // names sort in drawing order; existing pictures of those names are replaced. Answers the
+    // names sort in drawing order; existing pictures of those names are replaced, each as a whole. Answers the
     // files written. Raises when the folder cannot be made or a picture cannot be written.
     static QStringList DrawGallery(const QString &AFolder);
 };
