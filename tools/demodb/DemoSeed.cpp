@@ -110,7 +110,7 @@ const std::vector<TDemoUser> &Users()
 {
     static const std::vector<TDemoUser> users = {
         {1, "ANNA", "Anna", "Berg", TUserType::utOrdinary, {1, 4}},
-        {2, "BERT", "Bert", "Holm", TUserType::utOrdinary, {1}, 28},
+        {2, "BERT", "Bert", "Holm", TUserType::utOrdinary, {1, 8}, 28},
         {3, "CARL", "Carl", "Lund", TUserType::utOrdinary, {1}, 30},
         {4, "DORA", "Dora", "Vik", TUserType::utOrdinary, {1}, 31},
         {5, "EMIL", "Emil", "Dahl", TUserType::utOrdinary, {1}, 11, 10},
@@ -300,6 +300,8 @@ void SeedReferenceRows(TRowWriter &AWriter, TDateTime ACreationTime, const QStri
                         {QStringLiteral("FirstName"), Text(user.FirstName)},
                         {QStringLiteral("LastName"), Text(user.LastName)},
                         {QStringLiteral("UserTypeNumber"), int(user.Type)},
+                        {QStringLiteral("UserGroup"),
+                         user.Type == TUserType::utOrdinary ? Variant(int(TUserGroup::ugUser)) : Null()},
                         {QStringLiteral("PasswordHash"), TString::MakePasswordHash(credentials.Password)},
                         {QStringLiteral("PinCodeHash"),
                          credentials.Pin.isEmpty() ? Null() : Variant(TString::MakePasswordHash(credentials.Pin))},

@@ -97,7 +97,7 @@ TEST_F(DemoSeedTest, SettingsSystemDateAndTheDemoMark)
         {TSetting::hsDefaultPasswordExpireAfter, 0, "30"},
         {TSetting::hsMinimumPasswordLength, 0, "6"},
         {TSetting::hsCountryCode, 0, "45"},
-        {TSetting::hsDatabaseVersionNumber, 0, "Demo 4"},
+        {TSetting::hsDatabaseVersionNumber, 0, "Demo 5"},
         {TSetting::hsEMail, 0, "reservations@hotel.example.com"},
         {TSetting::hsHost, 0, "localhost"},
         {TSetting::hsUserId, 0, ""},
@@ -149,6 +149,12 @@ TEST_F(DemoSeedTest, StaffAndDepartmentsAsTheLoginSelectsSeeThem)
         EXPECT_EQ(hash, TString::MakePasswordHash(credentials.Password));
         EXPECT_EQ(pin, credentials.Pin.isEmpty() ? QString() : TString::MakePasswordHash(credentials.Pin));
     }
+    // BERT works in both hotels; the ordinary users are of the user group "user".
+    EXPECT_EQ(Column("SELECT DISTINCT d.HotelNumber FROM PersonelDepartmentsXtab x JOIN Departments d "
+                     "ON d.PK_Department = x.FK_Department WHERE x.UserIDNumber = 2 ORDER BY d.HotelNumber"),
+              QStringList({"1", "2"}));
+    EXPECT_EQ(Column("SELECT DISTINCT ISNULL(UserGroup, 0) FROM Personel WHERE UserTypeNumber = 1"),
+              QStringList{QString::number(int(TUserGroup::ugUser))});
     // The system user is the service login of the deployment file.
     EXPECT_EQ(Column("SELECT UserIDCode FROM Personel WHERE UserTypeNumber = 2"), QStringList{data.MasterUserName.toUpper()});
     EXPECT_EQ(TPersonnelFX::MasterLoginCheck(data.MasterUserName, data.MasterPassword), TMasterLoginState::mlsFullMatch);
