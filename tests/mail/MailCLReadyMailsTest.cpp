@@ -69,14 +69,14 @@ TEST_F(CaptureFailMailTest, TheNoticeNamesTheSharedHotelAndGoesUnattendedWithNob
 {
     Settings({{TSetting::hsMailToCheckout, "checkout@hotel.example"}});
     TMailCL::SendCaptureFailMail(55, 2, 1001, 7, QStringLiteral("declined"));
-    TMailCL::SendCaptureFailMail(56, 1, 4711, 8, QStringLiteral("expired"));
+    TMailCL::SendCaptureFailMail(56, 1, 4712, 8, QStringLiteral("expired"));
 
     ASSERT_EQ(m_smtp.Count(), 2);
     const TRecordedSmtpSend first = m_smtp.Sends().first();
     EXPECT_EQ(first.Params.Host, "smtp.nogui.example");
     EXPECT_EQ(first.Params.Recipients, QStringList{"checkout@hotel.example"});
     EXPECT_TRUE(HeaderBlock(first.Params.Message).contains("Subject: Digital capture payment notification\r\n"));
-    EXPECT_EQ(SentBody(0), "On hotel Hotel One at capture payment of reservation with reference 55/2 \r\n\r\n"
+    EXPECT_EQ(SentBody(0), "On hotel Demo Hotel North at capture payment of reservation with reference 55/2 \r\n\r\n"
                            "following problem occured: 7 - declined");
     // A hotel that is not shared has no name.
     EXPECT_EQ(SentBody(1), "On hotel  at capture payment of reservation with reference 56/1 \r\n\r\n"

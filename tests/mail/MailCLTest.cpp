@@ -14,20 +14,19 @@ enum class Who : uint8_t
 {
     Nobody,
     Anna,    // hotel address " u@h.example ", hotel mail and Office 365 logins
-    Bob,     // no hotel address
+    Bert,    // no hotel address
     Service, // the service login
 };
 
-// The rules over the login tests' seeded database: hotel customer 1001 ("Hotel One") has a
-// default mail address, hotel customer 1002 none. The sign-in dialog fails the test.
+// The rules over the login tests' demo database: hotel customer 1001 ("Demo Hotel North") has
+// its default mail address, hotel customer 1002 none here. The sign-in dialog fails the test.
 class MailCLTest : public LoginFixture
 {
 protected:
-    MailCLTest() : LoginFixture({QStringLiteral("MailAddresses")})
+    MailCLTest()
     {
-        m_database.Execute("INSERT INTO MailAddresses (CustomerNumber, MailAddress, MailAddressType) VALUES "
-                           "(1001, 'desk@hotel.example', 0)");
-        // Every staff row but Bob's has the hotel mail values, so a rule that read the wrong
+        m_database.Execute("DELETE FROM MailAddresses WHERE CustomerNumber = 1002");
+        // Every staff row but Bert's has the hotel mail values, so a rule that read the wrong
         // user would show it.
         m_database.Execute("UPDATE Personel SET EMailHotel = ' u@h.example ', EmailPassword = 'mailpw-a', "
                            "EmailOffice365LoginUsername = 'a@o365.example', EmailOffice365LoginPassword = 'o365pw-a' "
@@ -56,13 +55,13 @@ protected:
         case Who::Nobody:
             break;
         case Who::Anna:
-            login("ANNA", "anna1");
+            login("ANNA", Password("ANNA"));
             break;
-        case Who::Bob:
-            login("BOB", "bob1");
+        case Who::Bert:
+            login("BERT", Password("BERT"));
             break;
         case Who::Service:
-            login(MasterName, MasterPassword);
+            login(MasterName(), MasterPassword());
             ASSERT_TRUE(Login()->IsMasterLogin());
             break;
         }
@@ -88,11 +87,11 @@ TEST_F(MailCLTest, SenderAddressFallsBackToTheHotelAndTheSetting)
         QString expected;
     } cases[] = {
         {"staff address, trimmed", Who::Anna, true, 1001, "set@hotel.example", "u@h.example"},
-        {"staff setting off", Who::Anna, false, 1001, "set@hotel.example", "desk@hotel.example"},
-        {"user without a hotel address", Who::Bob, true, 1001, "set@hotel.example", "desk@hotel.example"},
-        {"service login", Who::Service, true, 1001, "set@hotel.example", "desk@hotel.example"},
-        {"nobody signed in", Who::Nobody, true, 1001, "set@hotel.example", "desk@hotel.example"},
-        {"no default address", Who::Bob, true, 1002, "set@hotel.example", "set@hotel.example"},
+        {"staff setting off", Who::Anna, false, 1001, "set@hotel.example", "north@hotel.example.com"},
+        {"user without a hotel address", Who::Bert, true, 1001, "set@hotel.example", "north@hotel.example.com"},
+        {"service login", Who::Service, true, 1001, "set@hotel.example", "north@hotel.example.com"},
+        {"nobody signed in", Who::Nobody, true, 1001, "set@hotel.example", "north@hotel.example.com"},
+        {"no default address", Who::Bert, true, 1002, "set@hotel.example", "set@hotel.example"},
         {"nothing at all", Who::Nobody, true, 1002, "", ""},
     };
     for (const auto &c : cases) {
@@ -114,12 +113,12 @@ TEST_F(MailCLTest, SenderNameFallsBackToTheHotelAndTheSetting)
         int32_t hotel;
         QString expected;
     } cases[] = {
-        {"staff full name", Who::Anna, true, false, 1001, "FirstANNA LastANNA"},
-        {"staff setting off", Who::Anna, false, false, 1001, "Hotel One"},
-        {"service login", Who::Service, true, false, 1001, "Hotel One"},
-        {"nobody signed in", Who::Nobody, true, false, 1001, "Hotel One"},
+        {"staff full name", Who::Anna, true, false, 1001, "Anna Berg"},
+        {"staff setting off", Who::Anna, false, false, 1001, "Demo Hotel North"},
+        {"service login", Who::Service, true, false, 1001, "Demo Hotel North"},
+        {"nobody signed in", Who::Nobody, true, false, 1001, "Demo Hotel North"},
         {"no customer", Who::Nobody, true, false, 9999, "Settings Hotel"},
-        {"user without a staff row", Who::Anna, true, true, 1001, "Hotel One"},
+        {"user without a staff row", Who::Anna, true, true, 1001, "Demo Hotel North"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +138,7 @@ TEST_F(MailCLTest, SetMailFromNameAndAddressAnswersBoth)
     QString name = "old";
     QString address = "old";
     TMailCL::SetMailFromNameAndAddress(1001, name, address);
-    EXPECT_EQ(name, "Hotel One");
+    EXPECT_EQ(name, "Demo Hotel North");
     EXPECT_EQ(address, "u@h.example");
 }
 
@@ -177,8 +176,8 @@ TEST_F(MailCLTest, InteractiveAccountFollowsTheSettingsAndTheSignedInUser)
         {"staff, authentication off", Who::Anna, true, false, false, UserAnna, "", ""},
         {"settings, authentication on", Who::Anna, false, false, true, UserAnna, "front", "pw-front"},
         {"settings, authentication off", Who::Anna, false, true, false, UserAnna, "", ""},
-        {"another user's number", Who::Anna, true, false, true, UserBob, " u@h.example ", "mailpw-a"},
-        {"another user's number, Office 365", Who::Anna, true, true, false, UserBob, "a@o365.example", "o365pw-a"},
+        {"another user's number", Who::Anna, true, false, true, UserBert, " u@h.example ", "mailpw-a"},
+        {"another user's number, Office 365", Who::Anna, true, true, false, UserBert, "a@o365.example", "o365pw-a"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The mail log's and the mail sender's tests: the login tests' seeded database with the mail
-// log, the settings in memory, a recording process log, a scripted dialog provider, and
+// The mail log's and the mail sender's tests: the login tests' demo database (its mail log
+// empty), the settings in memory, a recording process log, a scripted dialog provider, and
 // readers for what a send wrote (log rows) and sent (the parts of a message).
 
 #include "mail/MaillogFX.h"
@@ -56,9 +56,9 @@ using TRow = QMap<QString, QString>;
 class MailSenderFixture : public LoginFixture
 {
 protected:
-    MailSenderFixture() : LoginFixture({QStringLiteral("Maillog"), QStringLiteral("HotelSetup"), QStringLiteral("MailAddresses")})
+    MailSenderFixture()
     {
-        // Anna has a hotel address and both mail logins; Bob has none.
+        // Anna has a hotel address and both mail logins; the others have none.
         m_database.Execute("UPDATE Personel SET EMailHotel = ' u@h.example ', EmailPassword = 'mailpw-a', "
                            "EmailOffice365LoginUsername = 'a@o365.example', EmailOffice365LoginPassword = 'o365pw-a' "
                            "WHERE UserIDNumber = 1");
@@ -74,7 +74,7 @@ protected:
 
     void SignInAnna()
     {
-        ASSERT_EQ(Login()->Login(TKestraneAreaFunctions::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false),
+        ASSERT_EQ(Login()->Login(TKestraneAreaFunctions::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false),
                   TLoginError::erNone);
     }
 

@@ -4,8 +4,15 @@
 // temporary folder, made by the tool's own code, and a fixture that points the suite at it.
 
 #include "tools/demodb/DemoDatabase.h"
+#include "tools/demodb/DemoTables.h"
+
+#include "services/HotelSetupMX.h"
 
 #include "framework/Poolable.h"
+
+#include "platform/sql/sqlite/SqliteConnection.h"
+#include "schema/OrvantaFX.h"
+#include "schema/TableDef.h"
 
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -22,12 +29,16 @@ inline TDateTime DemoCreationTime()
 inline const QString DemoTerminal = QStringLiteral("DEMO-FRONT");
 
 // A demo database in a temporary folder: the named tables (every table when none), seeded or
-// not, with its connection file and deployment file.
+// not, with its connection file and deployment file. The seed writes its settings through the
+// settings facade, so the suite's settings service is installed first (a test installs a
+// service of its own after making its database).
 class TDemoTestDatabase
 {
 public:
     explicit TDemoTestDatabase(const QStringList &ATables = {}, bool ASeed = true)
     {
+        static THotelSetupService settings;
+        THotelSetupTX::SetService(&settings);
         m_options.Tables = ATables;
         m_options.Seed = ASeed;
         m_options.CreationTime = DemoCreationTime();
@@ -39,6 +50,38 @@ public:
     QString DatabaseFile() const { return m_dir.filePath(TDemoDatabase::MainFile); }
     QString DeploymentFile() const { return m_dir.filePath(TDemoDatabase::DeploymentFile); }
     const TDemoOptions &Options() const { return m_options; }
+
+    // Runs T-SQL on a connection of its own, committed at once (the rows a test adds on top
+    // of the seed).
+    void Execute(const QString &ASql) const
+    {
+        SqliteConnection connection(DatabaseFile());
+        connection.Connect();
+        connection.ExecuteDirect(ASql);
+    }
+    // The first column of each row of a select, as text, read on a connection of its own.
+    QStringList Column(const QString &ASql) const
+    {
+        SqliteConnection connection(DatabaseFile());
+        connection.Connect();
+        SqlRowSet rows;
+        connection.Prepare(ASql)->Execute(&rows);
+        QStringList values;
+        for (const auto &row : rows.rows)
+            values << row.front().ToString();
+        return values;
+    }
+    // Creates tables of the schema object by name, as the demo database creates them.
+    void CreateTables(const QStringList &ATables) const
+    {
+        for (const QString &name : ATables) {
+            const TTableDef *table = OrvantaDef->GetTableByName(name);
+            if (!table)
+                throw Exception(QStringLiteral("The schema has no table %1.").arg(name));
+            for (const QString &statement : DemoTables::CreateStatements(*table))
+                Execute(statement);
+        }
+    }
 
 private:
     TempDir m_dir;

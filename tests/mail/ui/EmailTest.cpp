@@ -28,8 +28,8 @@ class EmailTest : public ReportGlueTestOn<LoginTest::LoginFixture>
 protected:
     EmailTest()
     {
-        EXPECT_EQ(Login()->Login(TKestraneAreaFunctions::afExecBooking, "ANNA", "anna1", LoginTest::DepPlain, 1, 0,
-                                 false),
+        EXPECT_EQ(Login()->Login(TKestraneAreaFunctions::afExecBooking, "ANNA", LoginTest::Password("ANNA"),
+                                 LoginTest::DepPlain, 1, 0, false),
                   TLoginError::erNone);
         TppEmailAction::SetMailRoad([this](QString &AErrorMsg, const TppMailMessage &AMessage) {
             Mailed.push_back(AMessage);

@@ -1,8 +1,12 @@
 #pragma once
 
-// The login service's tests: one seeded embedded database, a settings service in memory with a
-// fixed hotel system date, the service login of a test deployment file, a recording process
-// log and a journal of the login notifications. Each test starts with a fresh login object.
+// The login service's tests: the seeded demo database with the few rows only these tests need
+// on top, a settings service in memory with the demo's system date, the demo's deployment file
+// (its service login), a recording process log and a journal of the login notifications, at
+// the seed's terminal. Each test starts with a fresh login object.
+
+#include "tools/demodb/DemoData.h"
+#include "tools/demodb/DemoSeed.h"
 
 #include "services/HotelSetupMX.h"
 #include "services/LoginSMX.h"
@@ -26,7 +30,7 @@
 #include "tests/services/RecordingLog.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DemoDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -38,42 +42,84 @@
 
 namespace LoginTest {
 
-inline const QString MasterName = QStringLiteral("SERVICEX");
-inline const QString MasterPassword = QStringLiteral("QZXW4711");
-
-// The fixed hotel system date.
-inline TDateTime SystemDate()
+// The demo data file: the demo's credentials and its service login.
+inline const TDemoData &Demo()
 {
-    return TDateTime::FromQDate(QDate(2026, 6, 15));
+    static const TDemoData data = TDemoData::Read();
+    return data;
+}
+inline QString MasterName()
+{
+    return Demo().MasterUserName;
+}
+inline QString MasterPassword()
+{
+    return Demo().MasterPassword;
+}
+// A demo user's password and PIN.
+inline QString Password(const QString &ACode)
+{
+    return Demo().User(ACode).Password;
+}
+inline QString Pin(const QString &ACode)
+{
+    return Demo().User(ACode).Pin;
 }
 
-// Department keys.
+// The hotel system date: the demo database's creation date.
+inline TDateTime SystemDate()
+{
+    return DateOf(DemoCreationTime());
+}
+
+// Department keys of the demo seed, and the tablet department the fixture adds.
 enum : int32_t {
     DepPlain = 1,  // hotel 1, no quick options
     DepQuick = 2,  // hotel 1, quick login and quick user change
     DepChange = 3, // hotel 1, quick user change alone
     DepPin = 4,    // hotel 1, login by PIN
-    DepOther = 5,  // hotel 2, no quick options
-    DepTablet = 6, // hotel 1, quick login and quick user change on tablets only
+    DepOther = 8,  // hotel 2, no quick options
+    DepTablet = 9, // hotel 1, quick login and quick user change on tablets only (added)
 };
 
-// User keys.
+// User keys of the demo seed (docs/demo-database.md), and the system user the fixture adds.
 enum : int32_t {
-    UserAnna = 1,  // ordinary, password "anna1", PIN "1234"
-    UserBob = 2,   // ordinary, password "bob1", no PIN; also in hotel 2
-    UserSys = 3,   // system user, password "sys1", no PIN
-    UserCarl = 4,  // ordinary, password "carl1", PIN "5555" (shared with Dora)
-    UserDora = 5,  // ordinary, password "dora1", PIN "5555"
-    UserEve = 6,   // ordinary, password "eve1", password set 91 days before the system date
-    UserFred = 7,  // ordinary, password "fred1", no launcher right for the booking area
-    UserGina = 8,  // ordinary, password "gina1", a rights row that cannot be read
-    UserHank = 9,  // ordinary, password "hank1", password set 90 days before the system date
-    UserDay = 10,  // automatic day user, password "day1"
-    UserNight = 11, // automatic night user, password "night1"
+    UserAnna = 1,  // ANNA: password, PIN, login card; departments 1 and 4
+    UserBert = 2,  // BERT: no PIN; departments 1 and 8 (both hotels), and the tablet department
+    UserCarl = 3,  // CARL: password set 30 days before the system date
+    UserDora = 4,  // DORA: password set 31 days before the system date
+    UserFrida = 6, // FRIDA: a rights row that cannot be read (added)
+    UserGus = 7,   // GUS: no access to the cashier
+    UserHans = 8,  // HANS, IDA: the same PIN in the pin-pad department
+    UserJens = 10, // JENS: quick login department, no PIN
+    UserOlga = 15, // OLGA: hotel 2 only
+    UserDay = 17,  // AUTODAY, the automatic day user
+    UserNight = 18, // AUTONIGHT, the automatic night user
+    UserSys = 30,  // SYS: a system user with a password of its own (added)
 };
 
-inline const QStringList TypedPasswords = {"anna1", "bob1", "sys1", "carl1", "dora1", "eve1", "fred1", "gina1",
-                                           "hank1", "day1", "night1", "1234", "5555"};
+// The system user's password the fixture adds; not the service login.
+inline const QString SysPassword = QStringLiteral("sys-4711");
+
+// The terminals the fixture adds beside the seed's two: QUICK last used by JENS in the quick
+// department, with the cash boxes 2 and 3; OTHER last used by CARL in the plain department,
+// with the box of hotel 2; TABLET, a tablet.
+inline const QString QuickTerminal = QStringLiteral("QUICK");
+inline const QString OtherTerminal = QStringLiteral("OTHER");
+inline const QString TabletTerminal = QStringLiteral("TABLET");
+// A card of another kind than the login card, linked to BERT.
+inline const QString BonusCard = QStringLiteral("%BONUS0042");
+
+// Every password and PIN a test may type, which no log entry, error text or trace shows.
+inline QStringList TypedPasswords()
+{
+    QStringList secrets = {SysPassword, MasterPassword()};
+    for (const QString &code : Demo().Users())
+        for (const QString &secret : {Password(code), Pin(code)})
+            if (!secret.isEmpty())
+                secrets << secret;
+    return secrets;
+}
 
 // The settings in memory; a setting named in Failing raises.
 class TLoginSettings : public IHotelSetupService
@@ -132,25 +178,14 @@ private:
     TNotificationSet m_notifications;
 };
 
-inline const QStringList Tables = {"Personel", "PersonelDepartmentsXtab", "Departments", "PersonelAccess",
-                                   "Customer", "PersonnelLogInfo", "Terminals", "CashBoxTerminalXTab",
-                                   "ProjectCodes", "Card", "CardType", "CardTypeXTab", "PersonnelCardXTab",
-                                   "CashBox", "CashBoxPersonelXTab"};
-
-class LoginFixture : public TestDatabaseFixture
+class LoginFixture : public TDemoDatabaseFixture
 {
 protected:
-    explicit LoginFixture(const QStringList &AExtraTables = {})
-        : TestDatabaseFixture(Tables + AExtraTables),
-          m_deployment("ORVANTA_DEPLOYMENT_FILE",
-                       m_dir.writePrivateFile(QStringLiteral("deployment.ini"),
-                                              "[Deployment]\nMasterUserName=" + MasterName.toUtf8()
-                                                  + "\nMasterPassword=" + MasterPassword.toUtf8() + "\n")
-                           .toLocal8Bit()),
-          m_terminal("ORVANTA_TERMINAL", QByteArray("DESK1")),
+    LoginFixture()
+        : m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8()),
           m_registry("ORVANTA_REGISTRY", m_dir.filePath(QStringLiteral("registry-none.ini")).toLocal8Bit())
     {
-        Seed();
+        AddOnTop();
         THotelSetupTX::SetService(&m_settings);
         ResetShared();
         TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
@@ -182,11 +217,10 @@ protected:
     static void ResetShared()
     {
         for (const QString &name :
-             {QStringLiteral("TDepartmentFX_Shared"), QStringLiteral("TDepartmentFX_SharedInclDisabled"),
-              TPersonelAccessFX::SharedName, QStringLiteral("TPersonnelFX_Shared"),
-              QStringLiteral("TPersonnelFX_SharedActive"), QStringLiteral("TCustomerFX_SharedHotelsLogin"),
-              QStringLiteral("TTerminalFX_Shared")})
+             {QStringLiteral("TDepartmentFX_SharedInclDisabled"), TPersonelAccessFX::SharedName,
+              QStringLiteral("TPersonnelFX_SharedActive"), QStringLiteral("TCustomerFX_SharedHotelsLogin")})
             delete GetNexus()->FindComponent(name);
+        TDemoSeed::ReleaseShared();
         TCustomerFX::ResetSharedHotels();
         ProjectCodesFX::TUnitController::Finalization();
         ProjectCodesFX::TUnitController::Initialization();
@@ -196,81 +230,48 @@ protected:
 
     static TLoginSMX *Login() { return GetLoginSMX(); }
 
-    void Seed()
+    // The rows only these tests need, on top of the seed: a system user with a password of its
+    // own, a rights row that cannot be read, a department and a terminal for tablets, two
+    // more terminals with their cash-box links, a box of hotel 2, a second staff link and a
+    // card of another kind.
+    void AddOnTop()
     {
         const auto exec = [this](const QString &ASql) { m_database.Execute(ASql); };
-        exec("INSERT INTO Customer (CustomerNumber, CustomerTypeNumber, HotelNumber, LastName) VALUES "
-             "(1001, 7, 1, 'Hotel One'), (1002, 7, 2, 'Hotel Two')");
-        exec("INSERT INTO Departments (PK_Department, DepartmentNumber, HotelNumber, Name, UseQuickLogin, "
-             "QuickUserChange, PinpadLogin, MarkAsDeleted, Autocharge) VALUES "
-             "(1, '1', 1, 'Plain', 0, 0, 0, 0, 1), (2, '2', 1, 'Quick', 1, 1, 0, 0, 0), (3, '3', 1, 'Change', 0, 1, 0, 0, 0), "
-             "(4, '4', 1, 'Pin', 0, 0, 1, 0, 0), (5, '1', 2, 'Other', 0, 0, 0, 0, 0), "
-             "(6, '6', 1, 'Tablet', 0, 0, 0, 0, 0)");
-        exec("UPDATE Departments SET QuickLoginTablet = 1, QuickUserChangeTablet = 1 WHERE PK_Department = 6");
-        const struct
-        {
-            int32_t id;
-            const char *code;
-            const char *password;
-            const char *pin;
-            int type;
-            int passwordAge;
-            QList<int32_t> departments;
-        } users[] = {
-            {UserAnna, "ANNA", "anna1", "1234", 1, 10, {DepPlain, DepQuick, DepChange, DepPin}},
-            {UserBob, "BOB", "bob1", "", 1, 10, {DepPlain, DepQuick, DepChange, DepPin, DepOther, DepTablet}},
-            {UserSys, "SYS", "sys1", "", 2, 10, {DepPlain, DepQuick}},
-            {UserCarl, "CARL", "carl1", "5555", 1, 10, {DepPlain, DepChange, DepPin}},
-            {UserDora, "DORA", "dora1", "5555", 1, 10, {DepPlain, DepChange, DepPin}},
-            {UserEve, "EVE", "eve1", "", 1, 91, {DepPlain}},
-            {UserFred, "FRED", "fred1", "", 1, 10, {DepPlain}},
-            {UserGina, "GINA", "gina1", "", 1, 10, {DepPlain}},
-            {UserHank, "HANK", "hank1", "", 1, 90, {DepPlain}},
-            {UserDay, "AUTODAY", "day1", "", 3, 10, {DepPlain}},
-            {UserNight, "AUTONIGHT", "night1", "", 4, 10, {DepPlain}},
-        };
-        for (const auto &user : users) {
-            const QString passwordDate =
-                (SystemDate() - user.passwordAge).ToQDate().toString(QStringLiteral("yyyy-MM-dd")) + " 00:00:00.000";
-            exec(QStringLiteral("INSERT INTO Personel (UserIDNumber, UserIDCode, PasswordHash, PinCodeHash, "
-                                "UserTypeNumber, UserGroup, FirstName, LastName, DateOfPassword, ActivePerson, "
-                                "MarkAsDeleted, LanguageIDPrefered, EnableTimeRegistration) VALUES (%1, '%2', '%3', "
-                                "'%4', %5, 4, 'First%2', 'Last%2', '%6', 1, 0, 3, 1)")
-                     .arg(user.id)
-                     .arg(QString::fromLatin1(user.code))
-                     .arg(TString::MakePasswordHash(QString::fromLatin1(user.password)))
-                     .arg(*user.pin ? TString::MakePasswordHash(QString::fromLatin1(user.pin)) : QString())
-                     .arg(user.type)
-                     .arg(passwordDate));
-            for (int32_t department : user.departments)
-                exec(QStringLiteral("INSERT INTO PersonelDepartmentsXtab (UserIDNumber, FK_Department) VALUES (%1, %2)")
-                         .arg(user.id)
-                         .arg(department));
-        }
-        // Terminals: DESK1 (this one) last used by Bob in the plain department, QUICK by Bob in
-        // the quick department, OTHER by Carl, DESK2 never, TABLET (a tablet) never.
-        exec("INSERT INTO Terminals (Name, LastLoginInfo, IsTablet) VALUES "
-             "('DESK1', 'LastHotelNumber=1\r\nLastDepartment=1\r\nLastUserName=BOB', 0), "
-             "('QUICK', 'LastHotelNumber=1\r\nLastDepartment=2\r\nLastUserName=BOB', 0), "
-             "('OTHER', 'LastHotelNumber=1\r\nLastDepartment=1\r\nLastUserName=CARL', 0), "
-             "('DESK2', NULL, 0), ('TABLET', NULL, 1)");
-        // Cash boxes of hotel 1 ("System", "Front" of the plain department, "Bar" of the quick
-        // one) and of hotel 2. DESK1 has Front, QUICK Front and Bar; Bob may use Bar, Anna
-        // System and Front.
-        exec("INSERT INTO CashBox (PK_CashBox, Name, FK_CustomerHotel, FK_Department) VALUES "
-             "(1, 'System', 1001, 1), (2, 'Front', 1001, 1), (3, 'Bar', 1001, 2), (4, 'Away', 1002, 5)");
-        exec("INSERT INTO CashBoxTerminalXTab (FkCashBox, FkTerminal) VALUES (2, 1), (2, 2), (3, 2), (4, 3)");
-        exec("INSERT INTO CashBoxPersonelXTab (FK_CashBox, FK_Personel) VALUES (3, 2), (1, 1), (2, 1)");
-        // Project 4 is coloured 255.
-        exec("INSERT INTO ProjectCodes (PK_ProjectCode, Name, Number, Color, Period) VALUES (4, 'Fair', 'P4', 255, 0)");
-        // Anna's login card "CARD-ANNA"; "CARD-BONUS" is a card of another kind.
-        exec("INSERT INTO Card (PK_Card, CardString, LogNumber) VALUES (1, 'CARD-ANNA', 0), (2, 'CARD-BONUS', 0)");
-        exec("INSERT INTO CardType (PK_CardType, Name, Type, Enabled) VALUES (1, 'Login', 4, 1), (2, 'Bonus', 2, 1)");
-        exec("INSERT INTO CardTypeXTab (FK_Card, FK_CardType) VALUES (1, 1), (2, 2)");
-        exec("INSERT INTO PersonnelCardXTab (FK_Card, UserIDNumber, LogNumberCreate) VALUES (1, 1, 0), (2, 2, 0)");
-        // Fred may not use the booking area of the launcher; Gina's row cannot be read.
-        exec("INSERT INTO PersonelAccess (UserIdNumber, AreaNumber, AreaFunctionNumber, Access) VALUES "
-             "(7, 10, 0, 2), (8, 10, 0, 'x')");
+        exec(QStringLiteral("INSERT INTO Personel (UserIDNumber, UserIDCode, PasswordHash, UserTypeNumber, FirstName, "
+                            "LastName, DateOfPassword, PasswordExpireAfter, ActivePerson, MarkAsDeleted) VALUES "
+                            "(%1, 'SYS', '%2', 2, 'System', 'Interface', '2026-03-17', 0, 1, 0)")
+                 .arg(UserSys)
+                 .arg(TString::MakePasswordHash(SysPassword)));
+        exec(QStringLiteral("INSERT INTO PersonelDepartmentsXtab (UserIDNumber, FK_Department) VALUES (%1, %2), (%1, %3), "
+                            "(%4, %5)")
+                 .arg(UserSys)
+                 .arg(DepPlain)
+                 .arg(DepQuick)
+                 .arg(UserBert)
+                 .arg(DepTablet));
+        exec(QStringLiteral("INSERT INTO PersonelAccess (UserIdNumber, AreaNumber, AreaFunctionNumber, Access) VALUES "
+                            "(%1, 10, 0, 'x')")
+                 .arg(UserFrida));
+        exec(QStringLiteral("INSERT INTO Departments (PK_Department, DepartmentNumber, HotelNumber, Name, UseQuickLogin, "
+                            "QuickUserChange, PinpadLogin, QuickUserChangeKestrane, QuickLoginTablet, "
+                            "QuickUserChangeTablet, QuickUserChangeKestraneTablet, Autocharge, MarkAsDeleted) VALUES "
+                            "(%1, 'T', 1, 'Tablets', 0, 0, 0, 0, 1, 1, 0, 0, 0)")
+                 .arg(DepTablet));
+        exec(QStringLiteral("INSERT INTO Terminals (TerminalNumber, Name, LastLoginInfo, IsTablet, NightAuditRunning) VALUES "
+                            "(3, '%1', 'LastHotelNumber=1\r\nLastDepartment=2\r\nLastUserName=JENS', 0, 0), "
+                            "(4, '%2', 'LastHotelNumber=1\r\nLastDepartment=1\r\nLastUserName=CARL', 0, 0), "
+                            "(5, '%3', NULL, 1, 0)")
+                 .arg(QuickTerminal, OtherTerminal, TabletTerminal));
+        exec(QStringLiteral("INSERT INTO CashBox (PK_CashBox, Name, FK_CustomerHotel, FK_Department) VALUES "
+                            "(4, 'Away', %1, %2)")
+                 .arg(TDemoSeed::Hotel2)
+                 .arg(DepOther));
+        exec("INSERT INTO CashBoxTerminalXTab (FkCashBox, FkTerminal) VALUES (2, 3), (3, 3), (4, 4)");
+        exec(QStringLiteral("INSERT INTO CashBoxPersonelXTab (FK_CashBox, FK_Personel) VALUES (2, %1), (3, %1)").arg(UserBert));
+        exec(QStringLiteral("INSERT INTO Card (PK_Card, CardString, LogNumber) VALUES (100, '%1', 0)").arg(BonusCard));
+        exec("INSERT INTO CardTypeXTab (FK_Card, FK_CardType) SELECT 100, PK_CardType FROM CardType WHERE Type = 2");
+        exec(QStringLiteral("INSERT INTO PersonnelCardXTab (FK_Card, UserIDNumber, LogNumberCreate) VALUES (100, %1, 0)")
+                 .arg(UserBert));
     }
 
     // The typed passwords and the service login's password reach no log entry, error text or
@@ -282,13 +283,12 @@ protected:
             for (const TraceEntry &entry : TXState::GetDefaultState()->SQLConnection()->Trace().Entries())
                 texts << entry.ToString();
         for (const QString &text : texts)
-            for (const QString &secret : TypedPasswords + QStringList{MasterPassword})
+            for (const QString &secret : TypedPasswords())
                 EXPECT_FALSE(text.contains(secret, Qt::CaseInsensitive)) << text.toStdString();
     }
 
     TempDir m_dir;
-    ScopedEnv m_deployment;
-    // This terminal is DESK1; the registry is a file of the test's own.
+    // This terminal is the seed's; the registry is a file of the test's own.
     ScopedEnv m_terminal;
     ScopedEnv m_registry;
     TLoginSettings m_settings;

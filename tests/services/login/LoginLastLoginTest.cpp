@@ -10,7 +10,8 @@ namespace {
 using A = TKestraneAreaFunctions;
 using E = TLoginError;
 
-const QString Bob1 = QStringLiteral("LastHotelNumber=1\r\nLastDepartment=1\r\nLastUserName=BOB");
+// The seed's terminal's last login.
+const QString Anna1 = QStringLiteral("LastHotelNumber=1\r\nLastDepartment=1\r\nLastUserName=ANNA");
 
 class LoginLastLoginTest : public LoginFixture
 {
@@ -42,25 +43,25 @@ protected:
 
 TEST_F(LoginLastLoginTest, LoginStoresTheThreeLinesOfTheTerminal)
 {
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPin, 1, 0, false), E::erNone);
-    EXPECT_EQ(Stored("DESK1"), "LastHotelNumber=1\r\nLastDepartment=4\r\nLastUserName=ANNA");
-    EXPECT_EQ(Stored("DESK2"), "");
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPin, 1, 0, false), E::erNone);
+    EXPECT_EQ(Stored(DemoTerminal), "LastHotelNumber=1\r\nLastDepartment=4\r\nLastUserName=ANNA");
+    EXPECT_EQ(Stored(TDemoSeed::NightAuditTerminal), "");
 }
 
 TEST_F(LoginLastLoginTest, NothingStoredForTheServiceLoginOrWhenSwitchedOff)
 {
-    ASSERT_EQ(Login()->Login(A::afExecDummy, MasterName, MasterPassword, DepPlain, 1, 0, false), E::erNone);
+    ASSERT_EQ(Login()->Login(A::afExecDummy, MasterName(), MasterPassword(), DepPlain, 1, 0, false), E::erNone);
     ASSERT_TRUE(Login()->SignedIn());
-    EXPECT_EQ(Stored("DESK1"), Bob1);
+    EXPECT_EQ(Stored(DemoTerminal), Anna1);
     Login()->Logout(false, false);
     Login()->SetRegLastLoginInfo(false);
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPin, 1, 0, false), E::erNone);
-    EXPECT_EQ(Stored("DESK1"), Bob1);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPin, 1, 0, false), E::erNone);
+    EXPECT_EQ(Stored(DemoTerminal), Anna1);
     Login()->SetRegLastLoginInfo(true);
     Login()->Logout(false, false);
     ASSERT_EQ(Login()->Login(A::afExecDummy, "ANNA", "", DepPin, 1, 0, false), E::erNone);
     ASSERT_FALSE(Login()->SignedIn());
-    EXPECT_EQ(Stored("DESK1"), Bob1);
+    EXPECT_EQ(Stored(DemoTerminal), Anna1);
 }
 
 TEST_F(LoginLastLoginTest, LauncherStartPrefillsFromTheTerminal)
@@ -76,12 +77,14 @@ TEST_F(LoginLastLoginTest, LauncherStartPrefillsFromTheTerminal)
         QString user;
         int32_t department;
     } cases[] = {
-        {"no parameters, plain department", "DESK1", {}, E::erNone, false, "ntLogin", "BOB", DepPlain},
-        {"no parameters, quick department", "QUICK", {}, E::erNone, true, "ntLogin", "BOB", DepQuick},
-        {"a password alone", "DESK1", {"/Password:anna1"}, E::erInvalidLogin, false, "ntLoginFailed", "BOB", DepPlain},
-        {"the last user's password alone", "DESK1", {"/Password:bob1"}, E::erNone, true, "ntLogin", "BOB", DepPlain},
-        {"another terminal alone", "DESK1", {"/Terminal:other"}, E::erInvalidLogin, false, "ntLoginFailed", "CARL",
-         DepPlain},
+        {"no parameters, plain department", DemoTerminal, {}, E::erNone, false, "ntLogin", "ANNA", DepPlain},
+        {"no parameters, quick department", QuickTerminal, {}, E::erNone, true, "ntLogin", "JENS", DepQuick},
+        {"a password alone", DemoTerminal, {"/Password:" + Password("BERT")}, E::erInvalidLogin, false, "ntLoginFailed",
+         "ANNA", DepPlain},
+        {"the last user's password alone", DemoTerminal, {"/Password:" + Password("ANNA")}, E::erNone, true, "ntLogin",
+         "ANNA", DepPlain},
+        {"another terminal alone", DemoTerminal, {"/Terminal:" + OtherTerminal.toLower()}, E::erInvalidLogin, false,
+         "ntLoginFailed", "CARL", DepPlain},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,13 +97,14 @@ TEST_F(LoginLastLoginTest, LauncherStartPrefillsFromTheTerminal)
 
 TEST_F(LoginLastLoginTest, RegistryIsTheFallBackOfATerminalWithoutLastLogin)
 {
-    const QString file = m_dir.writePrivateFile("registry.ini", "[Software\\Orvanta\\Hotel\\DESK2]\nLastHotelNumber=2\n"
-                                                                 "LastDepartment=5\nLastUserName=BOB\n"
-                                                                 "[Software\\Orvanta\\Hotel\\NOWHERE]\nLastHotelNumber=2\n"
-                                                                 "LastDepartment=5\nLastUserName=BOB\n");
+    const QByteArray lines = "LastHotelNumber=2\nLastDepartment=8\nLastUserName=OLGA\n";
+    // The key names the database: the demo's.
+    const QByteArray key = "[Software\\Orvanta\\" + TDemoDatabase::DatabaseName.toUtf8() + "\\";
+    const QString file = m_dir.writePrivateFile(
+        "registry.ini", key + TDemoSeed::NightAuditTerminal.toUtf8() + "]\n" + lines + key + "NOWHERE]\n" + lines);
     ScopedEnv registry("ORVANTA_REGISTRY", file.toLocal8Bit());
-    Start("DESK2", {});
-    ExpectPrefilled("BOB", DepOther, 2);
+    Start(TDemoSeed::NightAuditTerminal, {});
+    ExpectPrefilled("OLGA", DepOther, 2);
     EXPECT_FALSE(Login()->SignedIn());
     Start("NOWHERE", {});
     ExpectPrefilled("", -1, -1);

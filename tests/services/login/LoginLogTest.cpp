@@ -46,7 +46,7 @@ protected:
 TEST_F(LoginLogTest, NewConnectionOfAnOrdinaryUserIsRecorded)
 {
     TXState::GetDefaultState();
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false), E::erNone);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false), E::erNone);
     Login()->UpdateCashDeskId(5);
     TXState state = NewState("Work");
     const QString spid = QString::number(state->SPID());
@@ -70,7 +70,7 @@ TEST_F(LoginLogTest, NothingIsRecordedWithoutASignedInOrdinaryUser)
 {
     TXState::GetDefaultState();
     NewState("Nobody");
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "SYS", "sys1", DepPlain, 1, 0, false), E::erNone);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "SYS", SysPassword, DepPlain, 1, 0, false), E::erNone);
     NewState("System");
     Login()->Logout(false, false);
     ASSERT_EQ(Login()->Login(A::afExecDummy, "ANNA", "", DepPlain, 1, 0, false), E::erNone);
@@ -85,10 +85,10 @@ TEST_F(LoginLogTest, UserChangeMovesAndPoolEndDeletesThisProcessesRows)
     m_database.Execute(QStringLiteral("INSERT INTO PersonnelLogInfo (spid, pid, FK_UserIdNumber, ProgramPart, "
                                       "TerminalName) VALUES (1, %1, 1, 10, 'ELSEWHERE'), (1, 999999, 1, 10, '%2')")
                            .arg(Pid(), Computer()));
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false), E::erNone);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false), E::erNone);
     NewState("Work");
     ASSERT_EQ(Rows().size(), 3);
-    EXPECT_TRUE(Login()->ChangePersonnelLogInfo(UserAnna, UserBob, QCoreApplication::applicationPid(), Computer()));
+    EXPECT_TRUE(Login()->ChangePersonnelLogInfo(UserAnna, UserBert, QCoreApplication::applicationPid(), Computer()));
     EXPECT_EQ(m_database.Column("SELECT FK_UserIdNumber FROM PersonnelLogInfo ORDER BY Id"),
               (QStringList{"1", "1", "2"}));
 
@@ -100,7 +100,7 @@ TEST_F(LoginLogTest, UserChangeMovesAndPoolEndDeletesThisProcessesRows)
 TEST_F(LoginLogTest, FailedWriteIsRolledBackAndPassedOn)
 {
     TXState::GetDefaultState();
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false), E::erNone);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false), E::erNone);
     m_database.Execute("DROP TABLE PersonnelLogInfo");
     EXPECT_THROW(Login()->DeletePersonnelLogInfo(1, Computer()), Exception);
     EXPECT_THROW(Login()->ChangePersonnelLogInfo(1, 2, 1, Computer()), Exception);

@@ -154,20 +154,21 @@ TEST_F(LoginParamsTest, LauncherStartFromItsCommandLine)
         int32_t department;
         int32_t hotel;
     } cases[] = {
-        {"right password", {"/User:anna", "/Password:anna1", "/Department:1", "/Hotel:1"}, E::erNone, true, "ntLogin",
-         "ANNA", DepPlain, 1},
-        {"stored hash", {"/User:ANNA", "/Password:" + TString::MakePasswordHash("anna1"), "/Department:1", "/Hotel:1"},
+        {"right password", {"/User:anna", "/Password:" + Password("ANNA"), "/Department:1", "/Hotel:1"}, E::erNone,
+         true, "ntLogin", "ANNA", DepPlain, 1},
+        {"stored hash",
+         {"/User:ANNA", "/Password:" + TString::MakePasswordHash(Password("ANNA")), "/Department:1", "/Hotel:1"},
          E::erNone, true, "ntLogin", "ANNA", DepPlain, 1},
-        {"PIN", {"/User:ANNA", "/Password:1234", "/Department:4", "/Hotel:1"}, E::erNone, true, "ntLogin", "ANNA",
-         DepPin, 1},
-        {"wrong password", {"/User:ANNA", "/Password:anna2", "/Department:1", "/Hotel:1"}, E::erInvalidLogin, false,
-         "ntLoginFailed", "", DepPlain, -1},
+        {"PIN", {"/User:ANNA", "/Password:" + Pin("ANNA"), "/Department:4", "/Hotel:1"}, E::erNone, true, "ntLogin",
+         "ANNA", DepPin, 1},
+        {"wrong password", {"/User:ANNA", "/Password:wrong-one", "/Department:1", "/Hotel:1"}, E::erInvalidLogin,
+         false, "ntLoginFailed", "", DepPlain, -1},
         {"system user, empty password", {"/User:SYS", "/Department:1", "/Hotel:1"}, E::erInvalidLogin, false,
          "ntLoginFailed", "", DepPlain, -1},
         {"any password of a system user", {"/User:SYS", "/Password:guess", "/Department:1", "/Hotel:1"},
          E::erInvalidLogin, false, "ntLoginFailed", "", DepPlain, -1},
-        {"service login", {"/User:servicex", "/Password:" + MasterPassword, "/Department:1", "/Hotel:1"}, E::erNone, true,
-         "ntLogin", "SERVICEX", DepPlain, 1},
+        {"service login", {"/User:" + MasterName().toLower(), "/Password:" + MasterPassword(), "/Department:1", "/Hotel:1"},
+         E::erNone, true, "ntLogin", MasterName().toUpper(), DepPlain, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,8 +196,8 @@ TEST_F(LoginParamsTest, OlderPositionalFormatIsNotReadHere)
 
 TEST_F(LoginParamsTest, BadRunScheduledRaisesAfterTheLogin)
 {
-    Login()->SetAppParamList({"/User:ANNA", "/Password:anna1", "/Department:1", "/Hotel:1", "/RunScheduled:soon",
-                              "/Nopic"});
+    Login()->SetAppParamList({"/User:ANNA", "/Password:" + Password("ANNA"), "/Department:1", "/Hotel:1",
+                              "/RunScheduled:soon", "/Nopic"});
     EXPECT_NE(MessageOf([] { Login()->LoginViaParams(A::afExecDummy); }), "(no error)");
     EXPECT_TRUE(Login()->SignedIn());
     EXPECT_EQ(Login()->UserIDNumber(), UserAnna);
@@ -205,16 +206,18 @@ TEST_F(LoginParamsTest, BadRunScheduledRaisesAfterTheLogin)
 
 TEST_F(LoginParamsTest, SwitchesReachTheLoginData)
 {
-    Login()->SetAppParamList({"/User:ANNA", "/Password:anna1", "/Department:2", "/Hotel:1", "/Nopic", "/WebUpdate",
-                              "/Terminal:desk9", "/Project:4"});
+    const QString project = m_database.Column("SELECT PK_ProjectCode FROM ProjectCodes WHERE Number = 'P100'").value(0);
+    Login()->SetAppParamList({"/User:ANNA", "/Password:" + Password("ANNA"), "/Department:2", "/Hotel:1", "/Nopic",
+                              "/WebUpdate", "/Terminal:desk9", "/Project:" + project});
     EXPECT_EQ(Login()->LoginViaParams(A::afExecDummy), E::erNone);
     EXPECT_EQ(Login()->Terminal(), "DESK9");
     EXPECT_TRUE(Login()->NoPicture());
     EXPECT_TRUE(Login()->WebUpdate());
     EXPECT_EQ(Login()->DepartmentIDForLogin(), DepQuick);
-    EXPECT_EQ(Login()->LoginInfo()->ProjectID, 4);
-    EXPECT_EQ(Login()->LoggedInProjectNumberPK(), 4);
-    EXPECT_EQ(Login()->LoggedInProjectColor(), 255u);
+    // The seed's project "Spring conference" and its colour.
+    EXPECT_EQ(Login()->LoginInfo()->ProjectID, project.toInt());
+    EXPECT_EQ(Login()->LoggedInProjectNumberPK(), project.toInt());
+    EXPECT_EQ(Login()->LoggedInProjectColor(), 0x0000C0FFu);
 
     QString password;
     QString user;
@@ -223,7 +226,7 @@ TEST_F(LoginParamsTest, SwitchesReachTheLoginData)
     TLoginSMX::GetCurrentLoginInfo(password, user, department, hotel, false);
     EXPECT_EQ(password, "");
     TLoginSMX::GetCurrentLoginInfo(password, user, department, hotel, true);
-    EXPECT_EQ(password, "anna1");
+    EXPECT_EQ(password, Password("ANNA"));
     EXPECT_EQ(user, "ANNA");
     EXPECT_EQ(department, DepQuick);
     EXPECT_EQ(hotel, 1);

@@ -59,32 +59,35 @@ TEST_F(LoginSMXTest, CanLoginOverTheSeededDatabase)
         QString expireAfter = QString();
         bool noServiceLogin = false;
     } cases[] = {
-        {"right password", A::afExecBooking, "anna", "anna1", DepPlain, 1, E::erNone},
-        {"stored hash typed in", A::afExecBooking, "ANNA", TString::MakePasswordHash("anna1"), DepPlain, 1, E::erNone},
-        {"PIN", A::afExecBooking, "ANNA", "1234", DepPlain, 1, E::erNone},
-        {"wrong password", A::afExecBooking, "ANNA", "anna2", DepPlain, 1, E::erInvalidLogin},
-        {"empty password, no PIN", A::afExecBooking, "BOB", "", DepPlain, 1, E::erInvalidLogin},
+        {"right password", A::afExecBooking, "anna", Password("ANNA"), DepPlain, 1, E::erNone},
+        {"stored hash typed in", A::afExecBooking, "ANNA", TString::MakePasswordHash(Password("ANNA")), DepPlain, 1,
+         E::erNone},
+        {"PIN", A::afExecBooking, "ANNA", Pin("ANNA"), DepPlain, 1, E::erNone},
+        {"wrong password", A::afExecBooking, "ANNA", "wrong-one", DepPlain, 1, E::erInvalidLogin},
+        {"empty password, no PIN", A::afExecBooking, "BERT", "", DepPlain, 1, E::erInvalidLogin},
         {"empty password, system user", A::afExecBooking, "SYS", "", DepPlain, 1, E::erInvalidLogin},
-        {"empty password, quick login and user change", A::afExecBooking, "BOB", "", DepQuick, 1, E::erNone},
-        {"department of another hotel", A::afExecBooking, "ANNA", "anna1", DepPlain, 2, E::erInvalidLogin},
-        {"department the user lacks", A::afExecBooking, "ANNA", "anna1", DepOther, 2, E::erInvalidLogin},
-        {"90 days old, 90 allowed", A::afExecBooking, "HANK", "hank1", DepPlain, 1, E::erNone, "90"},
-        {"91 days old, 90 allowed", A::afExecBooking, "EVE", "eve1", DepPlain, 1, E::erPasswordExpired, "90"},
-        {"91 days old, expiry off", A::afExecBooking, "EVE", "eve1", DepPlain, 1, E::erNone},
-        {"service name as password", A::afExecBooking, "ANNA", "servicex", DepPlain, 1, E::erMasterPasswordRequired},
-        {"service name as password, expired", A::afExecBooking, "EVE", "ServiceX", DepPlain, 1,
-         E::erMasterPasswordRequired, "90"},
-        {"service login", A::afExecBooking, "servicex", MasterPassword, DepPlain, 1, E::erNone},
-        {"service name, wrong password", A::afExecBooking, "SERVICEX", "nope", DepPlain, 1, E::erInvalidLogin},
-        {"service name, wrong password, launcher", A::afExecDummy, "SERVICEX", "nope", DepPlain, 1, E::erNone},
+        {"empty password, quick login and user change", A::afExecBooking, "JENS", "", DepQuick, 1, E::erNone},
+        {"department of another hotel", A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 2, E::erInvalidLogin},
+        {"department the user lacks", A::afExecBooking, "ANNA", Password("ANNA"), DepOther, 2, E::erInvalidLogin},
+        {"30 days old, 30 allowed", A::afExecBooking, "CARL", Password("CARL"), DepPlain, 1, E::erNone, "30"},
+        {"31 days old, 30 allowed", A::afExecBooking, "DORA", Password("DORA"), DepPlain, 1, E::erPasswordExpired, "30"},
+        {"31 days old, expiry off", A::afExecBooking, "DORA", Password("DORA"), DepPlain, 1, E::erNone},
+        {"service name as password", A::afExecBooking, "ANNA", MasterName().toLower(), DepPlain, 1,
+         E::erMasterPasswordRequired},
+        {"service name as password, expired", A::afExecBooking, "DORA",
+         MasterName().left(1) + MasterName().mid(1).toLower(), DepPlain, 1, E::erMasterPasswordRequired, "30"},
+        {"service login", A::afExecBooking, MasterName().toLower(), MasterPassword(), DepPlain, 1, E::erNone},
+        {"service name, wrong password", A::afExecBooking, MasterName(), "nope", DepPlain, 1, E::erInvalidLogin},
+        {"service name, wrong password, launcher", A::afExecDummy, MasterName(), "nope", DepPlain, 1, E::erNone},
         {"launcher, wrong password", A::afExecDummy, "ANNA", "nope", DepPlain, 1, E::erNone},
         {"launcher, unknown user", A::afExecDummy, "NOBODY", "nope", DepPlain, 1, E::erInvalidLogin},
-        {"no launcher right", A::afExecBooking, "FRED", "fred1", DepPlain, 1, E::erNoAccess},
-        {"launcher right of another area", A::afExecCashier, "FRED", "fred1", DepPlain, 1, E::erNone},
-        {"empty user", A::afExecDummy, "", "anna1", DepPlain, 1, E::erInvalidLogin},
-        {"no service login: empty password", A::afExecDummy, "SERVICEX", "", DepPlain, 1, E::erInvalidLogin, {}, true},
-        {"no service login: empty password, ordinary", A::afExecBooking, "BOB", "", DepPlain, 1, E::erInvalidLogin, {},
+        {"no launcher right", A::afExecCashier, "GUS", Password("GUS"), DepPlain, 1, E::erNoAccess},
+        {"launcher right of another area", A::afExecBooking, "GUS", Password("GUS"), DepPlain, 1, E::erNone},
+        {"empty user", A::afExecDummy, "", Password("ANNA"), DepPlain, 1, E::erInvalidLogin},
+        {"no service login: empty password", A::afExecDummy, "SERVICEX", "", DepPlain, 1, E::erInvalidLogin, {},
          true},
+        {"no service login: empty password, ordinary", A::afExecBooking, "BERT", "", DepPlain, 1, E::erInvalidLogin,
+         {}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,29 +106,29 @@ TEST_F(LoginSMXTest, CanLoginOverTheSeededDatabase)
 
 TEST_F(LoginSMXTest, CheckLeavesTheSignedInUsersRightsAlsoWhenItFails)
 {
-    ASSERT_EQ(LoginAs("BOB", "bob1"), E::erNone);
+    ASSERT_EQ(LoginAs("BERT", Password("BERT")), E::erNone);
     TPersonelAccessFX *rights = TPersonelAccessFX::Shared();
-    EXPECT_EQ(Login()->CanLogin(A::afExecBooking, "FRED", "fred1", DepPlain, 1), E::erNoAccess);
-    EXPECT_EQ(rights->UserIDNumber(), UserBob);
+    EXPECT_EQ(Login()->CanLogin(A::afExecCashier, "GUS", Password("GUS"), DepPlain, 1), E::erNoAccess);
+    EXPECT_EQ(rights->UserIDNumber(), UserBert);
     EXPECT_EQ(rights->HasAccess(0, TProgramPart::ppKestrane), TAccessLevel::alReadWrite);
 
     m_log.Lines.clear();
-    EXPECT_EQ(Login()->CanLogin(A::afExecBooking, "GINA", "gina1", DepPlain, 1), E::erUnspecifiedError);
-    EXPECT_EQ(rights->UserIDNumber(), UserBob);
+    EXPECT_EQ(Login()->CanLogin(A::afExecBooking, "FRIDA", Password("FRIDA"), DepPlain, 1), E::erUnspecifiedError);
+    EXPECT_EQ(rights->UserIDNumber(), UserBert);
     EXPECT_EQ(rights->HasAccess(0, TProgramPart::ppKestrane), TAccessLevel::alReadWrite);
     ASSERT_EQ(m_log.Lines.size(), 1);
     EXPECT_TRUE(m_log.Lines[0].startsWith("TLoginSMXCanLogin Exception UserID;PK_Department;HotelNumber;Exception="
-                                          "GINA;1;1;"))
+                                          "FRIDA;1;1;"))
         << m_log.Lines[0].toStdString();
     EXPECT_EQ(TMadExceptDebugHandler::RecordedReports().size(), 1);
     EXPECT_TRUE(Login()->SignedIn());
-    EXPECT_EQ(Login()->UserIDNumber(), UserBob);
+    EXPECT_EQ(Login()->UserIDNumber(), UserBert);
 }
 
 TEST_F(LoginSMXTest, CheckThatRaisesAnswersUnspecifiedError)
 {
     m_settings.Failing = TSetting::hsDefaultPasswordExpireAfter;
-    EXPECT_EQ(Login()->CanLogin(A::afExecBooking, "ANNA", "anna1", DepPlain, 1), E::erUnspecifiedError);
+    EXPECT_EQ(Login()->CanLogin(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1), E::erUnspecifiedError);
     EXPECT_EQ(TMadExceptDebugHandler::RecordedReports(), QStringList{"The settings store is gone."});
 }
 
@@ -133,22 +136,23 @@ TEST_F(LoginSMXTest, CheckThatRaisesAnswersUnspecifiedError)
 
 TEST_F(LoginSMXTest, LoginFillsTheLoginDataAndTellsTheProcessLog)
 {
-    ASSERT_EQ(LoginAs("anna", "anna1", DepPin), E::erNone);
+    m_database.Execute(QStringLiteral("UPDATE Personel SET LanguageIDPrefered = 3 WHERE UserIDNumber = 1"));
+    ASSERT_EQ(LoginAs("anna", Password("ANNA"), DepPin), E::erNone);
     EXPECT_TRUE(Login()->SignedIn());
     EXPECT_EQ(Login()->UserIDNumber(), UserAnna);
     EXPECT_EQ(Login()->UserName(), "ANNA");
-    EXPECT_EQ(Login()->FullName(), "FirstANNA LastANNA");
+    EXPECT_EQ(Login()->FullName(), "Anna Berg");
     EXPECT_EQ(Login()->PK_Department(), DepPin);
-    EXPECT_EQ(Login()->DepartmentName(), "Pin");
+    EXPECT_EQ(Login()->DepartmentName(), "Shop");
     EXPECT_EQ(Login()->HotelNumber(), 1);
     EXPECT_EQ(Login()->HotelCustomerNumber(), 1001);
-    EXPECT_EQ(Login()->HotelName(), "Hotel One");
+    EXPECT_EQ(Login()->HotelName(), "Demo Hotel North");
     EXPECT_EQ(Login()->UserType(), TUserType::utOrdinary);
     EXPECT_EQ(Login()->UserGroup(), TUserGroup::ugUser);
     EXPECT_EQ(Login()->PreferredLanguageID(), 3);
     EXPECT_EQ(Login()->Area(), A::afExecBooking);
     EXPECT_EQ(Login()->LocalGiftTokenHotelId(), -1);
-    EXPECT_EQ(Login()->Password(), "anna1");
+    EXPECT_EQ(Login()->Password(), Password("ANNA"));
     EXPECT_TRUE(Login()->LoginByPin());
     EXPECT_TRUE(Login()->EnableTimeRegistration());
     EXPECT_FALSE(Login()->IsMasterLogin());
@@ -159,16 +163,16 @@ TEST_F(LoginSMXTest, LoginFillsTheLoginDataAndTellsTheProcessLog)
 
 TEST_F(LoginSMXTest, OldKeepsThePreviousLogin)
 {
-    ASSERT_EQ(LoginAs("ANNA", "anna1"), E::erNone);
-    ASSERT_EQ(LoginAs("BOB", "bob1", DepQuick), E::erNone);
+    ASSERT_EQ(LoginAs("ANNA", Password("ANNA")), E::erNone);
+    ASSERT_EQ(LoginAs("JENS", Password("JENS"), DepQuick), E::erNone);
     // A second login copies what its setters always copy; user and department only go to Old
     // when a logout clears them.
     EXPECT_EQ(Login()->Old()->UserLogin(), "ANNA");
     EXPECT_EQ(Login()->Old()->UserId(), 0);
     EXPECT_EQ(Login()->Old()->DepartmentId(), 0);
     Login()->Logout(false, true);
-    EXPECT_EQ(Login()->Old()->UserLogin(), "BOB");
-    EXPECT_EQ(Login()->Old()->UserId(), UserBob);
+    EXPECT_EQ(Login()->Old()->UserLogin(), "JENS");
+    EXPECT_EQ(Login()->Old()->UserId(), UserJens);
     EXPECT_EQ(Login()->Old()->DepartmentId(), DepQuick);
     EXPECT_EQ(Login()->Old()->HotelId(), 1001);
     EXPECT_EQ(m_journal->Sent, (QStringList{"ntLogin", "ntLogin", "ntLogout"}));
@@ -178,32 +182,32 @@ TEST_F(LoginSMXTest, OldKeepsThePreviousLogin)
     int32_t department = 0;
     int32_t hotel = 0;
     TLoginSMX::GetLastLoginInfo(password, user, department, hotel, false);
-    EXPECT_EQ(user, "BOB");
+    EXPECT_EQ(user, "JENS");
     EXPECT_EQ(department, DepQuick);
     EXPECT_EQ(password, "");
 }
 
 TEST_F(LoginSMXTest, NotificationsOfLoginsUserChangesAndFailures)
 {
-    ASSERT_EQ(LoginAs("ANNA", "anna1"), E::erNone);
+    ASSERT_EQ(LoginAs("ANNA", Password("ANNA")), E::erNone);
     Login()->Logout(false, true);
-    ASSERT_EQ(LoginAs("BOB", "bob1"), E::erNone);
-    EXPECT_EQ(LoginAs("BOB", "wrong"), E::erInvalidLogin);
+    ASSERT_EQ(LoginAs("BERT", Password("BERT")), E::erNone);
+    EXPECT_EQ(LoginAs("BERT", "wrong"), E::erInvalidLogin);
     Login()->Logout(false, false);
     EXPECT_EQ(m_journal->Sent, (QStringList{"ntLogin", "ntLogout", "ntUserChange", "ntLoginFailed"}));
-    EXPECT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, true), E::erInvalidLogin);
+    EXPECT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, true), E::erInvalidLogin);
     EXPECT_EQ(m_journal->Sent.last(), "ntLoginFailed");
 }
 
 TEST_F(LoginSMXTest, CashBoxIsDroppedByALoginIntoAnotherHotel)
 {
-    ASSERT_EQ(LoginAs("BOB", "bob1"), E::erNone);
+    ASSERT_EQ(LoginAs("BERT", Password("BERT")), E::erNone);
     Login()->UpdateCashDeskId(7);
     Login()->Logout(false, false);
-    ASSERT_EQ(LoginAs("BOB", "bob1", DepQuick), E::erNone);
+    ASSERT_EQ(LoginAs("BERT", Password("BERT"), DepTablet), E::erNone);
     EXPECT_EQ(Login()->CashBox(), 7);
     Login()->Logout(false, false);
-    ASSERT_EQ(LoginAs("BOB", "bob1", DepOther, 2), E::erNone);
+    ASSERT_EQ(LoginAs("BERT", Password("BERT"), DepOther, 2), E::erNone);
     EXPECT_EQ(Login()->HotelNumber(), 2);
     EXPECT_EQ(Login()->CashBox(), -1);
 }
@@ -220,10 +224,10 @@ TEST_F(LoginSMXTest, EmptyPasswordLogsInOnlyInTheQuickDepartment)
 
     // Another area: the quick department signs in a user without PIN, the ordinary one refuses.
     m_journal->Sent.clear();
-    EXPECT_EQ(LoginAs("BOB", "", DepQuick), E::erNone);
+    EXPECT_EQ(LoginAs("JENS", "", DepQuick), E::erNone);
     EXPECT_TRUE(Login()->SignedIn());
     Login()->Logout(false, false);
-    EXPECT_EQ(LoginAs("BOB", "", DepPlain), E::erInvalidLogin);
+    EXPECT_EQ(LoginAs("BERT", "", DepPlain), E::erInvalidLogin);
     EXPECT_FALSE(Login()->SignedIn());
     EXPECT_EQ(m_journal->Sent, (QStringList{"ntUserChange", "ntLoginFailed"}));
     // The department is taken also by a refused login.
@@ -232,11 +236,11 @@ TEST_F(LoginSMXTest, EmptyPasswordLogsInOnlyInTheQuickDepartment)
 
 TEST_F(LoginSMXTest, QuickOptionsOfTheTerminalsKind)
 {
-    EXPECT_EQ(LoginAs("BOB", "", DepTablet), E::erInvalidLogin);
+    EXPECT_EQ(LoginAs("BERT", "", DepTablet), E::erInvalidLogin);
     EXPECT_FALSE(Login()->TerminalIsTablet());
-    Login()->LoginInfo()->SetTerminal("TABLET");
+    Login()->LoginInfo()->SetTerminal(TabletTerminal);
     EXPECT_TRUE(Login()->TerminalIsTablet());
-    EXPECT_EQ(LoginAs("BOB", "", DepTablet), E::erNone);
+    EXPECT_EQ(LoginAs("BERT", "", DepTablet), E::erNone);
     EXPECT_TRUE(Login()->SignedIn());
     EXPECT_TRUE(Login()->QuickLogin());
     EXPECT_TRUE(Login()->QuickUserChange());
@@ -245,19 +249,19 @@ TEST_F(LoginSMXTest, QuickOptionsOfTheTerminalsKind)
 
 TEST_F(LoginSMXTest, LoginCardLogsItsUserIn)
 {
-    ASSERT_EQ(LoginAs("BOB", "bob1"), E::erNone);
+    ASSERT_EQ(LoginAs("BERT", Password("BERT")), E::erNone);
     m_journal->Sent.clear();
-    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, "CARD-BONUS"), E::erInvalidLogin);
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, BonusCard), E::erInvalidLogin);
     EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, "NO-SUCH-CARD"), E::erInvalidLogin);
     EXPECT_TRUE(m_journal->Sent.isEmpty());
-    EXPECT_EQ(Login()->UserIDNumber(), UserBob);
-    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, "CARD-ANNA"), E::erNone);
+    EXPECT_EQ(Login()->UserIDNumber(), UserBert);
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, Demo().User("ANNA").Card), E::erNone);
     EXPECT_EQ(Login()->UserIDNumber(), UserAnna);
     EXPECT_EQ(Login()->PK_Department(), DepPlain);
 
     // Nobody signed in: the department and hotel of the last login.
     Login()->Logout(false, false);
-    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, "card-anna"), E::erNone);
+    EXPECT_EQ(Login()->LoginViaCard(A::afExecBooking, Demo().User("ANNA").Card.toLower()), E::erNone);
     EXPECT_EQ(Login()->UserIDNumber(), UserAnna);
 }
 
@@ -273,13 +277,13 @@ TEST_F(LoginSMXTest, CashBoxOfTheTerminalOrOfTheUser)
         int32_t department;
         int32_t expected;
     } cases[] = {
-        {"setting off", "0", "DESK1", "ANNA", "anna1", DepPlain, -1},
-        {"unknown terminal", "1", "NOWHERE", "ANNA", "anna1", DepPlain, -1},
-        {"one terminal link", "1", "DESK1", "ANNA", "anna1", DepPlain, 2},
-        {"two terminal links", "1", "QUICK", "ANNA", "anna1", DepPlain, -1},
-        {"one staff link", "1", "OTHER", "BOB", "bob1", DepQuick, 3},
-        {"two staff links", "1", "OTHER", "ANNA", "anna1", DepPlain, -1},
-        {"no link", "1", "OTHER", "CARL", "carl1", DepPlain, -1},
+        {"setting off", "0", DemoTerminal, "ANNA", Password("ANNA"), DepPlain, -1},
+        {"unknown terminal", "1", "NOWHERE", "ANNA", Password("ANNA"), DepPlain, -1},
+        {"one terminal link", "1", DemoTerminal, "ANNA", Password("ANNA"), DepPlain, 2},
+        {"two terminal links", "1", QuickTerminal, "ANNA", Password("ANNA"), DepPlain, -1},
+        {"one staff link", "1", OtherTerminal, "ANNA", Password("ANNA"), DepPlain, 3},
+        {"two staff links", "1", OtherTerminal, "BERT", Password("BERT"), DepPlain, -1},
+        {"no link", "1", OtherTerminal, "CARL", Password("CARL"), DepPlain, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,9 +298,9 @@ TEST_F(LoginSMXTest, CashBoxOfTheTerminalOrOfTheUser)
     EXPECT_EQ(Login()->CashBoxCD()->RecordCount(), 0);
     FreshLogin();
     m_settings.Values[TSetting::hsFiscalPrinterSweden] = "1";
-    ASSERT_EQ(LoginAs("ANNA", "anna1"), E::erNone);
+    ASSERT_EQ(LoginAs("ANNA", Password("ANNA")), E::erNone);
     ASSERT_NE(Login()->CashBoxCD(), nullptr);
-    EXPECT_EQ(Login()->CashBoxCD()->FieldByName("Name")->AsString(), "Front");
+    EXPECT_EQ(Login()->CashBoxCD()->FieldByName("Name")->AsString(), "Front desk");
     // The box's name in the shared cash boxes.
     Login()->UpdateCashDeskId(1);
     EXPECT_EQ(Login()->CashBoxName(), "System");
@@ -306,13 +310,18 @@ TEST_F(LoginSMXTest, CashBoxOfTheTerminalOrOfTheUser)
 
 TEST_F(LoginSMXTest, ServiceLoginTakesNothingFromAnotherUsersRow)
 {
-    ASSERT_EQ(LoginAs("ANNA", "anna1"), E::erNone);
-    ASSERT_EQ(LoginAs(MasterName.toLower(), MasterPassword, DepPlain, 1, A::afExecDummy), E::erNone);
+    // A service login without a staff row of its own (the demo's has one: the system user).
+    const ScopedEnv deployment("ORVANTA_DEPLOYMENT_FILE",
+                               m_dir.writePrivateFile("service.ini", "[Deployment]\nMasterUserName=SERVICEX\nMasterPassword="
+                                                                         + MasterPassword().toUtf8() + "\n")
+                                   .toLocal8Bit());
+    ASSERT_EQ(LoginAs("ANNA", Password("ANNA")), E::erNone);
+    ASSERT_EQ(LoginAs("servicex", MasterPassword(), DepPlain, 1, A::afExecDummy), E::erNone);
     EXPECT_TRUE(Login()->SignedIn());
     EXPECT_TRUE(Login()->IsMasterLogin());
     EXPECT_TRUE(Login()->IsQuorvaneLogin());
     EXPECT_EQ(Login()->UserIDNumber(), -1);
-    EXPECT_EQ(Login()->UserName(), MasterName.toLower());
+    EXPECT_EQ(Login()->UserName(), "servicex");
     EXPECT_EQ(Login()->FullName(), " ");
     EXPECT_EQ(Login()->UserGroup(), TUserGroup::ugQuorvane);
     EXPECT_EQ(Login()->UserType(), TUserType::utSystem);
@@ -325,14 +334,14 @@ TEST_F(LoginSMXTest, ServiceLoginTakesNothingFromAnotherUsersRow)
 
 TEST_F(LoginSMXTest, HotelsOfTheUserAreThoseOfTheUserSignedInNow)
 {
-    ASSERT_EQ(LoginAs("ANNA", "anna1"), E::erNone);
+    ASSERT_EQ(LoginAs("ANNA", Password("ANNA")), E::erNone);
     EXPECT_TRUE(Login()->CanUserLoginAtHotel(1001));
     EXPECT_FALSE(Login()->CanUserLoginAtHotel(1002));
-    ASSERT_EQ(LoginAs("BOB", "bob1"), E::erNone);
+    ASSERT_EQ(LoginAs("BERT", Password("BERT")), E::erNone);
     EXPECT_TRUE(Login()->CanUserLoginAtHotel(1002));
     Login()->Logout(false, false);
     EXPECT_FALSE(Login()->CanUserLoginAtHotel(1001));
-    ASSERT_EQ(LoginAs("SYS", "sys1"), E::erNone);
+    ASSERT_EQ(LoginAs("SYS", SysPassword), E::erNone);
     EXPECT_TRUE(Login()->CanUserLoginAtHotel(1002));
 }
 
@@ -349,7 +358,7 @@ TEST_F(LoginSMXTest, CashierLogsInDirectlyIntoItsDepartment)
         int32_t customer;
     } cases[] = {
         {"no direct department", "0", E::erNone, -1, -1, -1},
-        {"the department of hotel 2", "5", E::erNone, DepOther, 2, 1002},
+        {"the department of hotel 2", QString::number(DepOther), E::erNone, DepOther, 2, 1002},
         {"a department that does not exist", "99", E::erInvalidLogin, -1, -1, -1},
     };
     for (const auto &c : cases) {
@@ -406,7 +415,7 @@ TEST_F(LoginSMXTest, CriticalReadsRefuseWhileNobodyIsSignedIn)
     // 0 after a second logout.
     const QString hotelRefused = "Trying to read critical property hotel number value while not logged in.";
     EXPECT_EQ(MessageOf([] { Login()->HotelNumber(); }), hotelRefused);
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false), E::erNone);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false), E::erNone);
     Login()->Logout(false, false);
     EXPECT_EQ(MessageOf([] { Login()->HotelNumber(); }), hotelRefused);
     Login()->Logout(false, false);
@@ -418,7 +427,7 @@ TEST_F(LoginSMXTest, SignInDialogThatSignsInLetsTheReadAnswer)
     int offered = 0;
     Login()->OnSignInDialog = [&offered](TObject *) {
         ++offered;
-        Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false);
+        Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false);
     };
     EXPECT_EQ(GetLoginState().UserIDNumber(), UserAnna);
     EXPECT_EQ(Login()->UserIDNumber(), UserAnna);
@@ -436,13 +445,13 @@ TEST_F(LoginSMXTest, UserNameFromPasswordOrPin)
         int32_t department;
         QString expected;
     } cases[] = {
-        {"unique PIN", "1234", DepPin, "ANNA"},
-        {"shared PIN", "5555", DepPin, ""},
-        {"password", "carl1", DepPin, "CARL"},
+        {"unique PIN", Pin("ANNA"), DepPin, "ANNA"},
+        {"shared PIN", Pin("HANS"), DepPin, ""},
+        {"password", Password("HANS"), DepPin, "HANS"},
         {"nobody's", "0000", DepPin, ""},
-        {"PIN of another department's user", "1234", DepOther, ""},
-        {"service password, quick user change alone", MasterPassword.toLower(), DepChange, MasterName},
-        {"service password elsewhere", MasterPassword, DepPin, ""},
+        {"PIN of another department's user", Pin("ANNA"), DepOther, ""},
+        {"service password, quick user change alone", MasterPassword().toLower(), DepChange, MasterName()},
+        {"service password elsewhere", MasterPassword(), DepPin, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,9 +464,9 @@ TEST_F(LoginSMXTest, ChangePasswordWritesTheHashAsASecret)
 {
     m_settings.Values[TSetting::hsMinimumPasswordLength] = "6";
     m_settings.Values[TSetting::hsDefaultPasswordExpireAfter] = "30";
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false), E::erNone);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false), E::erNone);
     TXState state = TXState::Get(QStringLiteral("ChangePassword"));
-    EXPECT_FALSE(TLoginSMX::ChangePassword(state, UserBob, "short"));
+    EXPECT_FALSE(TLoginSMX::ChangePassword(state, UserBert, "short"));
     EXPECT_FALSE(TLoginSMX::ChangePassword(state, 99, "longenough"));
     EXPECT_TRUE(Login()->ChangePassword(state, "newsecret"));
     const QString hash = TString::MakePasswordHash("newsecret");
@@ -477,16 +486,16 @@ TEST_F(LoginSMXTest, ChangePasswordWritesTheHashAsASecret)
     EXPECT_EQ(Login()->ExpiresIn(), 30);
     // The staff list is read again: the new password passes the check, the old one not.
     EXPECT_EQ(Login()->CanLogin(A::afExecBooking, "ANNA", "newsecret", DepPlain, 1), E::erNone);
-    EXPECT_EQ(Login()->CanLogin(A::afExecBooking, "ANNA", "anna1", DepPlain, 1), E::erInvalidLogin);
+    EXPECT_EQ(Login()->CanLogin(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1), E::erInvalidLogin);
 }
 
 TEST_F(LoginSMXTest, SignOffTimeOutOfTheListedDepartments)
 {
     m_settings.Values[TSetting::hsAutomaticLogoutDepartmentStr] = "2,3";
     m_settings.Values[TSetting::hsAutomaticLogout] = "120";
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepQuick, 1, 0, false), E::erNone);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "JENS", Password("JENS"), DepQuick, 1, 0, false), E::erNone);
     EXPECT_EQ(Login()->SignOffTimeOut(), 120);
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false), E::erNone);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false), E::erNone);
     EXPECT_EQ(Login()->SignOffTimeOut(), 0);
 }
 

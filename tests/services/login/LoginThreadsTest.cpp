@@ -31,7 +31,7 @@ TEST_F(LoginThreadsTest, WorkerReadNeverOffersTheSignIn)
     std::atomic<int> offered = 0;
     Login()->OnSignInDialog = [&offered](TObject *) {
         ++offered;
-        Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false);
+        Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false);
     };
     QString workerMessage;
     QString interfaceMessage;
@@ -75,9 +75,8 @@ TEST_F(LoginThreadsTest, ConnectionsAnnouncedByAWorkerWhileTheMainThreadLogsInAn
         }
     });
     for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(Login()->Login(A::afExecBooking, i % 2 ? "ANNA" : "BOB", i % 2 ? "anna1" : "bob1", DepPlain, 1, 0,
-                                 false),
-                  E::erNone);
+        const QString user = i % 2 ? QStringLiteral("ANNA") : QStringLiteral("BERT");
+        EXPECT_EQ(Login()->Login(A::afExecBooking, user, Password(user), DepPlain, 1, 0, false), E::erNone);
         Login()->UpdateCashDeskId(i + 1);
         Login()->Logout(false, false);
     }

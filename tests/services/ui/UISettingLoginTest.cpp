@@ -16,17 +16,15 @@ using E = TLoginError;
 
 class UISettingLoginTest : public LoginFixture
 {
-protected:
-    UISettingLoginTest() : LoginFixture({"UISetting"}) {}
 };
 
 TEST_F(UISettingLoginTest, TheSettingsReadTheLoginService)
 {
     EXPECT_FALSE(TUISettingBase::ReadLogin().LoggedIn);
 
-    // Anna is a supervisor; Bob keeps the group ugUser.
+    // Anna is a supervisor; Bert keeps the group ugUser.
     m_database.Execute(QStringLiteral("UPDATE Personel SET UserGroup = 2 WHERE UserIDNumber = 1"));
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false), E::erNone);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false), E::erNone);
     const TUISettingLogin anna = TUISettingBase::ReadLogin();
     EXPECT_TRUE(anna.LoggedIn);
     EXPECT_EQ(anna.UserIDNumber, UserAnna);
@@ -52,12 +50,12 @@ TEST_F(UISettingLoginTest, TheSettingsReadTheLoginService)
     EXPECT_EQ(m_database.Column(QStringLiteral("SELECT UserIdNumber FROM UISetting")), QStringList{"1"});
 
     Login()->Logout(false, false);
-    ASSERT_EQ(Login()->Login(A::afExecBooking, "BOB", "bob1", DepOther, 2, 0, false), E::erNone);
-    const TUISettingLogin bob = TUISettingBase::ReadLogin();
-    EXPECT_EQ(bob.UserIDNumber, UserBob);
-    EXPECT_EQ(bob.HotelNumber, 2);
-    ASSERT_TRUE(bob.StaffUserGroup);
-    EXPECT_EQ(*bob.StaffUserGroup, TUserGroup::ugUser);
+    ASSERT_EQ(Login()->Login(A::afExecBooking, "BERT", Password("BERT"), DepOther, 2, 0, false), E::erNone);
+    const TUISettingLogin bert = TUISettingBase::ReadLogin();
+    EXPECT_EQ(bert.UserIDNumber, UserBert);
+    EXPECT_EQ(bert.HotelNumber, 2);
+    ASSERT_TRUE(bert.StaffUserGroup);
+    EXPECT_EQ(*bert.StaffUserGroup, TUserGroup::ugUser);
     std::unique_ptr<TUIsetting> setting(
         TUISettingBase::Create<TUIsetting>(form.Components(), QStringLiteral("TFormBooking"), true, false));
     EXPECT_FALSE(setting->AllowUISetting());

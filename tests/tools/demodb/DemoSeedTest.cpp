@@ -270,3 +270,18 @@ TEST_F(DemoSeedTest, CardsAndProjects)
 }
 
 } // namespace
+
+namespace {
+
+// The seed writes through the settings facade: a demo database for a test is made with the
+// suite's settings service installed, also when an earlier test left none.
+TEST(DemoSeedSettings, AreWrittenAlsoWhenNoServiceWasInstalled)
+{
+    THotelSetupTX::SetService(nullptr);
+    const TDemoTestDatabase demo;
+    EXPECT_EQ(demo.Column("SELECT KeyValue FROM HotelSetup WHERE SearchKey = 'DatabaseVersionNumber'"),
+              QStringList{QStringLiteral("Demo %1").arg(TDemoSeed::Version)});
+    EXPECT_NO_THROW(THotelSetupTX::CacheClear(false));
+}
+
+} // namespace

@@ -24,15 +24,13 @@ bool RecordMail(QWidget *AMainform, const TOrvantaMailCommunicationParams &APara
     return true;
 }
 
-// The mail tile over the login tests' seeded database: the signed-in user works in hotel
-// customer 1001 ("Hotel One"), whose default mail address is desk@hotel.example.
+// The mail tile over the login tests' demo database: the signed-in user works in hotel
+// customer 1001 ("Demo Hotel North"), whose default mail address is north@hotel.example.com.
 class MenuMailTest : public LoginFixture
 {
 protected:
-    MenuMailTest() : LoginFixture({QStringLiteral("MailAddresses")})
+    MenuMailTest()
     {
-        m_database.Execute("INSERT INTO MailAddresses (CustomerNumber, MailAddress, MailAddressType) VALUES "
-                           "(1001, 'desk@hotel.example', 0), (1002, 'two@hotel.example', 0)");
         handedOver.clear();
         callers.clear();
         TFormMenu::OpenMail = &RecordMail;
@@ -42,7 +40,7 @@ protected:
 
 TEST_F(MenuMailTest, TheMailTileHandsANewMailFromTheHotelToTheMailProgram)
 {
-    ASSERT_EQ(Login()->Login(TKestraneAreaFunctions::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false),
+    ASSERT_EQ(Login()->Login(TKestraneAreaFunctions::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false),
               TLoginError::erNone);
     ASSERT_EQ(Login()->HotelCustomerNumber(), 1001);
     QWidget backdrop;
@@ -54,8 +52,8 @@ TEST_F(MenuMailTest, TheMailTileHandsANewMailFromTheHotelToTheMailProgram)
     ASSERT_EQ(handedOver.size(), 1u);
     const TOrvantaMailCommunicationParams &mail = handedOver[0];
     EXPECT_EQ(callers[0], nullptr);
-    EXPECT_EQ(mail.FromName, QStringLiteral("Hotel One"));
-    EXPECT_EQ(mail.FromAddress, QStringLiteral("desk@hotel.example"));
+    EXPECT_EQ(mail.FromName, QStringLiteral("Demo Hotel North"));
+    EXPECT_EQ(mail.FromAddress, QStringLiteral("north@hotel.example.com"));
     EXPECT_EQ(mail.MailType, TMailType::mltGeneral);
     EXPECT_EQ(static_cast<int>(mail.MailType), 1);
     EXPECT_EQ(mail.ExeFilename, QCoreApplication::applicationFilePath());
