@@ -10,6 +10,7 @@
 #include "framework/Win32CL.h"
 
 #include "platform/os/DynamicLibrary.h"
+#include "tools/demodb/DemoSeed.h"
 #include "platform/sql/SqlDriver.h"
 #include "platform/sql/recording/RecordingConnection.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
@@ -219,7 +220,7 @@ protected:
                 QStringLiteral("SQL Server: DEMO"),
                 QStringLiteral("Db name: OrvantaDemo"),
                 QStringLiteral("MSSQL Server: "),
-                QStringLiteral("Db version: Demo 4"),
+                QStringLiteral("Db version: Demo %1").arg(TDemoSeed::Version),
                 QStringLiteral("ExeFiles path: ") + TDynamicLibrary::ProgramFolder() + u'/',
                 QStringLiteral("Backup path: ") + ABackupPath,
                 QString(),
