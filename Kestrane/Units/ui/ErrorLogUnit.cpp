@@ -8,20 +8,27 @@
 
 #include "business/HotelSetupTX.h"
 #include "framework/BaseX.h"
+#include "framework/DeploymentSettings.h"
 #include "framework/FileCL.h"
 #include "framework/StringCL.h"
 #include "framework/SystemClassComponent.h"
 #include "framework/ui/FormCL.h"
 
+#include "mail/ui/OrvantaEmailerCL.h"
+
 #include "platform/core/Conversions.h"
 #include "platform/core/Format.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetTableModel.h"
+#include "platform/os/DynamicLibrary.h"
 
+#include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QEvent>
 #include <QScopeGuard>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QTemporaryDir>
 #include <QHBoxLayout>
@@ -38,6 +45,8 @@
 #include <QTableView>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -180,6 +189,10 @@ void TfrmErrorLogView::BuildLayout()
     connect(FSearchButton, &QPushButton::clicked, this, [this] { SearchButtonClick(); });
     connect(FDeleteButton, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(FGrid, &QTableView::doubleClicked, this, [this] { ShowScreenDump(); });
+    FEmailItem = new QAction(QStringLiteral("Email"), FGrid);
+    FGrid->addAction(FEmailItem);
+    FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(FEmailItem, &QAction::triggered, this, [this] { EmailClick(); });
 }
 
 void TfrmErrorLogView::SetColor(int AColor)
@@ -408,17 +421,24 @@ void TfrmErrorLogView::Button1Click()
     UpdateView();
 }
 
+void TfrmErrorLogView::ReadStoredRow(int ANumber, QByteArray &AScreenDump, QString &ANote)
+{
+    TBaseQuery query;
+    query.SQL().SetText(QStringLiteral("SELECT ScreenDump, Note FROM ErrorLog WHERE ErrorLogNumber = %1").arg(ANumber));
+    query.Open();
+    AScreenDump = query.Eof() ? QByteArray() : query.Fields(0)->AsBytes();
+    ANote = query.Eof() ? QString() : query.Fields(1)->AsString();
+}
+
 QString TfrmErrorLogView::ShowScreenDump()
 {
     const int row = CurrentTableRow();
     if (row < 0)
         return {};
     FTable->SetRecNo(row + 1);
-    TBaseQuery query;
-    query.SQL().SetText(QStringLiteral("SELECT ScreenDump FROM ErrorLog WHERE ErrorLogNumber = %1")
-                            .arg(FTable->FieldByName(FieldFollowUpNumber)->AsInteger()));
-    query.Open();
-    const QByteArray bytes = query.Eof() ? QByteArray() : query.Fields(0)->AsBytes();
+    QByteArray bytes;
+    QString note;
+    ReadStoredRow(FTable->FieldByName(FieldFollowUpNumber)->AsInteger(), bytes, note);
     QTemporaryDir folder(TFileCL::TempPath() + QStringLiteral("ScreenDump-XXXXXX"));
     if (!folder.isValid())
         throw EOrvantaException(QStringLiteral("TfrmErrorLogView.ShowScreenDump: No folder for the screenshot: ")
@@ -432,6 +452,84 @@ QString TfrmErrorLogView::ShowScreenDump()
     constexpr int ShowMaximized = 3;
     TSystemCL::QZExecuteFile(fileName, QString(), QString(), ShowMaximized, 0, true);
     return fileName;
+}
+
+QString TfrmErrorLogView::SupportLogFileName(const QString &ALauncherFolder, const QString &AProgramPart, TDateTime ADate)
+{
+    // The part comes from a stored report, and the file goes to an outside mailbox: nothing
+    // outside the log folder.
+    if (AProgramPart.contains(QLatin1Char('/')) || AProgramPart.contains(QLatin1Char('\\'))
+        || AProgramPart.contains(QLatin1String("..")) || AProgramPart.startsWith(QLatin1Char('.')))
+        return {};
+    const qsizetype dot = AProgramPart.indexOf(QLatin1Char('.'));
+    const QString part = dot < 0 ? AProgramPart : AProgramPart.left(dot);
+    if (part.isEmpty())
+        return {};
+    return ALauncherFolder + QStringLiteral("/Logs/") + part + QLatin1Char('/')
+           + FormatDateTime(QStringLiteral("yyyymmdd"), ADate) + QLatin1Char('.') + part + QStringLiteral(".log");
+}
+
+void TfrmErrorLogView::EmailClick()
+{
+    const std::optional<QString> mailbox = TDeploymentSettings::Find(QString::fromUtf16(SupportMailboxSetting));
+    if (!mailbox || mailbox->trimmed().isEmpty()) {
+        TDialog::MessageDLGCenter(QStringLiteral("No mail to support: the deployment setting %1 (section [Deployment] of %2) "
+                                                 "names no support mailbox.")
+                                      .arg(QString::fromUtf16(SupportMailboxSetting), TDeploymentSettings::FileName()));
+        return;
+    }
+    TOrvantaEmailerCL emailer;
+    SendSupportMail(emailer, mailbox->trimmed());
+}
+
+bool TfrmErrorLogView::SendSupportMail(TOrvantaEmailerCL &AEmailer, const QString &ASupportMailbox)
+{
+    const int row = CurrentTableRow();
+    if (row < 0)
+        return false;
+    FTable->SetRecNo(row + 1);
+    const int number = FTable->FieldByName(FieldFollowUpNumber)->AsInteger();
+    const QString description = FTable->FieldByName(QStringLiteral("Description"))->AsString();
+    const QString programPart = FTable->FieldByName(QStringLiteral("ProgramPart"))->AsString();
+    const TDateTime date = FTable->FieldByName(QStringLiteral("Date"))->AsDateTime();
+
+    const QString from = THotelSetupTX::Setting(TSetting::hsEMail);
+    AEmailer.From = TMailAddress{from, from};
+    AEmailer.Recipients = {TMailAddress{QString(), ASupportMailbox}};
+    AEmailer.Subject = QStringLiteral("Orvanta Error - ") + description;
+    AEmailer.Host = THotelSetupTX::Setting(TSetting::hsHost);
+    AEmailer.UserName = THotelSetupTX::Setting(TSetting::hsUserId);
+    AEmailer.Password = THotelSetupTX::Setting(TSetting::hsPassword);
+    // A login goes only over TLS (the e-mailer requires STARTTLS with it); without a user
+    // name there is nothing to log in with.
+    AEmailer.UseAuthentication = THotelSetupTX::SettingBool(TSetting::hsAuthentication) && !AEmailer.UserName.isEmpty();
+    AEmailer.Port = SupportMailPort;
+
+    QByteArray screenDump;
+    QString note;
+    ReadStoredRow(number, screenDump, note);
+    AEmailer.AttachText(note, note.contains(QLatin1String("<HTML>")) ? QStringLiteral("Message.html")
+                                                                     : QStringLiteral("Message.txt"));
+    QBuffer stream(&screenDump);
+    stream.open(QIODevice::ReadOnly);
+    AEmailer.AttachStream(stream, QStringLiteral("ScreenDump.png"));
+    const QString logFile = SupportLogFileName(TDynamicLibrary::ProgramFolder(), programPart, date);
+    if (!logFile.isEmpty() && QFileInfo(logFile).isFile())
+        AEmailer.AttachFile(logFile);
+
+    try {
+        return AEmailer.Send();
+    } catch (const Exception &) {
+        const uint16_t port = AEmailer.Port;
+        const bool showEditor = AEmailer.ShowEditor;
+        const auto restore = qScopeGuard([&] {
+            AEmailer.Port = port;
+            AEmailer.ShowEditor = showEditor;
+        });
+        AEmailer.Port = SupportMailRetryPort;
+        AEmailer.ShowEditor = false;
+        return AEmailer.Send();
+    }
 }
 
 void TfrmErrorLogView::setVisible(bool AVisible)

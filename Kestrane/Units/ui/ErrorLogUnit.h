@@ -10,8 +10,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -21,6 +23,12 @@ class QTableView;
 class TClientDataSet;
 class TDataSet;
 class TDataSetTableModel;
+class TOrvantaEmailerCL;
+
+// The deployment setting (section [Deployment] of the deployment file) that names the suite
+// maker's support mailbox, the one recipient of the viewer's mail to support. No code carries
+// a value of it.
+inline constexpr char16_t SupportMailboxSetting[] = u"SupportMailbox";
 
 class TfrmErrorLogView : public QWidget
 {
@@ -93,6 +101,33 @@ public:
     // empty without a row.
     QString ShowScreenDump();
 
+    // The SMTP ports of the mail to support: the first send, and its one retry.
+    static inline uint16_t SupportMailPort = 25;
+    static inline uint16_t SupportMailRetryPort = 26;
+    // The day's log file of a program that the mail to support attaches: ALauncherFolder,
+    // "Logs/", the program part up to its first "." (the whole part when it has none), "/",
+    // ADate as "yyyymmdd", ".", that part and ".log". Empty when the part names nothing: an
+    // empty part, or one that would lead out of the log folder (holding "/", "\" or "..", or
+    // beginning with ".").
+    static QString SupportLogFileName(const QString &ALauncherFolder, const QString &AProgramPart, TDateTime ADate);
+    // The pop-up item "Email": mails the current row to support with a new e-mailer
+    // (SendSupportMail). Without a support mailbox in the deployment settings it says which
+    // setting is missing and sends nothing.
+    void EmailClick();
+    // Mails the current row to the support mailbox through AEmailer (its editor and progress
+    // form as the e-mailer has them): from the hotel's address (hsEMail, also as the name),
+    // the subject "Orvanta Error - " and the row's description, to the mail server of the
+    // settings (hsHost) on SupportMailPort. With hsAuthentication and a user name (hsUserId),
+    // the account logs in, and only over TLS (the e-mailer requires STARTTLS then). Attached:
+    // the stored report as "Message.html" (one holding "<HTML>") or "Message.txt", the stored
+    // screenshot as "ScreenDump.png" and the day's log file of the row's program when it
+    // exists (SupportLogFileName in the launcher's folder). When the send raises, it is made
+    // once more on SupportMailRetryPort with the editor off; the port and the editor setting
+    // are restored afterwards, and a second failure passes on. Answers Send's result; false
+    // without a current row.
+    bool SendSupportMail(TOrvantaEmailerCL &AEmailer, const QString &ASupportMailbox);
+    QAction *EmailItem() const { return FEmailItem; }
+
 protected:
     // On show: maximized (the MDI child's frame in its area), the details filled, the grid
     // focused.
@@ -111,6 +146,8 @@ private:
     void ApplyHeaderStyle();
     void ShowDetails();
     void OnCurrentRowChanged();
+    // The stored screenshot and report of the error-log row with that number.
+    static void ReadStoredRow(int ANumber, QByteArray &AScreenDump, QString &ANote);
 
     TOwner FOwner;
     int FColor = 0;
@@ -127,4 +164,5 @@ private:
     QLabel *FDetailsCaption = nullptr;
     QPlainTextEdit *FDetails = nullptr;
     QSplitter *FSplitter = nullptr;
+    QAction *FEmailItem = nullptr;
 };
