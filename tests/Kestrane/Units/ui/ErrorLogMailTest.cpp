@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTimer>
@@ -157,7 +158,6 @@ protected:
         TSmtpTransport::SetExtraCaFile(QString());
         TfrmErrorLogView::SupportMailPort = m_port;
         TfrmErrorLogView::SupportMailRetryPort = m_retryPort;
-        QDir(TDynamicLibrary::ProgramFolder() + QStringLiteral("/Logs/") + LogPart).removeRecursively();
     }
 
     std::unique_ptr<SmtpTestServer> Start(const QString &AMode = QStringLiteral("plain"))
@@ -204,6 +204,10 @@ TEST_F(ErrorLogMailTest, TheRowGoesToSupportWithItsReportScreenshotAndTheDaysLog
     const TDateTime date = view.kbmMemTable1()->FieldByName(QStringLiteral("Date"))->AsDateTime();
     const QString logFolder = TDynamicLibrary::ProgramFolder() + QStringLiteral("/Logs/") + LogPart;
     ASSERT_TRUE(QDir().mkpath(logFolder));
+    const auto removeLogs = qScopeGuard([&] {
+        QDir(logFolder).removeRecursively();
+        QDir().rmdir(TDynamicLibrary::ProgramFolder() + QStringLiteral("/Logs"));
+    });
     const QString logName = FormatDateTime(QStringLiteral("yyyymmdd"), date) + QLatin1Char('.') + LogPart + QStringLiteral(".log");
     {
         QFile log(logFolder + QLatin1Char('/') + logName);
