@@ -69,6 +69,20 @@ public:
     // The distinct domains of the hotel customers' default mail addresses, each once (compared
     // with case). ADomainList is created when it is null and cleared first.
     static void GetValidMailDomains(TStringList *&ADomainList);
+    // Uploads the picture file ASrcFilename to the picture server and answers its web address.
+    // The file goes, under ATargetFilename's name without folder, into the server's folder
+    // "<login hotel's name with blanks as _>/<OnlineImageFolder(AMailImageType)>" (both levels
+    // created when missing); the address is PictureServerAddressPrefix, that folder, "/" and
+    // the name. The server and its account are deployment settings (PictureServerHost,
+    // PictureServerPort, 2121 when absent, PictureServerUserName, PictureServerPassword,
+    // PictureServerAddressPrefix); the connection is FTP in passive mode with explicit TLS
+    // required before the login, and the server's certificate verified.
+    // Raises for a missing deployment setting, a hotel name that cannot be a folder (empty,
+    // "." or "..", or holding "/" or "\"), and a failure to connect, to secure the
+    // connection, to log in or to make the folder. A refused or failed transfer of the file
+    // answers "" with the reason in AErrMessage. The password is never part of a message.
+    static QString UploadImageGetURL(const QString &ASrcFilename, const QString &ATargetFilename,
+                                     TOnlineImageType AMailImageType, QString &AErrMessage);
     // Tells the process's subscribers of TMessage<TOrvantamailAppMessageSet>, through the
     // default message manager and at once, that a mail form was opened or closed.
     static void SendCreateDestroyFormMessage(TOrvantamailAppMessageSet AValue);
