@@ -232,6 +232,10 @@ QString TMailCL::UploadImageGetURL(const QString &ASrcFilename, const QString &A
     switch (code) {
     case CURLE_USE_SSL_FAILED:
         Raise(QStringLiteral("The picture server %1 offers no TLS; the login is not sent without it: %2").arg(where, detail));
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+        Raise(QStringLiteral("The TLS connection to the picture server %1 failed: %2").arg(where, detail));
     case CURLE_LOGIN_DENIED:
         Raise(QStringLiteral("The picture server %1 refused the login of \"%2\": %3").arg(where, server.UserName, detail));
     case CURLE_REMOTE_ACCESS_DENIED:

@@ -121,6 +121,46 @@ TEST_F(PictureUploadTest, StoresThePictureInBothNewFolderLevelsOverTlsAndAnswers
     EXPECT_EQ(server->CommandNames().count("MKD"), 2);
 }
 
+TEST_F(PictureUploadTest, NamesAreSentPercentEncodedAndTheAddressKeepsThemAsTheyAre)
+{
+    const auto server = Start(QStringLiteral("tls"));
+    Deploy(server->Port());
+    const struct
+    {
+        const char *HotelName;
+        const char *Target;
+        const char *Stored; // folder and file below the home folder and the address prefix
+    } cases[] = {
+        {"Spa & Bar #1 100%", "C:\\pictures\\my pic?.png", "Spa_&_Bar_#1_100%/SMTPMailPictures/my pic?.png"},
+        // Escapes stay text: decoded, they would name the parent folder and a sub-folder.
+        {"%2e%2e", "x%2Fy.png", "%2e%2e/SMTPMailPictures/x%2Fy.png"},
+    };
+    for (const auto &c : cases) {
+        m_database.Execute(QStringLiteral("UPDATE Customer SET LastName = '%1' WHERE CustomerNumber = 1001")
+                               .arg(QString::fromUtf8(c.HotelName)));
+        TCustomerFX::ResetSharedHotels();
+        SignIn();
+        QString error;
+        EXPECT_EQ(Upload(QString::fromUtf8(c.Target), error), Prefix + QString::fromUtf8(c.Stored));
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(Read(server->Home() + u'/' + QString::fromUtf8(c.Stored)), PictureBytes) << c.Stored;
+        Login()->Logout(false, false);
+    }
+}
+
+TEST_F(PictureUploadTest, AnUntrustedCertificateRaisesBeforeTheLogin)
+{
+    SignIn();
+    const auto server = Start(QStringLiteral("tls"));
+    Deploy(server->Port());
+    TCurlTls::SetExtraCaFile(QString());
+    QString error;
+    const QString answer = Upload(QStringLiteral("x.png"), error);
+    EXPECT_TRUE(answer.startsWith("raised: TMailCL.UploadImageGetURL: The TLS connection to the picture server"))
+        << answer.toStdString();
+    EXPECT_EQ(server->CommandNames(), QStringList{"AUTH"});
+}
+
 TEST_F(PictureUploadTest, AWrongPasswordRaises)
 {
     SignIn();
@@ -175,6 +215,12 @@ TEST_F(PictureUploadTest, ARefusedTransferAnswersNothingAndTheServersMessage)
     EXPECT_EQ(Upload(QStringLiteral("x.png"), error), QString());
     EXPECT_EQ(error, "550 Not enough privileges.");
     EXPECT_FALSE(QFile::exists(server->Home() + "/Two_Words/SMTPMailPictures/x.png"));
+
+    // A picture file that cannot be read is a failed transfer too.
+    m_source = m_dir.filePath(QStringLiteral("source/missing.png"));
+    EXPECT_EQ(Upload(QStringLiteral("x.png"), error), QString());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The picture file \"%1\" cannot be read").arg(m_source)))
+        << error.toStdString();
 }
 
 TEST_F(PictureUploadTest, AFolderThatCannotBeMadeRaises)
