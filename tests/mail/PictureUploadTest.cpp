@@ -81,7 +81,10 @@ protected:
     QString Upload(const QString &ATarget, QString &AErrMessage)
     {
         try {
-            return TMailCL::UploadImageGetURL(m_source, ATarget, TOnlineImageType::oitSMTPMails, AErrMessage);
+            const QString address =
+                TMailCL::UploadImageGetURL(m_source, ATarget, TOnlineImageType::oitSMTPMails, AErrMessage);
+            m_errorTexts << AErrMessage;
+            return address;
         } catch (const Exception &e) {
             m_errorTexts << e.Message();
             return QStringLiteral("raised: ") + e.Message();
