@@ -45,7 +45,7 @@ protected:
 
     void SignIn()
     {
-        ASSERT_EQ(Login()->Login(TKestraneAreaFunctions::afExecBooking, "ANNA", "anna1", DepPlain, 1, 0, false),
+        ASSERT_EQ(Login()->Login(TKestraneAreaFunctions::afExecBooking, "ANNA", Password("ANNA"), DepPlain, 1, 0, false),
                   TLoginError::erNone);
     }
 
