@@ -109,6 +109,16 @@ void CenterOver(QWidget *AWindow, QDialog &ADialog)
     TTForm::CenterOverParent(AWindow, &ADialog);
 }
 
+// The texts of the system's messages break their lines with carriage returns ("\r", also
+// "\r\n"); Qt's labels break only at "\n".
+QString DisplayText(const QString &AText)
+{
+    QString text = AText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace
 
 // The original sent the centring form a left-button-up message after a box closed, to end
@@ -119,7 +129,7 @@ TModalResult TQtDialogProvider::MessageBox(const TMessageBoxRequest &ARequest)
     QWidget *window = WindowOf(ARequest.CenterOver);
     QMessageBox box(window);
     box.setIcon(IconOf(ARequest.DlgType));
-    box.setText(ARequest.Text);
+    box.setText(DisplayText(ARequest.Text));
     box.setWindowTitle(CaptionOf(ARequest.DlgType, window, ARequest.CaptionFromWindow));
 
     QHash<QAbstractButton *, TModalResult> results;
@@ -177,7 +187,7 @@ int TQtDialogProvider::ButtonBox(const TButtonBoxRequest &ARequest)
         iconLabel->setAlignment(Qt::AlignTop);
         message->addWidget(iconLabel);
     }
-    auto *text = new QLabel(ARequest.Text, &dialog);
+    auto *text = new QLabel(DisplayText(ARequest.Text), &dialog);
     text->setObjectName(QStringLiteral("message"));
     text->setWordWrap(true);
     message->addWidget(text, 1);
@@ -206,7 +216,7 @@ bool TQtDialogProvider::InputQuery(const TInputQueryRequest &ARequest, QString &
     QWidget *window = WindowOf(ARequest.CenterOver);
     QInputDialog dialog(window);
     dialog.setWindowTitle(ARequest.Caption);
-    dialog.setLabelText(ARequest.Prompt);
+    dialog.setLabelText(DisplayText(ARequest.Prompt));
     dialog.setTextValue(ARequest.Value);
     CenterOver(window, dialog);
     if (dialog.exec() != QDialog::Accepted)

@@ -8,8 +8,8 @@ class QWidget;
 // The dialog provider of a program with a user interface: QMessageBox, a box of its own for
 // free button captions, and QInputDialog, each with the window of the request as parent
 // (the main form when the request names none, as TTForm::MainForm tells). The program
-// installs it at start-up (TScopedDialogProvider, or TDialogProvider::Install). Main
-// thread only.
+// installs it at start-up (TScopedDialogProvider, or TDialogProvider::Install). A carriage
+// return in a text or prompt shows as a line break. Main thread only.
 //
 // Qt lays out the buttons of a message box by their roles; the free-caption box puts its
 // buttons left to right in caption order.

@@ -308,3 +308,41 @@ TEST(ColorCLCaption, DrawCaptionColorPaintsTheBandAndTheCaption)
 }
 
 } // namespace
+
+TEST_F(QtDialogProviderTest, ACarriageReturnInTheTextShowsAsALineBreak)
+{
+    // Each kind of box, with a text whose lines end in "\r", "\r\r" and "\r\n".
+    const QString text = QStringLiteral("One\rTwo\r\rThree\r\nFour");
+    const QString shown = QStringLiteral("One\nTwo\n\nThree\nFour");
+    QStringList texts;
+    const auto record = [&](QWidget *dialog) {
+        QString found;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->text().contains(QStringLiteral("One")))
+                found = label->text();
+        texts.append(found);
+    };
+    OnModal([&](QWidget *dialog) {
+        record(dialog);
+        ButtonWithText(dialog, "OK")->click();
+    });
+    TDialog::MessageDLGCenter(text);
+    OnModal([&](QWidget *dialog) {
+        record(dialog);
+        ButtonWithText(dialog, "Go")->click();
+    });
+    TButtonBoxRequest buttons;
+    buttons.Text = text;
+    buttons.Captions = QStringList{"Go"};
+    Provider.ButtonBox(buttons);
+    OnModal([&](QWidget *dialog) {
+        record(dialog);
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    TInputQueryRequest query;
+    query.Caption = "Query";
+    query.Prompt = text;
+    QString value;
+    Provider.InputQuery(query, value);
+    EXPECT_EQ(texts, QStringList({shown, shown, shown}));
+}
