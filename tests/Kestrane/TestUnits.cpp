@@ -1,6 +1,8 @@
-#include "Kestrane/Units.h"
+#include "Kestrane/KestraneStart.h"
+
+#include "platform/core/Units.h"
 
 void RegisterTestUnits(TUnitList &units)
 {
-    RegisterKestraneUnits(units);
+    RegisterKestraneProgramUnits(units);
 }
