@@ -32,12 +32,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
 #include <QThread>
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -387,6 +390,70 @@ TEST_F(KestraneStartTest, TheBackdropFreedFirstGivesTheMenuUpAndLeavesTheModuleL
     EXPECT_TRUE(detached);
     // The menu form, no longer inside a backdrop, is the test's to free.
     delete menuControl.data();
+}
+
+// A second launcher: the running one (a helper process that published its handle under the
+// launcher's title and logs the messages it answers) is shown normally and brought forward.
+TEST_F(KestraneStartTest, ASecondLauncherBringsTheRunningOneForwardAndShowsNothing)
+{
+    const QString logFile = m_dir.filePath("helper.log");
+    QProcess running;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ORVANTA_STANDIN_LOG", logFile);
+    environment.insert("ORVANTA_STANDIN_OPTIONS", "minimized");
+    running.setProcessEnvironment(environment);
+    running.setProcessChannelMode(QProcess::ForwardedChannels);
+    running.start(ORVANTA_GUARD_HELPER, {});
+    ASSERT_TRUE(running.waitForStarted(60000));
+    const qint64 pid = running.processId();
+    const auto lines = [&] {
+        QList<QJsonObject> found;
+        QFile file(logFile);
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (!line.isEmpty())
+                    found.append(QJsonDocument::fromJson(line).object());
+        return found;
+    };
+    const auto messages = [&] {
+        QStringList found;
+        for (const QJsonObject &line : lines())
+            if (line.value("event") == "message") {
+                const QString payload = line.value("payload").toString();
+                found << QString::number(line.value("kind").toInt()) + (payload.isEmpty() ? "" : ":" + payload);
+            }
+        return found;
+    };
+    const auto waitFor = [&](const std::function<bool()> &ACondition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ACondition() && std::chrono::steady_clock::now() < deadline)
+            QThread::msleep(20);
+        return ACondition();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        for (const QJsonObject &line : lines())
+            if (line.value("event") == "published")
+                return true;
+        return false;
+    }));
+    ASSERT_EQ(ProgramHandles::ReadHandle(DemoTerminal, TDmMaxInstance::LauncherTitle), pid);
+    // The running launcher's lock.
+    TNamedLock held(QStringLiteral("Kestrane"));
+    ASSERT_TRUE(held.TryAcquire());
+
+    TKestraneStartReport report;
+    EXPECT_EQ(KestraneStart({}, EndAfterFirstPaint(), &report), 0);
+    EXPECT_TRUE(report.OtherInstance);
+    EXPECT_FALSE(report.SplashShown);
+    EXPECT_FALSE(report.LoopEntered);
+    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+    EXPECT_EQ(FormSplash, nullptr);
+    // Shown normally (3 with command 1), then raised and activated (5).
+    EXPECT_TRUE(waitFor([&] { return messages().size() >= 2; }));
+    EXPECT_EQ(messages(), QStringList({"3:01000000", "5"}));
+    running.kill();
+    running.waitForFinished(60000);
 }
 
 // The launcher program itself, as a process on the test's demo database.
