@@ -248,6 +248,7 @@ int KestraneStart(const QStringList &AArguments, const TKestraneStartHooks &AHoo
     // 9. The splash if it still exists; the application module and the style repository.
     FreeSplash();
     root.reset();
+    DmMaxInstance = nullptr;
     FreeDMStyleRepository();
     if (!serving && TProgramMessageServer::Running())
         TProgramMessageServer::Stop();
