@@ -311,6 +311,76 @@ TEST_F(KestraneStartTest, TheStartsEventsAndTheModulesInitializedInTheirOrder)
     EXPECT_GT(order.front(), 0);
 }
 
+// Records which module said it is released, and leaves it then.
+class ReleaseSpy : public IKestraneModelNotification,
+                   public IKestraneControllerNotification,
+                   public IKestraneMenuNotification,
+                   public IKestraneLoginNotification
+{
+public:
+    int _AddRef() override { return ++References; }
+    int _Release() override { return --References; }
+    void OnModelEvent(IKestraneModel *AModel, uint8_t AEvent) override
+    {
+        if (AEvent == kmeReleased) {
+            Released << "model";
+            AModel->Unsubscribe(this);
+        }
+    }
+    void OnModelChange(IKestraneModel *, TKestraneModelChange) override {}
+    void OnControllerEvent(IKestraneController *AController, uint8_t AEvent) override
+    {
+        if (AEvent == keReleased) {
+            Released << "controller";
+            AController->Unsubscribe(this);
+        }
+    }
+    void OnMenuEvent(IKestraneViewMenu *AMenu, uint8_t AEvent) override
+    {
+        if (AEvent == keReleased) {
+            Released << "menu";
+            AMenu->Unsubscribe(this);
+        }
+    }
+    void OnMenuItem(IKestraneViewMenu *, uint8_t, int) override {}
+    void OnMenuKey(IKestraneViewMenu *, uint16_t &, TShiftState) override {}
+    void OnLoginEvent(IKestraneViewLogin *ALogin, uint8_t AEvent) override
+    {
+        if (AEvent == keReleased) {
+            Released << "login";
+            ALogin->Unsubscribe(this);
+        }
+    }
+    void OnLoginFieldChange(IKestraneViewLogin *, uint8_t, uint8_t) override {}
+
+    QStringList Released;
+    int References = 0;
+};
+
+TEST_F(KestraneStartTest, TheModulesAreFinalizedInTheirOrder)
+{
+    ReleaseSpy spy;
+    TKestraneStartHooks hooks;
+    hooks.ModulesCreated = [&](TDataModuleApplication &AApplication) {
+        IntfPtr<IKestraneModel> model;
+        AApplication.GetModel(model);
+        model->Subscribe(&spy);
+        IntfPtr<IKestraneViewMenu> menu;
+        AApplication.GetMenu(menu);
+        menu->Subscribe(&spy);
+        IntfPtr<IKestraneViewLogin> login;
+        AApplication.GetLogin(login);
+        login->Subscribe(&spy);
+        for (int index = 0; index < AApplication.Modules().Count(); ++index)
+            if (auto *controller = dynamic_cast<IKestraneController *>(AApplication.Modules().Item(index)))
+                controller->Subscribe(&spy);
+    };
+    hooks.LoginScreenPainted = [&](TDataModuleApplication &AApplication) { AApplication.Terminate(); };
+    EXPECT_EQ(KestraneStart({"NOPIC"}, hooks), 0);
+    EXPECT_EQ(spy.Released, QStringList({"model", "controller", "menu", "login"}));
+    EXPECT_EQ(spy.References, 0);
+}
+
 TEST_F(KestraneStartTest, ASubscriberSubscribedTwiceGetsEveryEventTwice)
 {
     SpySubscriber twice;
