@@ -291,7 +291,11 @@ TEST_F(KestraneStartTest, TheStartsEventsAndTheModulesInitializedInTheirOrder)
         EXPECT_EQ(spy.Events, std::vector<int>{kaeSubscribed});
     };
     hooks.LoginScreenPainted = [&](TDataModuleApplication &AApplication) {
-        atStart = spy.Events;
+        // The window system may activate the backdrop before its first paint or after it:
+        // the activation's events are left out here (the exit-tile test checks them).
+        for (const int event : spy.Events)
+            if (event != kaeActivated && event != kaeDeactivated)
+                atStart.push_back(event);
         // Each module subscribed to the application in its Initialize: the subscription order
         // is the initialization order.
         for (int index = 0; index < AApplication.Modules().Count(); ++index) {
