@@ -13,9 +13,8 @@
 
 namespace {
 
-// The soft line length that folding aims at, and the hard limit of RFC 5322.
+// The soft line length that folding aims at (RFC 5322 allows at most 998).
 constexpr qsizetype FoldAt = 78;
-constexpr qsizetype MaxLine = 998;
 // Bytes of UTF-8 per encoded word: 60 characters of base64, 72 with the frame.
 constexpr qsizetype EncodedWordBytes = 45;
 // A word longer than this is written as encoded words, which can be split anywhere.

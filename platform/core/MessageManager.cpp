@@ -27,7 +27,8 @@ void TMessageManager::SendMessage(std::unique_ptr<TMessageBase> AMessage)
 {
     if (!AMessage)
         return;
-    const std::type_index type(typeid(*AMessage));
+    const TMessageBase &message = *AMessage;
+    const std::type_index type(typeid(message));
     std::vector<std::shared_ptr<THandler>> handlers;
     {
         QMutexLocker lock(&FMutex);
@@ -36,5 +37,5 @@ void TMessageManager::SendMessage(std::unique_ptr<TMessageBase> AMessage)
                 handlers.push_back(subscription.Handler);
     }
     for (const std::shared_ptr<THandler> &handler : handlers)
-        (*handler)(*AMessage);
+        (*handler)(message);
 }
