@@ -973,36 +973,3 @@ void TDataModuleModel::CardReadDone(const QString &ACardText)
     SetUserName(userIdCode);
     SetPassword(passwordHash);
 }
-
-// --- the tile road's operations -----------------------------------------------------------------
-
-void TDataModuleModel::GetCountryCode(QString &)
-{
-    throw EInvalidOperation(QStringLiteral("The launcher model gives no country code"));
-}
-
-int TDataModuleModel::GetCountryNumber()
-{
-    throw EInvalidOperation(QStringLiteral("The launcher model gives no country number"));
-}
-
-uint8_t TDataModuleModel::GetContactRegion()
-{
-    throw EInvalidOperation(QStringLiteral("The launcher model gives no contact region"));
-}
-
-void TDataModuleModel::GetContactPicture(IntfPtr<IAutoFreeBitmap> &)
-{
-    throw EInvalidOperation(QStringLiteral("The launcher model gives no contact picture"));
-}
-
-void TDataModuleModel::ExecuteItem(uint8_t)
-{
-    throw EInvalidOperation(QStringLiteral("The launcher model starts no programs"));
-}
-
-void TDataModuleModel::ExecuteCustomItem(int, bool)
-{
-    throw EInvalidOperation(QStringLiteral("The launcher model runs no custom tiles"));
-}
-

@@ -71,8 +71,7 @@ public:
     void GetUserName(QString &AText) override { AText = FLoginUser; }
     int GetUserKey() override { return FLoginUserKey; }
     int GetProjectKey() override { return FLoginProjectKey; }
-    // The country, contact and program-start operations belong to the tile road, which this
-    // model does not carry yet: they raise EInvalidOperation.
+    // The country and contact operations: see the custom tiles and the contact tile below.
     void GetCountryCode(QString &ACode) override;
     int GetCountryNumber() override;
     uint8_t GetContactRegion() override;
@@ -263,4 +262,24 @@ private:
 
     TVersionThread *FVersionThread = nullptr;
     TInfoThread *FInfoThread = nullptr;
+
+    // --- starting the suite's programs ---------------------------------------------------------
+public:
+    // Starts AFileName with the arguments AArgs. With ACheckLogin the lock-out check
+    // (CheckModuleLogin for AArea) runs first. False when nothing started.
+    bool StartModule(const QString &APath, const QString &AFileName, bool ACheckLogin,
+                     TKestraneAreaFunctions AArea, const QStringList &AArgs);
+    // The same with the arguments as one text, split once by the system helpers' rule.
+    bool StartModule(const QString &APath, const QString &AFileName, bool ACheckLogin,
+                     TKestraneAreaFunctions AArea, const QString &AParams);
+
+    // --- time registration --------------------------------------------------------------------
+public:
+    // Clocks the logged-in user in (true) or out (false).
+    void ClockInOut(bool AClockIn);
+
+    // --- the custom tiles and the contact tile --------------------------------------------------
+public:
+    // Reads the custom tiles from the registry store and hands them to the menu.
+    void ReloadCustomItems();
 };
