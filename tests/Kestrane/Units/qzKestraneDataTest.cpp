@@ -10,7 +10,6 @@
 #include "platform/core/Conversions.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/StringList.h"
-#include "platform/sql/sqlite/SqliteConnection.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
 
 #include "support/DemoDatabase.h"
@@ -29,23 +28,6 @@ class KestraneDataTest : public TDemoDatabaseFixture
 protected:
     KestraneDataTest() : m_clock(m_manual) { m_manual.SetNow(EncodeDateTime(2026, 3, 17, 21, 5, 0, 0)); }
 
-    void Execute(const QString &ASql) const
-    {
-        SqliteConnection connection(m_database.DatabaseFile());
-        connection.Connect();
-        connection.ExecuteDirect(ASql);
-    }
-    QStringList Column(const QString &ASql) const
-    {
-        SqliteConnection connection(m_database.DatabaseFile());
-        connection.Connect();
-        SqlRowSet rows;
-        connection.Prepare(ASql)->Execute(&rows);
-        QStringList values;
-        for (const auto &row : rows.rows)
-            values << row.front().ToString();
-        return values;
-    }
     // The lines of a list with their keys, "text=key".
     static QStringList WithKeys(const TStringList &AList)
     {
@@ -90,7 +72,7 @@ TEST_F(KestraneDataTest, DepartmentsWithOrdinaryUsersAndTheFirstThatIsNotAutomat
     EXPECT_EQ(first, 1);
 
     // Automatic charging first in the list: the next one is the first valid.
-    Execute("UPDATE Departments SET Autocharge = 1 WHERE PK_Department = 1");
+    m_database.Execute("UPDATE Departments SET Autocharge = 1 WHERE PK_Department = 1");
     departments.Clear();
     m_data.LoadLoginDepartments(1, &departments, first);
     EXPECT_EQ(first, 2);
@@ -98,7 +80,7 @@ TEST_F(KestraneDataTest, DepartmentsWithOrdinaryUsersAndTheFirstThatIsNotAutomat
 
 TEST_F(KestraneDataTest, DepartmentsFallBackToEveryActiveOneWithoutOrdinaryUsers)
 {
-    Execute("DELETE FROM PersonelDepartmentsXtab WHERE FK_Department = 8");
+    m_database.Execute("DELETE FROM PersonelDepartmentsXtab WHERE FK_Department = 8");
     TStringList departments;
     int first = -2;
     m_data.LoadLoginDepartments(2, &departments, first);
@@ -138,9 +120,9 @@ TEST_F(KestraneDataTest, WithoutConfiguredServiceLoginNoSuchLineAndNoMatch)
 
 TEST_F(KestraneDataTest, ADepartmentOfInactiveUsersOffersOnlyTheServiceLogin)
 {
-    Execute("INSERT INTO Departments (PK_Department, HotelNumber, DepartmentNumber, Name, Autocharge, MarkAsDeleted) "
+    m_database.Execute("INSERT INTO Departments (PK_Department, HotelNumber, DepartmentNumber, Name, Autocharge, MarkAsDeleted) "
             "VALUES (9, 1, 'H', 'Closed', 0, 0)");
-    Execute("INSERT INTO PersonelDepartmentsXtab (UserIdNumber, FK_Department) VALUES (13, 9)");
+    m_database.Execute("INSERT INTO PersonelDepartmentsXtab (UserIdNumber, FK_Department) VALUES (13, 9)");
     TStringList users;
     m_data.LoadLoginUsers(9, &users);
     EXPECT_EQ(WithKeys(users), QStringList({"ORVSERVICE=0"}));
@@ -154,7 +136,7 @@ TEST_F(KestraneDataTest, ADepartmentOfInactiveUsersOffersOnlyTheServiceLogin)
 
 TEST_F(KestraneDataTest, PasswordExpiry)
 {
-    const QString bertHash = Column("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'BERT'").value(0);
+    const QString bertHash = m_database.Column("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'BERT'").value(0);
     const struct {
         const char *user;
         int setting;
@@ -184,7 +166,7 @@ TEST_F(KestraneDataTest, PasswordExpiry)
     int expires = 0;
     m_data.LoadLoginPassword(1, QStringLiteral("anna"), valid, pin, expires);
     EXPECT_FALSE(pin.isEmpty());
-    EXPECT_EQ(pin, Column("SELECT PinCodeHash FROM Personel WHERE UserIDCode = 'ANNA'").value(0));
+    EXPECT_EQ(pin, m_database.Column("SELECT PinCodeHash FROM Personel WHERE UserIDCode = 'ANNA'").value(0));
 }
 
 TEST_F(KestraneDataTest, ProjectsStartWithNoProject)
@@ -207,7 +189,7 @@ TEST_F(KestraneDataTest, CardLogin)
     EXPECT_TRUE(m_data.ValidateCardLogin(1, 4, hash, code, department, 1));
     EXPECT_EQ(code, QStringLiteral("ANNA"));
     EXPECT_EQ(department, QStringLiteral("Shop"));
-    EXPECT_EQ(hash, Column("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'ANNA'").value(0));
+    EXPECT_EQ(hash, m_database.Column("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'ANNA'").value(0));
 
     // Not in the department: the name of the row the data set stands on, its first.
     TPersonnelFX rows;
@@ -230,23 +212,23 @@ TEST_F(KestraneDataTest, ClockInWritesTwentyFourHourTimeUnderATwelveHourFormat)
     TScopedFormatSettings scoped(twelve);
     EXPECT_FALSE(m_data.TimeRegistrationCheckedIn(2));
     m_data.TimeRegistrationClockIn(2);
-    EXPECT_EQ(Column("SELECT LoginTime || ' ' || LoginDate FROM TimeRegistration WHERE UserIdNumber = 2"),
+    EXPECT_EQ(m_database.Column("SELECT LoginTime || ' ' || LoginDate FROM TimeRegistration WHERE UserIdNumber = 2"),
               QStringList{"21:05 2026-03-17 00:00:00.000"});
     EXPECT_TRUE(m_data.TimeRegistrationCheckedIn(2));
 
     // A second clock-in while the row is open writes nothing.
     m_data.TimeRegistrationClockIn(2);
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM TimeRegistration WHERE UserIdNumber = 2"), QStringList{"1"});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM TimeRegistration WHERE UserIdNumber = 2"), QStringList{"1"});
 }
 
 TEST_F(KestraneDataTest, ClockOutClosesTheOpenRowAndWritesNothingWithoutOne)
 {
     m_data.TimeRegistrationClockOut(2, QStringLiteral("none"), EncodeDateTime(2026, 3, 18, 6, 0, 0, 0));
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM TimeRegistration WHERE UserIdNumber = 2"), QStringList{"0"});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM TimeRegistration WHERE UserIdNumber = 2"), QStringList{"0"});
 
     m_data.TimeRegistrationClockIn(2);
     m_data.TimeRegistrationClockOut(2, QStringLiteral("Inventory"), EncodeDateTime(2026, 3, 18, 6, 0, 0, 0));
-    EXPECT_EQ(Column("SELECT Note || ' ' || LogoutTime || ' ' || LogoutDate FROM TimeRegistration "
+    EXPECT_EQ(m_database.Column("SELECT Note || ' ' || LogoutTime || ' ' || LogoutDate FROM TimeRegistration "
                      "WHERE UserIdNumber = 2"),
               QStringList{"Inventory 06:00 2026-03-18 00:00:00.000"});
     EXPECT_FALSE(m_data.TimeRegistrationCheckedIn(2));
@@ -261,11 +243,11 @@ TEST_F(KestraneDataTest, DurationAndWorkDayLength)
     } cases[] = {{"22:00", "06:00", 8}, {"08:00", "16:30", 8.5}, {"08:00", "08:00", 24}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
-        Execute("DELETE FROM TimeRegistration");
-        Execute(QStringLiteral("INSERT INTO TimeRegistration (UserIdNumber, LoginDate, LoginTime) "
+        m_database.Execute("DELETE FROM TimeRegistration");
+        m_database.Execute(QStringLiteral("INSERT INTO TimeRegistration (UserIdNumber, LoginDate, LoginTime) "
                                "VALUES (2, '2026-03-17 00:00:00.000', '%1')")
                     .arg(c.from));
-        Execute(QStringLiteral("UPDATE Personel SET WorkDayStart = '%1', WorkDayEnd = '%2' WHERE UserIDNumber = 2")
+        m_database.Execute(QStringLiteral("UPDATE Personel SET WorkDayStart = '%1', WorkDayEnd = '%2' WHERE UserIDNumber = 2")
                     .arg(c.from, c.to));
         const TDateTime until = TDateTime(EncodeDate(2026, 3, 18).Value() + StrToTime(QString::fromLatin1(c.to)).Value());
         EXPECT_NEAR(m_data.TimeRegistrationClockInDuration(2, until).Value() * 24, c.hours, 1e-6);
@@ -281,19 +263,19 @@ TEST_F(KestraneDataTest, AnErrorInTheMiddleOfClockInRollsBackAndPassesOn)
                          SqliteFault{SqliteFaultKind::LostConnection, 1, 0, QStringLiteral("INSERT INTO TimeRegistration")});
     EXPECT_NE(MessageOf([&] { m_data.TimeRegistrationClockIn(2); }), QStringLiteral("(no error)"));
     SqliteFaults::Clear(m_database.DatabaseFile());
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM TimeRegistration WHERE UserIdNumber = 2"), QStringList{"0"});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM TimeRegistration WHERE UserIdNumber = 2"), QStringList{"0"});
 }
 
 TEST_F(KestraneDataTest, NightAuditFlags)
 {
     EXPECT_TRUE(m_data.IsNightAuditRunning());
-    Execute("UPDATE Terminals SET TerminateOnce = 1");
+    m_database.Execute("UPDATE Terminals SET TerminateOnce = 1");
     m_data.SetNightAuditRunning();
-    EXPECT_EQ(Column("SELECT NightAuditRunning || TerminateOnce FROM Terminals"), QStringList({"00", "00"}));
+    EXPECT_EQ(m_database.Column("SELECT NightAuditRunning || TerminateOnce FROM Terminals"), QStringList({"00", "00"}));
     EXPECT_FALSE(m_data.IsNightAuditRunning());
 
     // A flagged terminal, but the connection is lost: false.
-    Execute("UPDATE Terminals SET NightAuditRunning = 1 WHERE Name = 'DEMO-FRONT'");
+    m_database.Execute("UPDATE Terminals SET NightAuditRunning = 1 WHERE Name = 'DEMO-FRONT'");
     EXPECT_TRUE(m_data.IsNightAuditRunning());
     SqliteFaults::Inject(m_database.DatabaseFile(),
                          SqliteFault{SqliteFaultKind::LostConnection, 1, 0, QStringLiteral("NightAuditRunning>0")});
@@ -304,24 +286,24 @@ TEST_F(KestraneDataTest, NightAuditFlags)
 TEST_F(KestraneDataTest, ClearTerminalStuffClearsOnlyThisTerminal)
 {
     const QString terminal = TWin32CL::GetTerminal(TLoginSMX::Create()->Terminal());
-    Execute(QStringLiteral("INSERT INTO Terminals (TerminalNumber, Name, NightAuditRunning, TerminateOnce) "
+    m_database.Execute(QStringLiteral("INSERT INTO Terminals (TerminalNumber, Name, NightAuditRunning, TerminateOnce) "
                            "VALUES (50, '%1', 1, 1)")
                 .arg(terminal));
-    Execute("UPDATE Terminals SET TerminateOnce = 1, NightAuditRunning = 1");
+    m_database.Execute("UPDATE Terminals SET TerminateOnce = 1, NightAuditRunning = 1");
     m_data.ClearTerminalStuff();
-    EXPECT_EQ(Column("SELECT Name || ':' || NightAuditRunning || TerminateOnce FROM Terminals ORDER BY TerminalNumber"),
+    EXPECT_EQ(m_database.Column("SELECT Name || ':' || NightAuditRunning || TerminateOnce FROM Terminals ORDER BY TerminalNumber"),
               QStringList({"DEMO-FRONT:11", "DEMO-NIGHTAUDIT:11", terminal + ":00"}));
 }
 
 TEST_F(KestraneDataTest, ClearNightAuditFlagsChangesTheThreeKindsOfRow)
 {
-    Execute("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES ('nightauditonscreen', 'DEMO-FRONT'), "
+    m_database.Execute("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES ('nightauditonscreen', 'DEMO-FRONT'), "
             "('MISCalcRunning', '1'), ('Other', 'x')");
     m_data.ClearNightAuditFlags();
-    EXPECT_EQ(Column("SELECT SearchKey || '=' || KeyValue FROM HotelSetup WHERE SearchKey IN "
+    EXPECT_EQ(m_database.Column("SELECT SearchKey || '=' || KeyValue FROM HotelSetup WHERE SearchKey IN "
                      "('NightAuditOnScreen', 'MISCalcRunning', 'Other') ORDER BY SearchKey"),
               QStringList({"MISCalcRunning=0", "nightauditonscreen=", "Other=x"}));
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM Terminals WHERE NightAuditRunning <> 0"), QStringList{"0"});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM Terminals WHERE NightAuditRunning <> 0"), QStringList{"0"});
 }
 
 } // namespace
@@ -332,19 +314,19 @@ TEST_F(KestraneDataTest, AddSetupUserCreatesTheDefaultLayoutUserOnceAndNobodyCan
 {
     // With the demo's hotel user in place nothing changes.
     m_data.AddSetupUser();
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM Personel WHERE UserIDCode = 'SETUP'"), QStringList{"0"});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM Personel WHERE UserIDCode = 'SETUP'"), QStringList{"0"});
 
-    Execute("UPDATE Personel SET ActivePerson = 0 WHERE UserTypeNumber = 7");
+    m_database.Execute("UPDATE Personel SET ActivePerson = 0 WHERE UserTypeNumber = 7");
     m_data.AddSetupUser();
     m_data.AddSetupUser();
     // Committed: another connection sees it, once.
-    EXPECT_EQ(Column("SELECT p.UserIDNumber || ' ' || UserTypeNumber || ' ' || d.HotelNumber FROM Personel p "
+    EXPECT_EQ(m_database.Column("SELECT p.UserIDNumber || ' ' || UserTypeNumber || ' ' || d.HotelNumber FROM Personel p "
                      "JOIN PersonelDepartmentsXtab x ON x.UserIDNumber = p.UserIDNumber "
                      "JOIN Departments d ON d.PK_Department = x.FK_Department WHERE UserIDCode = 'SETUP'"),
               QStringList{"20 7 1"});
     EXPECT_EQ(TPersonnelFX::GetDefaultUISettingUserId(1, 1), 20);
 
-    const QString department = Column("SELECT FK_Department FROM PersonelDepartmentsXtab WHERE UserIDNumber = 20").value(0);
+    const QString department = m_database.Column("SELECT FK_Department FROM PersonelDepartmentsXtab WHERE UserIDNumber = 20").value(0);
     QString valid, pin;
     int expires = 0;
     m_data.LoadLoginPassword(department.toInt(), QStringLiteral("SETUP"), valid, pin, expires);
@@ -353,7 +335,7 @@ TEST_F(KestraneDataTest, AddSetupUserCreatesTheDefaultLayoutUserOnceAndNobodyCan
                                  QStringLiteral("hans2026"), QStringLiteral("Demo-Service-2026")}) {
         EXPECT_FALSE(TString::IsSamePassword(typed, valid)) << typed.toStdString();
     }
-    EXPECT_NE(valid, Column("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'ANNA'").value(0));
+    EXPECT_NE(valid, m_database.Column("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'ANNA'").value(0));
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include "platform/core/Clock.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
-#include "platform/sql/sqlite/SqliteConnection.h"
 
 #include "services/RecordingLog.h"
 #include "support/DemoDatabase.h"
@@ -43,7 +42,7 @@ protected:
           m_demoHome("ORVANTA_HOME", QFile::encodeName(m_demo.Folder())),
           m_deployment("ORVANTA_DEPLOYMENT_FILE", QFile::encodeName(m_demo.DeploymentFile()))
     {
-        Execute(QStringLiteral("UPDATE Personel SET PasswordHash = '%1' WHERE UserIDCode = 'ANNA'")
+        m_demo.Execute(QStringLiteral("UPDATE Personel SET PasswordHash = '%1' WHERE UserIDCode = 'ANNA'")
                     .arg(TString::MakePasswordHash(Password)));
         MapiType(AMapiType);
         delete FindPool();
@@ -66,27 +65,10 @@ protected:
             }
     }
 
-    void Execute(const QString &ASql) const
-    {
-        SqliteConnection connection(m_demo.DatabaseFile());
-        connection.Connect();
-        connection.ExecuteDirect(ASql);
-    }
-    QStringList Column(const QString &ASql) const
-    {
-        SqliteConnection connection(m_demo.DatabaseFile());
-        connection.Connect();
-        SqlRowSet rows;
-        connection.Prepare(ASql)->Execute(&rows);
-        QStringList values;
-        for (const auto &row : rows.rows)
-            values << row.front().ToString();
-        return values;
-    }
     void MapiType(int AType)
     {
-        Execute(QStringLiteral("DELETE FROM HotelSetup WHERE SearchKey = 'MAPIType'"));
-        Execute(QStringLiteral("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES ('MAPIType', '%1')").arg(AType));
+        m_demo.Execute(QStringLiteral("DELETE FROM HotelSetup WHERE SearchKey = 'MAPIType'"));
+        m_demo.Execute(QStringLiteral("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES ('MAPIType', '%1')").arg(AType));
         THotelSetupTX::CacheClear(false);
     }
 
@@ -212,8 +194,8 @@ TEST_F(ReportMailTest, AMailProgramThatIgnoresTheHandOffGivesFalseAndTheMailStay
     EXPECT_EQ(error, "");
     ASSERT_EQ(m_dialogs.MessageBoxes.size(), 1);
     EXPECT_EQ(m_dialogs.MessageBoxes[0].Text, "Communication with OrvantaMail failed.");
-    EXPECT_EQ(Column("SELECT Subject FROM MailXchange"), QStringList{"Q1 report"});
-    EXPECT_EQ(Column("SELECT Filename FROM MailXchangeAttachments"), QStringList{"report.pdf"});
+    EXPECT_EQ(m_demo.Column("SELECT Subject FROM MailXchange"), QStringList{"Q1 report"});
+    EXPECT_EQ(m_demo.Column("SELECT Filename FROM MailXchangeAttachments"), QStringList{"report.pdf"});
     EXPECT_EQ(MailFolderEntries(), m_mailFolderBefore);
     EXPECT_FALSE(WaitForEvent(0, "start").isEmpty()) << "the hand-off started the mail program";
 }
@@ -225,7 +207,7 @@ TEST_F(ReportMailTest, AMailProgramThatRefusesTheRecordGivesFalse)
     QString error;
     EXPECT_FALSE(Mail(error, m_files.writeFile("report.pdf", "%PDF")));
     EXPECT_EQ(Records(Pid(mailProgram)).size(), 1);
-    EXPECT_EQ(Column("SELECT count(*) FROM MailXchange"), QStringList{"1"});
+    EXPECT_EQ(m_demo.Column("SELECT count(*) FROM MailXchange"), QStringList{"1"});
     EXPECT_EQ(MailFolderEntries(), m_mailFolderBefore);
 }
 
@@ -257,8 +239,8 @@ TEST_F(ReportMailTest, TheMailProgramsRoadRefusesWhatItCannotHandOverWhole)
         EXPECT_EQ(error, c.text);
         EXPECT_EQ(MailFolderEntries(), m_mailFolderBefore);
     }
-    EXPECT_EQ(Column("SELECT count(*) FROM MailXchange"), QStringList{"0"});
-    EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeAttachments"), QStringList{"0"});
+    EXPECT_EQ(m_demo.Column("SELECT count(*) FROM MailXchange"), QStringList{"0"});
+    EXPECT_EQ(m_demo.Column("SELECT count(*) FROM MailXchangeAttachments"), QStringList{"0"});
     EXPECT_EQ(m_dialogs.MessageBoxes.size(), 0);
     EXPECT_TRUE(Log().isEmpty()) << "nothing was handed to a mail program";
 }
@@ -281,7 +263,7 @@ TEST_P(ReportMailDirectTest, AnswersWhatSendEmailAnswered)
         EXPECT_FALSE(Mail(error, QString()));
         EXPECT_EQ(error, "");
     }
-    EXPECT_EQ(Column("SELECT count(*) FROM MailXchange"), QStringList{"0"});
+    EXPECT_EQ(m_demo.Column("SELECT count(*) FROM MailXchange"), QStringList{"0"});
     EXPECT_TRUE(Log().isEmpty());
 }
 

@@ -51,19 +51,6 @@ protected:
         THotelSetupMX::SystemDateReload();
     }
 
-    // The first column of a select's rows, as text, on a connection of its own.
-    QStringList Column(const QString &ASql) const
-    {
-        SqliteConnection connection(m_database.DatabaseFile());
-        connection.Connect();
-        SqlRowSet rows;
-        connection.Prepare(ASql)->Execute(&rows);
-        QStringList values;
-        for (const auto &row : rows.rows)
-            values << row.front().ToString();
-        return values;
-    }
-
     template<class TQuery>
     static QStringList Values(TQuery &AQuery, const QString &AField)
     {
@@ -112,11 +99,11 @@ TEST_F(DemoSeedTest, SettingsSystemDateAndTheDemoMark)
     }
     EXPECT_EQ(TCentralOfficeType(THotelSetupTX::SettingInt(TSetting::hsCentralBookingType)), TCentralOfficeType::cotMPMS);
     // Nobody was logged in while the settings were written: no change was logged.
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM HotelSetupLog"), QStringList{"0"});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM HotelSetupLog"), QStringList{"0"});
     // The country the setting names exists.
-    EXPECT_EQ(Column("SELECT CountryName FROM Countries WHERE CountryNumber = 45"), QStringList{"Denmark"});
+    EXPECT_EQ(m_database.Column("SELECT CountryName FROM Countries WHERE CountryNumber = 45"), QStringList{"Denmark"});
     // The hotels with their default mail addresses.
-    EXPECT_EQ(Column("SELECT c.HotelNumber || ' ' || m.MailAddress FROM Customer c JOIN MailAddresses m "
+    EXPECT_EQ(m_database.Column("SELECT c.HotelNumber || ' ' || m.MailAddress FROM Customer c JOIN MailAddresses m "
                      "ON m.CustomerNumber = c.CustomerNumber AND m.MailAddressType = 0 "
                      "WHERE c.CustomerTypeNumber = 7 ORDER BY c.HotelNumber"),
               QStringList({"1 north@hotel.example.com", "2 south@hotel.example.com"}));
@@ -140,7 +127,7 @@ TEST_F(DemoSeedTest, StaffAndDepartmentsAsTheLoginSelectsSeeThem)
     for (const QString &code : data.Users()) {
         SCOPED_TRACE(code.toStdString());
         const QStringList stored =
-            Column(QStringLiteral("SELECT PasswordHash || '|' || ISNULL(PinCodeHash, '') FROM Personel WHERE UserIDCode = '%1'").arg(code));
+            m_database.Column(QStringLiteral("SELECT PasswordHash || '|' || ISNULL(PinCodeHash, '') FROM Personel WHERE UserIDCode = '%1'").arg(code));
         ASSERT_EQ(stored.size(), 1);
         const QString hash = stored.first().section(u'|', 0, 0);
         const QString pin = stored.first().section(u'|', 1);
@@ -150,18 +137,18 @@ TEST_F(DemoSeedTest, StaffAndDepartmentsAsTheLoginSelectsSeeThem)
         EXPECT_EQ(pin, credentials.Pin.isEmpty() ? QString() : TString::MakePasswordHash(credentials.Pin));
     }
     // BERT works in both hotels; the ordinary users are of the user group "user".
-    EXPECT_EQ(Column("SELECT DISTINCT d.HotelNumber FROM PersonelDepartmentsXtab x JOIN Departments d "
+    EXPECT_EQ(m_database.Column("SELECT DISTINCT d.HotelNumber FROM PersonelDepartmentsXtab x JOIN Departments d "
                      "ON d.PK_Department = x.FK_Department WHERE x.UserIDNumber = 2 ORDER BY d.HotelNumber"),
               QStringList({"1", "2"}));
-    EXPECT_EQ(Column("SELECT DISTINCT ISNULL(UserGroup, 0) FROM Personel WHERE UserTypeNumber = 1"),
+    EXPECT_EQ(m_database.Column("SELECT DISTINCT ISNULL(UserGroup, 0) FROM Personel WHERE UserTypeNumber = 1"),
               QStringList{QString::number(int(TUserGroup::ugUser))});
     // The system user is the service login of the deployment file.
-    EXPECT_EQ(Column("SELECT UserIDCode FROM Personel WHERE UserTypeNumber = 2"), QStringList{data.MasterUserName.toUpper()});
+    EXPECT_EQ(m_database.Column("SELECT UserIDCode FROM Personel WHERE UserTypeNumber = 2"), QStringList{data.MasterUserName.toUpper()});
     EXPECT_EQ(TPersonnelFX::MasterLoginCheck(data.MasterUserName, data.MasterPassword), TMasterLoginState::mlsFullMatch);
     // The two users of the pin-pad department share a PIN.
-    EXPECT_EQ(Column("SELECT COUNT(DISTINCT PinCodeHash) FROM Personel WHERE UserIDCode IN ('HANS', 'IDA')"), QStringList{"1"});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(DISTINCT PinCodeHash) FROM Personel WHERE UserIDCode IN ('HANS', 'IDA')"), QStringList{"1"});
     // Password ages and periods.
-    EXPECT_EQ(Column("SELECT UserIDCode || ' ' || DateOfPassword || ' ' || PasswordExpireAfter FROM Personel "
+    EXPECT_EQ(m_database.Column("SELECT UserIDCode || ' ' || DateOfPassword || ' ' || PasswordExpireAfter FROM Personel "
                      "WHERE UserIDCode IN ('BERT', 'CARL', 'DORA', 'EMIL', 'FRIDA', 'ANNA') ORDER BY UserIDNumber"),
               QStringList({"ANNA 2026-03-17 00:00:00.000 0", "BERT 2026-02-17 00:00:00.000 0", "CARL 2026-02-15 00:00:00.000 0",
                            "DORA 2026-02-14 00:00:00.000 0", "EMIL 2026-03-06 00:00:00.000 10",
@@ -176,23 +163,23 @@ TEST_F(DemoSeedTest, StaffAndDepartmentsAsTheLoginSelectsSeeThem)
     // The hotel user is the default layout of hotel 1.
     EXPECT_EQ(TPersonnelFX::GetDefaultUISettingUserId(1, 1), 19);
     // The cashier is refused to one user.
-    EXPECT_EQ(Column("SELECT UserIdNumber || ' ' || AreaNumber || ' ' || AreaFunctionNumber || ' ' || Access FROM PersonelAccess"),
+    EXPECT_EQ(m_database.Column("SELECT UserIdNumber || ' ' || AreaNumber || ' ' || AreaFunctionNumber || ' ' || Access FROM PersonelAccess"),
               QStringList{"7 10 1 2"});
 }
 
 TEST_F(DemoSeedTest, TimeRegistrationTerminalsCashBoxesAndTheErrorLog)
 {
     // The open time registration, begun nine hours before the creation.
-    EXPECT_EQ(Column("SELECT UserIdNumber || ' ' || LoginDate || ' ' || LoginTime || ' ' || ISNULL(LogoutDate, 'open') "
+    EXPECT_EQ(m_database.Column("SELECT UserIdNumber || ' ' || LoginDate || ' ' || LoginTime || ' ' || ISNULL(LogoutDate, 'open') "
                      "FROM TimeRegistration"),
               QStringList{"1 2026-03-17 09:30:00.000 09:30 open"});
     // The seed's terminal with the first user's last login; the one with a night audit running.
-    EXPECT_EQ(Column("SELECT Name || '|' || ISNULL(LastLoginInfo, '') || '|' || NightAuditRunning FROM Terminals ORDER BY TerminalNumber"),
+    EXPECT_EQ(m_database.Column("SELECT Name || '|' || ISNULL(LastLoginInfo, '') || '|' || NightAuditRunning FROM Terminals ORDER BY TerminalNumber"),
               QStringList({"DEMO-FRONT|LastHotelNumber=1\r\nLastDepartment=1\r\nLastUserName=ANNA|0", "DEMO-NIGHTAUDIT||1"}));
-    EXPECT_EQ(Column("SELECT b.Name FROM CashBox b JOIN CashBoxTerminalXTab x ON x.FkCashBox = b.PK_CashBox "
+    EXPECT_EQ(m_database.Column("SELECT b.Name FROM CashBox b JOIN CashBoxTerminalXTab x ON x.FkCashBox = b.PK_CashBox "
                      "JOIN Terminals t ON t.TerminalNumber = x.FkTerminal WHERE t.Name = 'DEMO-FRONT'"),
               QStringList{"Front desk"});
-    EXPECT_EQ(Column("SELECT Name FROM CashBox WHERE CashRegisterMarking IS NULL AND FK_CustomerHotel IS NULL"), QStringList{"System"});
+    EXPECT_EQ(m_database.Column("SELECT Name FROM CashBox WHERE CashRegisterMarking IS NULL AND FK_CustomerHotel IS NULL"), QStringList{"System"});
     // As the login finds the cash box: the seed's terminal's box in hotel 1, else the user's
     // box in the department; the system's box by its name.
     EXPECT_EQ(TCashBoxFX::GetSystemId(), 1);
@@ -213,12 +200,12 @@ TEST_F(DemoSeedTest, TimeRegistrationTerminalsCashBoxesAndTheErrorLog)
     const QStringList states = Values(errors, "State");
     EXPECT_EQ(states.size(), 6);
     EXPECT_EQ(QSet<QString>(states.begin(), states.end()), QSet<QString>({"0", "1", "2"}));
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM ErrorLog WHERE Date >= '2026-03-17'"), QStringList{"3"});
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM ErrorLog WHERE Note LIKE '%2.6 Message       : %'"), QStringList{"5"});
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM ErrorLog WHERE Note LIKE '<HTML>%Name :%0.5 System date%2.5 Message%Silent mode :%'"),
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM ErrorLog WHERE Date >= '2026-03-17'"), QStringList{"3"});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM ErrorLog WHERE Note LIKE '%2.6 Message       : %'"), QStringList{"5"});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM ErrorLog WHERE Note LIKE '<HTML>%Name :%0.5 System date%2.5 Message%Silent mode :%'"),
               QStringList{"1"});
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM ErrorLog WHERE ScreenDump IS NOT NULL"), QStringList{"1"});
-    const QStringList jpeg = Column("SELECT CONVERT(varchar(10), ErrorLogNumber) FROM ErrorLog WHERE ScreenDump IS NOT NULL");
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM ErrorLog WHERE ScreenDump IS NOT NULL"), QStringList{"1"});
+    const QStringList jpeg = m_database.Column("SELECT CONVERT(varchar(10), ErrorLogNumber) FROM ErrorLog WHERE ScreenDump IS NOT NULL");
     ASSERT_EQ(jpeg.size(), 1);
     SqliteConnection connection(m_database.DatabaseFile());
     connection.Connect();
@@ -232,8 +219,8 @@ TEST_F(DemoSeedTest, TimeRegistrationTerminalsCashBoxesAndTheErrorLog)
 TEST_F(DemoSeedTest, CardsAndProjects)
 {
     const TDemoData data = TDemoData::Read();
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM CardType"), QStringList{"23"});
-    EXPECT_EQ(Column("SELECT Type FROM CardType WHERE Enabled = 1"), QStringList{QString::number(int(TCardType::ctLogin))});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM CardType"), QStringList{"23"});
+    EXPECT_EQ(m_database.Column("SELECT Type FROM CardType WHERE Enabled = 1"), QStringList{QString::number(int(TCardType::ctLogin))});
     EXPECT_TRUE(TCardTypeFX::Enabled(TCardType::ctLogin));
 
     // The live login cards give their users; the card whose link was removed gives none.
@@ -253,10 +240,10 @@ TEST_F(DemoSeedTest, CardsAndProjects)
             EXPECT_EQ(user, c.user);
         }
     }
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM PersonnelCardXTab WHERE UserIDNumber = 2 AND LogNumberDelete IS NOT NULL"),
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM PersonnelCardXTab WHERE UserIDNumber = 2 AND LogNumberDelete IS NOT NULL"),
               QStringList{"1"});
     // The change log: the system user, on the system date.
-    EXPECT_EQ(Column("SELECT DISTINCT CONVERT(varchar(8), DateStamp, 112) + ' ' + CONVERT(varchar(9), UserIdNumber) FROM LogOrvanta"),
+    EXPECT_EQ(m_database.Column("SELECT DISTINCT CONVERT(varchar(8), DateStamp, 112) + ' ' + CONVERT(varchar(9), UserIdNumber) FROM LogOrvanta"),
               QStringList{"20260317 16"});
 
     // Two projects with colours, their keys from the project series.
@@ -266,7 +253,7 @@ TEST_F(DemoSeedTest, CardsAndProjects)
     const QStringList keys = Values(projects, "PK_ProjectCode");
     EXPECT_GT(keys[0].toInt(), 0);
     EXPECT_EQ(keys[1].toInt(), keys[0].toInt() + 1);
-    EXPECT_EQ(Column("SELECT COUNT(*) FROM ProjectCodes WHERE Color <> 0"), QStringList{"2"});
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM ProjectCodes WHERE Color <> 0"), QStringList{"2"});
 }
 
 } // namespace
