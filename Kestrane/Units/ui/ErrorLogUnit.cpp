@@ -29,7 +29,6 @@
 #include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QTemporaryDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -169,7 +168,11 @@ void TfrmErrorLogView::BuildLayout()
     FDetails = new QPlainTextEdit(right);
     FDetails->setObjectName(QStringLiteral("memErrors"));
     FDetails->setReadOnly(true);
-    FDetails->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Courier New at 10 points (13 pixels), through the font table: the system's fixed font
+    // differs from machine to machine.
+    QFont detailsFont(QStringLiteral("Courier New"));
+    detailsFont.setPixelSize(13);
+    FDetails->setFont(detailsFont);
     FDetails->setLineWrapMode(QPlainTextEdit::NoWrap);
     FDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
