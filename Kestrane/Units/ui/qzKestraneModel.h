@@ -16,8 +16,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QRect;
+class TCalloutPopup;
 class TDataModuleData;
+class TFrameOvertime;
 class TOrvantaSplash;
 class TStringList;
 class TInfoThread;
@@ -275,8 +279,34 @@ public:
 
     // --- time registration --------------------------------------------------------------------
 public:
-    // Clocks the logged-in user in (true) or out (false).
+    // Clocks the logged-in user in (true) or out (false). An invalid login shows its message
+    // and changes nothing; so does a request for the state the user is already in. Clocking
+    // in writes the open row (event 3). Clocking out at the installed clock's time asks for
+    // an overtime reason when the time worked exceeds the planned work day, and closes the
+    // open row with it (event 4, also when no row was open). The state changes only after the
+    // database write committed: a write that raises leaves state, events and menu as they
+    // were, and the error travels on, so a retry repeats the same action. The menu follows.
     void ClockInOut(bool AClockIn);
+
+    // The overtime question's popup and its content, made on its first use (nullptr before).
+    TCalloutPopup *CalloutPopupOvertime() const { return FCalloutPopupOvertime.get(); }
+    TFrameOvertime *FrameOvertime() const { return FFrameOvertime; }
+
+private:
+    // Frees the popup where its class is known.
+    struct TCalloutPopupDeleter
+    {
+        void operator()(TCalloutPopup *APopup) const;
+    };
+
+    // Shows the overtime frame, emptied, in the callout beside the menu's clock tile; the
+    // reason it holds when the callout closes.
+    QString AskOvertimeReason();
+    // The clock tile's rectangle on the screen.
+    QRect ClockItemScreenRect() const;
+
+    std::unique_ptr<TCalloutPopup, TCalloutPopupDeleter> FCalloutPopupOvertime;
+    TFrameOvertime *FFrameOvertime = nullptr; // owned by the popup
 
     // --- the custom tiles and the contact tile --------------------------------------------------
 public:
