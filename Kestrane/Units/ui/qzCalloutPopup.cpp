@@ -1,10 +1,12 @@
 #include "Kestrane/Units/ui/qzCalloutPopup.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -60,7 +62,13 @@ int TCalloutPopup::Popup(const QRect &ATarget)
 {
     FTarget = ATarget;
     adjustSize();
-    move(PositionFor(ATarget));
+    if (!ATarget.isNull()) {
+        move(PositionFor(ATarget));
+    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect centred(QPoint(0, 0), size());
+        centred.moveCenter(screen->availableGeometry().center());
+        move(centred.topLeft());
+    }
 
     // The popup itself may still count as active from its last showing: the window system
     // reports activations after the fact.

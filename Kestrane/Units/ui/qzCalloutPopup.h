@@ -41,8 +41,9 @@ public:
     QWidget *Content() const { return FContent; }
     void SetContent(QWidget *AContent);
 
-    // Shows the popup beside ATarget (screen coordinates) and waits until it is closed;
-    // answers its result (a modal result). The other top-level windows are disabled meanwhile.
+    // Shows the popup beside ATarget (screen coordinates; a null rectangle, such as that of a
+    // missing tile: centred on the primary screen) and waits until it is closed; answers its
+    // result (a modal result). The other top-level windows are disabled meanwhile.
     int Popup(const QRect &ATarget);
 
     // The rectangle of the last Popup, and the top-left corner the popup takes beside a

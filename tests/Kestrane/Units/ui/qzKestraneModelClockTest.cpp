@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -456,6 +458,12 @@ TEST(CalloutPopupTest, AWindowDisabledBeforeStaysDisabledAndANewContentReplacesT
     EXPECT_EQ(popup.Popup(QRect(10, 10, 20, 20)), 0);
     EXPECT_TRUE(main.isEnabled());
     EXPECT_FALSE(disabled.isEnabled());
+
+    // Without a rectangle to point at (a missing tile) it stands in the middle of the screen.
+    EXPECT_EQ(popup.Popup(QRect()), 0);
+    ASSERT_EQ(answer.opened.size(), 2);
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((answer.opened.last().geometry.center() - screenCentre).manhattanLength(), 2);
 }
 
 } // namespace
