@@ -79,6 +79,8 @@ struct TButtonBoxRequest
 {
     TMsgDlgType DlgType = TMsgDlgType::mtInformation;
     QString Text;
+    // The box's title; empty: the platform's caption for the dialog type.
+    QString Title;
     QStringList Captions;
     int DefaultIndex = -1; // the button that Enter presses; -1: none
     int CancelIndex = -1;  // the button that Escape presses; -1: none

@@ -150,6 +150,15 @@ public:
     // The same with the arguments already apart.
     static bool QzShellExecuteEx(QObject *Parent, const QString &Path, const QString &FileName,
                                  const QString &Operation, const QStringList &Parameters, int ShowCmd);
+    // Starts or opens FileName (the default verb) in the working folder Path, the program
+    // folder when empty, without any dialog and without waiting for the program. True once
+    // started, with AProcessId the started program's process id (0 for a file handed to the
+    // desktop opener); false, with LastError set, when it could not be started.
+    static bool StartFile(const QString &Path, const QString &FileName, const QStringList &Parameters,
+                          qint64 &AProcessId);
+    // Hands a file or folder (by its name) or an address to the desktop opener; true when the
+    // opener took it.
+    static bool OpenWithDesktop(const QString &AName);
     // Starts or opens fn with the verb op in the working folder dir. Without Wait: 0 when
     // started, else -1. With Wait it waits for a started program's end in steps of 100 ms,
     // serving the application's events between them, and answers its exit code; -1 when

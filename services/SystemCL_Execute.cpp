@@ -258,19 +258,38 @@ bool TSystemCL::QzShellExecuteEx(QObject * /*Parent*/, const QString &Path, cons
         t_lastError = SE_ERR_NOASSOC;
         return false;
     }
-    const QString folder = Path.isEmpty() ? TFileCL::AppPath() : Path;
-    const TTarget target = Resolve(FileName, folder);
     qint64 pid = 0;
-    const int error = StartOrOpen(target, Parameters, folder, &pid);
-    t_lastError = error;
-    if (error)
+    if (!StartFile(Path, FileName, Parameters, pid))
         return false;
-    if (!target.Program.isEmpty() && ReadyTest()) {
+    if (pid != 0 && ReadyTest()) {
         const int64_t start = GetTickCount64();
         while (!ReadyTest()(pid) && GetTickCount64() - start < ReadyTimeoutMs)
             Sleep(WaitStepMs);
     }
     return true;
+}
+
+bool TSystemCL::StartFile(const QString &Path, const QString &FileName, const QStringList &Parameters,
+                          qint64 &AProcessId)
+{
+    AProcessId = 0;
+    const QString folder = Path.isEmpty() ? TFileCL::AppPath() : Path;
+    const TTarget target = Resolve(FileName, folder);
+    qint64 pid = 0;
+    t_lastError = StartOrOpen(target, Parameters, folder, &pid);
+    if (t_lastError)
+        return false;
+    if (!target.Program.isEmpty())
+        AProcessId = pid;
+    return true;
+}
+
+bool TSystemCL::OpenWithDesktop(const QString &AName)
+{
+    const QString name = TFileCL::InternalPath(Unquoted(AName));
+    if (!QFileInfo::exists(name) && IsAddress(name))
+        return OpenThroughDesktop(QUrl(name));
+    return OpenThroughDesktop(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
 }
 
 int TSystemCL::ShellExec(const QString &op, const QString &fn, const QString &par, const QString &dir, int /*Show*/,

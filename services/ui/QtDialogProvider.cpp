@@ -171,7 +171,7 @@ int TQtDialogProvider::ButtonBox(const TButtonBoxRequest &ARequest)
 {
     QWidget *window = WindowOf(ARequest.CenterOver);
     QDialog dialog(window);
-    dialog.setWindowTitle(PlatformCaption(ARequest.DlgType));
+    dialog.setWindowTitle(ARequest.Title.isEmpty() ? PlatformCaption(ARequest.DlgType) : ARequest.Title);
     auto *layout = new QVBoxLayout(&dialog);
     auto *message = new QHBoxLayout;
     layout->addLayout(message);

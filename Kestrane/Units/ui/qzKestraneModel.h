@@ -277,6 +277,28 @@ public:
     bool StartModule(const QString &APath, const QString &AFileName, bool ACheckLogin,
                      TKestraneAreaFunctions AArea, const QString &AParams);
 
+    // How long a started program is given to serve its message socket.
+    static constexpr int64_t LaunchWaitMs = 5000;
+
+private:
+    // Items 6 to 12: the night-audit guard for 12; a running program brought forward
+    // maximized (without any login check); else the validation with questions, whose
+    // message shows in a plain box, and the start with the login handed over. True when the
+    // program runs or was started.
+    bool ExecuteProgramItem(uint8_t AItem);
+    // Starts AFile with AArgs, detached, in the working folder APath (the program folder when
+    // empty), and waits for it (WaitForProgram). A file that may not be run is handed to the
+    // desktop opener; its taking the file counts as a start. False, with TSystemCL's last
+    // error, when nothing started.
+    bool LaunchFile(const QString &APath, const QString &AFile, const QStringList &AArgs);
+    // Waits at most LaunchWaitMs on the installed clock until the process serves its message
+    // socket or has ended, painting meanwhile without user input. A program of another maker
+    // never serves one: it gets the full time.
+    static void WaitForProgram(qint64 AProcessId);
+    // The warning "Failed to start application" with the system's message for the last
+    // error and the file, and the buttons OK (the default) and Retry; true for Retry.
+    static bool AskRetryStart(const QString &AFile);
+
     // --- time registration --------------------------------------------------------------------
 public:
     // Clocks the logged-in user in (true) or out (false). An invalid login shows its message

@@ -1,5 +1,6 @@
-# The web-update tests write the update program, its signature and the archive into the test
-# program's folder, the program folder they share: they run one at a time.
+# The web-update tests and the launcher model's test of the new-version item write the update
+# program, its signature and the archive into the test program's folder, the program folder
+# they share: they run one at a time.
 set_tests_properties(WebUpdateTest.OnlyTheMasterLoginMayRunIt
                      WebUpdateTest.OutsideMondayToThursdayNineToSixteenItAsksWithNoAsDefault
                      WebUpdateTest.ASignedProgramOnTheDiscIsCopiedVerifiedAndStarted
@@ -9,4 +10,5 @@ set_tests_properties(WebUpdateTest.OnlyTheMasterLoginMayRunIt
                      WebUpdateTest.ATamperedDownloadIsDeletedAndNotRun
                      WebUpdateTest.AnUnreachableServerGivesTheDownloadWarningAndLeavesNoFile
                      WebUpdateTest.AMissingServerSettingIsNamed
+                     KestraneModelProgramsTest.ANewVersionThatStartsTerminatesTheApplication
                      PROPERTIES RESOURCE_LOCK kestrane_units_program_folder)

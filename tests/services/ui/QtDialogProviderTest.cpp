@@ -105,6 +105,28 @@ TEST_F(QtDialogProviderTest, FreeCaptionBoxEscapeGivesTheCancelIndex)
     EXPECT_EQ(TDialog::FeedBackMessageDialog("Which one?", TMsgDlgType::mtWarning, {"A", "B"}, 0, -1), -1);
 }
 
+TEST_F(QtDialogProviderTest, FreeCaptionBoxShowsItsTitleElseThePlatformsCaption)
+{
+    QStringList titles;
+    const auto box = [&](const QString &ATitle) {
+        OnModal([&](QWidget *dialog) {
+            titles.append(dialog->windowTitle());
+            ButtonsOf(dialog)[0]->click();
+        });
+        TButtonBoxRequest request;
+        request.DlgType = TMsgDlgType::mtWarning;
+        request.Text = QStringLiteral("Not there");
+        request.Title = ATitle;
+        request.Captions = QStringList{QStringLiteral("OK"), QStringLiteral("Retry")};
+        return Provider.ButtonBox(request);
+    };
+    EXPECT_EQ(box(QStringLiteral("Failed to start application")), 0);
+    EXPECT_EQ(box(QString()), 0);
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles[0], "Failed to start application");
+    EXPECT_EQ(titles[1], TQtDialogProvider::PlatformCaption(TMsgDlgType::mtWarning));
+}
+
 TEST_F(QtDialogProviderTest, DefButtonMakesExactlyThatButtonTheDefault)
 {
     QStringList defaults;
