@@ -270,7 +270,11 @@ private:
     // --- starting the suite's programs ---------------------------------------------------------
 public:
     // Starts AFileName with the arguments AArgs. With ACheckLogin the lock-out check
-    // (CheckModuleLogin for AArea) runs first. False when nothing started.
+    // (CheckModuleLogin for AArea) runs first. With APath the name's folder is replaced by
+    // APath, which is also the working folder; otherwise a relative name is taken in the
+    // program folder, which is the working folder. The name is taken as it is (a program here
+    // has no suffix). A failed start shows "Failed to start application" with OK and Retry;
+    // Retry starts again. False when nothing started.
     bool StartModule(const QString &APath, const QString &AFileName, bool ACheckLogin,
                      TKestraneAreaFunctions AArea, const QStringList &AArgs);
     // The same with the arguments as one text, split once by the system helpers' rule.
