@@ -269,6 +269,45 @@ TEST_F(SystemCLExecute, ShellExecuteExWaitsForTheProgramToBeReadyOnTheClock)
     TSystemCL::SetReadyTest(nullptr);
 }
 
+TEST_F(SystemCLExecute, StartFileStartsWithoutWaitingAndAnswersTheProcessId)
+{
+    const QString program = WriterProgram();
+    qint64 pid = -1;
+    EXPECT_TRUE(TSystemCL::StartFile(Dir.path(), program, {"a b", "c"}, pid));
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(TSystemCL::LastError(), 0);
+    const Seen seen = WaitForWriter();
+    EXPECT_EQ(seen.Folder, Canonical(Dir.path()));
+    EXPECT_EQ(seen.Arguments, QStringList({"a b", "c"}));
+
+    // A document goes to the desktop: started, without a process.
+    const QString document = Dir.writeFile("notes.txt", "x");
+    EXPECT_TRUE(TSystemCL::StartFile(QString(), document, {"ignored"}, pid));
+    EXPECT_EQ(pid, 0);
+    ASSERT_EQ(Opener.Opened.size(), 1);
+    EXPECT_EQ(Opener.Opened[0].toLocalFile(), document);
+
+    // A failure: the last error, nothing opened.
+    EXPECT_FALSE(TSystemCL::StartFile(Dir.path(), Script("noexec.sh", "#!/bin/sh\n", NotRunnable), {}, pid));
+    EXPECT_EQ(pid, 0);
+    EXPECT_EQ(TSystemCL::LastError(), 5);
+    EXPECT_EQ(Opener.Opened.size(), 1);
+    EXPECT_TRUE(Dialogs.MessageBoxes.isEmpty());
+}
+
+TEST_F(SystemCLExecute, OpenWithDesktopHandsFilesAndAddressesToTheOpener)
+{
+    const QString noexec = Script("noexec.sh", "#!/bin/sh\n", NotRunnable);
+    EXPECT_TRUE(TSystemCL::OpenWithDesktop(noexec));
+    EXPECT_TRUE(TSystemCL::OpenWithDesktop(QStringLiteral("https://example.org/x")));
+    Opener.Answer = false;
+    EXPECT_FALSE(TSystemCL::OpenWithDesktop(noexec));
+    ASSERT_EQ(Opener.Opened.size(), 3);
+    EXPECT_EQ(Opener.Opened[0], QUrl::fromLocalFile(noexec));
+    EXPECT_EQ(Opener.Opened[1], QUrl(QStringLiteral("https://example.org/x")));
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("seen")));
+}
+
 TEST_F(SystemCLExecute, ShellExecWaitsForTheExitCode)
 {
     const QString exit3 = Script("exit3.sh", "#!/bin/sh\nexit 3\n", Runnable);
