@@ -202,7 +202,8 @@ protected:
     {
         QList<QJsonObject> messages;
         for (const QJsonObject &line : Log(APid))
-            if (line.value("event").toString() == "message" && line.value("kind").toInteger() == int64_t(AKind))
+            if (line.value("event").toString() == "message"
+                && line.value("kind").toInteger() == int64_t(AKind))
                 messages << line;
         return messages;
     }
@@ -234,7 +235,8 @@ protected:
         const QString file = QDir(AFolder).filePath(AName);
         QFile script(file);
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$PWD\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
+        script.write("#!/bin/sh\n"
+                     "printf '%s\\n' \"$0\" \"$PWD\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
         script.close();
         QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
         if (AExecutable)
@@ -407,7 +409,8 @@ TEST_F(KestraneModelProgramsTest, TheNightAuditGuardAnsweringFalseStartsNothing)
     model->ExecuteItem(kmiNightAudit);
 
     ASSERT_FALSE(dialogs.MessageBoxes.isEmpty());
-    EXPECT_EQ(dialogs.MessageBoxes.last().Text, "Nightaudit is already marked as running\rIs this an error ?");
+    EXPECT_EQ(dialogs.MessageBoxes.last().Text,
+              "Nightaudit is already marked as running\rIs this an error ?");
     EXPECT_EQ(m_manual.TickCount(), ticks);
     EXPECT_TRUE(dialogs.ButtonBoxes.isEmpty());
     EXPECT_EQ(model->LoginTried(), TDataModuleModel::LoginTries);
@@ -450,7 +453,8 @@ TEST_F(KestraneModelProgramsTest, ANewVersionThatStartsTerminatesTheApplication)
     const QByteArray publicKey = openSsl({"pkey", "-in", "maker.pem", "-pubout", "-outform", "DER"});
     QFile deployment(m_database.DeploymentFile());
     ASSERT_TRUE(deployment.open(QIODevice::Append));
-    deployment.write((TWebUpdate::PublicKeySetting + u'=' + QString::fromLatin1(publicKey.toBase64()) + u'\n').toUtf8());
+    deployment.write(
+        (TWebUpdate::PublicKeySetting + u'=' + QString::fromLatin1(publicKey.toBase64()) + u'\n').toUtf8());
     deployment.close();
     MakeScript(TDynamicLibrary::ProgramFolder(), QStringLiteral("WebUpdate"));
     openSsl({"pkeyutl", "-sign", "-inkey", "maker.pem", "-rawin", "-in", program, "-out",
@@ -525,8 +529,8 @@ TEST_F(KestraneModelProgramsTest, AFileThatMayNotRunIsHandedToTheDesktop)
         dialogs.ButtonBoxes.clear();
         if (!c.accept)
             dialogs.AnswerButtonBox(0);
-        EXPECT_EQ(model->StartModule(folder, QStringLiteral("notes"), false, TKestraneAreaFunctions::afExecDummy,
-                                     QStringLiteral("ignored")),
+        EXPECT_EQ(model->StartModule(folder, QStringLiteral("notes"), false,
+                                     TKestraneAreaFunctions::afExecDummy, QStringLiteral("ignored")),
                   c.accept);
         EXPECT_EQ(opener.Opened, QStringList{file});
         if (c.accept) {
@@ -636,8 +640,8 @@ TEST_F(KestraneModelProgramsTest, TheWaitEndsWhenTheStartedProgramEnds)
     CrawlingClock clock;
     const TScopedClock scoped(clock);
 
-    ASSERT_TRUE(model->StartModule(folder, QStringLiteral("Quick"), false, TKestraneAreaFunctions::afExecDummy,
-                                   QStringList{}));
+    ASSERT_TRUE(model->StartModule(folder, QStringLiteral("Quick"), false,
+                                   TKestraneAreaFunctions::afExecDummy, QStringList{}));
 
     EXPECT_LT(clock.TickCount(), TDataModuleModel::LaunchWaitMs);
     EXPECT_TRUE(QFileInfo::exists(script + ".out"));
