@@ -10,6 +10,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 
+#include "tests/support/ExceptionMessage.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TestDatabase.h"
 
@@ -169,6 +170,33 @@ TEST_F(SignatureStoreTest, AssigningToAllLinksOnlyOrdinaryUsersNotLinkedYetAndAl
                                                "FK_SignatureID = %1")
                                     .arg(second)),
               QStringList{"2"});
+}
+
+TEST_F(SignatureStoreTest, ACommitThatFailsReachesTheCallerWithItsOwnErrorAndKeepsNothing)
+{
+    // Every new signature gets a note that points at no signature; the reference is checked
+    // only when the transaction commits.
+    sqlite3 *file = nullptr;
+    ASSERT_EQ(sqlite3_open(m_database.DatabaseFile().toUtf8().constData(), &file), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(file,
+                           "CREATE TABLE SignatureNote (SignatureID INTEGER "
+                           "REFERENCES Signature(SignatureID) DEFERRABLE INITIALLY DEFERRED);"
+                           "CREATE TRIGGER DanglingNote AFTER INSERT ON Signature "
+                           "BEGIN INSERT INTO SignatureNote VALUES (NEW.SignatureID + 1000); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+
+    const QString error = MessageOf([&] { Add(1, Html, TMailType::mltGeneral, "never kept"); });
+    EXPECT_TRUE(error.contains("FOREIGN KEY constraint failed")) << error.toStdString();
+    EXPECT_FALSE(error.contains("given back already")) << error.toStdString();
+    EXPECT_EQ(Signatures(), QStringList());
+    EXPECT_EQ(Links(), QStringList());
+
+    // The state went back to the pool rolled back: the next transaction commits.
+    m_database.Execute(QStringLiteral("DROP TRIGGER DanglingNote"));
+    const int32_t id = Add(1, Html, TMailType::mltGeneral, "kept");
+    EXPECT_EQ(Signatures(), QStringList{QString::number(id)});
 }
 
 TEST_F(SignatureStoreTest, CopiesToAllOtherOrdinaryUsersAreIndependentAndTheirTitlesFitTheColumn)
