@@ -2,6 +2,8 @@
 
 #include "mail/CurlTls.h"
 #include "mail/HttpsClient.h"
+#include "mail/MailAddress.h"
+#include "mail/MimeComposer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -299,7 +301,7 @@ void TExchangeSession::Fail(const QString &AText) const
     throw EExchangeError(ScrubSecrets(AText, Secrets()));
 }
 
-void TExchangeSession::CheckRefusals() const
+void TExchangeSession::CheckRefusals()
 {
     switch (FSettings.GrantType) {
     case TOAuth2GrantType::oagtImplicit:
@@ -308,11 +310,27 @@ void TExchangeSession::CheckRefusals() const
                             "through a browser; set it to the password or the client-credentials grant. Nothing was sent."));
     case TOAuth2GrantType::oagtPassword:
         break;
-    case TOAuth2GrantType::oagtClientCredentials:
-        if (FSettings.Mailbox.trimmed().isEmpty())
+    case TOAuth2GrantType::oagtClientCredentials: {
+        // The mailbox goes into a header and the requests: exactly one address, and only its
+        // bare address.
+        QList<TMailAddress> mailboxes;
+        try {
+            mailboxes = SplitMailAddresses(FSettings.Mailbox);
+        } catch (const EMailAddressError &e) {
+            Fail(QStringLiteral("The Exchange mail account uses client credentials, but the mailbox to send "
+                                "from is not a mail address: %1 Nothing was sent.")
+                     .arg(e.Message()));
+        }
+        if (mailboxes.isEmpty())
             Fail(QStringLiteral("The Exchange mail account uses client credentials, but no mailbox to send from is given "
                                 "(neither a sender address nor the hotel's unattended sender address). Nothing was sent."));
+        if (mailboxes.size() != 1)
+            Fail(QStringLiteral("The Exchange mail account uses client credentials, but the mailbox to send "
+                                "from \"%1\" is not exactly one mail address. Nothing was sent.")
+                     .arg(MimeHeader::HeaderSafe(FSettings.Mailbox.trimmed())));
+        FMailbox = mailboxes.front().Address;
         break;
+    }
     }
     for (const auto &[what, url] : {std::pair{QStringLiteral("service address"), FSettings.ServiceUrl},
                                     std::pair{QStringLiteral("token endpoint"), FSettings.TokenEndpoint}}) {
@@ -371,7 +389,7 @@ TExchangeAnswer TExchangeSession::Call(const char *AOperation, const QByteArray 
                        {"SOAPAction", '"' + SoapActionBase + AOperation + '"'},
                        {"Authorization", "Bearer " + FToken.toUtf8()}};
     if (FSettings.GrantType == TOAuth2GrantType::oagtClientCredentials)
-        request.Headers.append({"X-AnchorMailbox", FSettings.Mailbox.trimmed().toUtf8()});
+        request.Headers.append({"X-AnchorMailbox", FMailbox.toUtf8()});
     request.Body = ABody;
     request.TimeOutMs = FSettings.TimeOutMs;
     const THttpsResponse response = THttpsClient().Post(request);
@@ -396,16 +414,12 @@ TExchangeSession::TLogon TExchangeSession::Logon()
 {
     CheckRefusals();
     FToken = RequestToken();
-    const QString mailbox = FSettings.GrantType == TOAuth2GrantType::oagtClientCredentials ? FSettings.Mailbox.trimmed()
-                                                                                           : QString();
-    const TExchangeAnswer answer = Call("GetFolder", ExchangeRequest::GetFolder(mailbox));
+    const TExchangeAnswer answer = Call("GetFolder", ExchangeRequest::GetFolder(FMailbox));
     return {answer.ServerDescription, answer.DisplayName};
 }
 
 void TExchangeSession::Send(const TExchangeMessage &AMessage)
 {
-    const QString mailbox = FSettings.GrantType == TOAuth2GrantType::oagtClientCredentials ? FSettings.Mailbox.trimmed()
-                                                                                           : QString();
     QList<QPair<QString, QByteArray>> attachments;
     for (const QString &name : AMessage.AttachmentFiles) {
         QFile file(name);
@@ -416,16 +430,17 @@ void TExchangeSession::Send(const TExchangeMessage &AMessage)
         attachments.append({QFileInfo(name).fileName(), file.readAll()});
     }
 
-    const TExchangeAnswer created = Call("CreateItem", ExchangeRequest::CreateItem(AMessage, mailbox));
+    const TExchangeAnswer created = Call("CreateItem", ExchangeRequest::CreateItem(AMessage, FMailbox));
     if (created.ItemId.isEmpty())
         Fail(QStringLiteral("The Exchange service created the message but gave no item id."));
     const QString itemId = created.ItemId;
     QString changeKey = created.ChangeKey;
     for (const auto &[name, content] : attachments) {
         const TExchangeAnswer attached =
-            Call("CreateAttachment", ExchangeRequest::CreateAttachment(itemId, changeKey, name, content, mailbox));
+            Call("CreateAttachment",
+                 ExchangeRequest::CreateAttachment(itemId, changeKey, name, content, FMailbox));
         if (!attached.ChangeKey.isEmpty())
             changeKey = attached.ChangeKey;
     }
-    Call("SendItem", ExchangeRequest::SendItem(itemId, changeKey, mailbox));
+    Call("SendItem", ExchangeRequest::SendItem(itemId, changeKey, FMailbox));
 }

@@ -39,6 +39,8 @@ struct TExchangeSettings
     QString Password; // a secret
     // Client credentials: the mailbox the application acts for (impersonation by SMTP address
     // and the "X-AnchorMailbox" header); required with that grant, not used with the other.
+    // Exactly one mailbox, "addr" or "Name <addr>" (SplitMailAddresses); only its address is
+    // sent.
     QString Mailbox;
     // For each request, in milliseconds.
     int TimeOutMs = 60000;
@@ -91,7 +93,8 @@ QByteArray SendItem(const QString &AItemId, const QString &AChangeKey, const QSt
 // One session with the service: a new token, the logon, and one message sent. Every request
 // runs on the calling thread over THttpsClient. Raises EExchangeError; refusals come before
 // any request is made: an address that is not https, the implicit and authorize grants
-// (they need a person at a browser), and client credentials without a mailbox.
+// (they need a person at a browser), and client credentials without a mailbox or with a
+// mailbox that is not exactly one mail address.
 class TExchangeSession
 {
 public:
@@ -115,11 +118,14 @@ public:
     QList<QByteArray> Secrets() const;
 
 private:
-    void CheckRefusals() const;
+    // Raises the refusals; reads the client-credentials mailbox into FMailbox.
+    void CheckRefusals();
     QString RequestToken();
     TExchangeAnswer Call(const char *AOperation, const QByteArray &ABody);
     [[noreturn]] void Fail(const QString &AText) const;
 
     TExchangeSettings FSettings;
     QString FToken;
+    // The bare address of the client-credentials mailbox; empty with the other grants.
+    QString FMailbox;
 };

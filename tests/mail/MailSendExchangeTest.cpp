@@ -280,7 +280,9 @@ TEST_F(MailSenderExchange, ClientCredentialsActForTheSenderOrTheHotelsUnattended
     {
         QString from;
         QString mailbox;
-    } cases[] = {{"  desk@hotel.example ", "desk@hotel.example"}, {"", "nogui@hotel.example"}};
+    } cases[] = {{"  desk@hotel.example ", "desk@hotel.example"},
+                 {"\"Front Desk\" <desk@hotel.example>", "desk@hotel.example"},
+                 {"", "nogui@hotel.example"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mailbox.toStdString());
         const qsizetype before = server->Requests().size();
@@ -365,6 +367,12 @@ TEST_F(MailSenderExchange, RefusedBeforeAnyRequest)
         {"authorize", service, token, "1", "desk@hotel.example", "", "sign in through a browser"},
         {"unknown grant", service, token, "4", "desk@hotel.example", "", "grant type 4 is not known"},
         {"no mailbox", service, token, "3", " ", " ", "no mailbox to send from"},
+        {"a header line in the sender", service, token, "3", "desk@hotel.example\r\nX-Injected: 1", "",
+         "from is not a mail address: The mail address \"desk@hotel.example\\r\\nX-Injected: 1\""},
+        {"a header line in the hotel's sender", service, token, "3", "",
+         "nogui@hotel.example\r\nX-Injected: 1", "from is not a mail address"},
+        {"two mailboxes", service, token, "3", "desk@hotel.example; night@hotel.example", "",
+         "\"desk@hotel.example; night@hotel.example\" is not exactly one mail address"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
