@@ -120,7 +120,12 @@ public:
     // are not used). The copies lie in a private folder under the temporary folder and are
     // kept until the program ends, since the client reads them after xdg-email has returned.
     // True when xdg-email opened the form (exit status 0). The client cannot send a mail by
-    // itself: ShowDialog false gives false and a text saying so, and nothing is started.
+    // itself: ShowDialog false gives false and a text saying so, and nothing is started. A To
+    // or Bcc address that starts with "mailto:" (in any case) is refused with a text naming
+    // it before anything is started: xdg-email would read it as a whole mail address, fields
+    // such as "attach=" included. xdg-email may run the client in the foreground: when it has
+    // not returned within 60 seconds it is ended (a client it started stays open) and the
+    // result is false with a text saying so.
     // Every road but the desktop client's brings the parent window to the front last.
     bool SendEmail(QString &AErrorMsg, TMailType aMailType);
 

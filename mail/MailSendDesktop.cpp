@@ -29,6 +29,10 @@ const QString SendSimpleMailMethod = QStringLiteral("TMailSender.SendSimpleMail"
 const QString SimpleMailErrorLine = QStringLiteral("Error sending email. Error message: ");
 const QString SaveMessageMethod = QStringLiteral("TMailSender.SaveMessage");
 const QString DesktopClientProgram = QStringLiteral("xdg-email");
+// How long xdg-email may take. It normally hands the mail to the client and returns at once,
+// but with some desktops it runs the client in the foreground until its form is closed; the
+// road reports the client's exit status, so it waits, though not without end.
+constexpr int DesktopClientWaitMs = 60000;
 
 TMailSender::TBringToFront &BringToFrontHook()
 {
@@ -52,6 +56,18 @@ QStringList AttachmentNames(QString AList)
             return names;
         names << name;
     }
+}
+
+// Why the address cannot be handed to the desktop mail client; empty when it can. xdg-email
+// takes an argument that starts with "mailto:" as the whole mail address, with whatever
+// fields it carries ("attach=" among them); it encodes every other address.
+QString DesktopClientRefusal(const TMailAddress &AAddress)
+{
+    if (AAddress.Address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+        return QStringLiteral("The mail address \"%1\" cannot be handed to the desktop mail client: an "
+                              "address must not start with \"mailto:\".")
+            .arg(AAddress.Address);
+    return QString();
 }
 
 // The private folder of the copies handed to the desktop mail client: under the user's
@@ -149,12 +165,20 @@ bool TMailSender::SendSimpleMail(QString &AErrorMsg)
 
     QStringList arguments = {QStringLiteral("--utf8"), QStringLiteral("--subject"), Subject, QStringLiteral("--body"),
                              Body};
+    QList<TMailAddress> to;
+    QList<TMailAddress> bcc;
     try {
-        for (const TMailAddress &address : SplitMailAddresses(BccToAddress))
-            arguments << QStringLiteral("--bcc") << address.Address;
+        to = SplitMailAddresses(ToAddress);
+        bcc = SplitMailAddresses(BccToAddress);
     } catch (const Exception &e) {
         return fail(e.Message());
     }
+    for (const TMailAddress &address : to + bcc) {
+        if (const QString refusal = DesktopClientRefusal(address); !refusal.isEmpty())
+            return fail(refusal);
+    }
+    for (const TMailAddress &address : bcc)
+        arguments << QStringLiteral("--bcc") << address.Address;
 
     for (const QString &name : AttachmentNames(AttachmentFileName)) {
         const QString folder = DesktopClientCopies().NewFolder();
@@ -165,12 +189,8 @@ bool TMailSender::SendSimpleMail(QString &AErrorMsg)
     }
     AttachmentFileName.clear();
 
-    try {
-        for (const TMailAddress &address : SplitMailAddresses(ToAddress))
-            arguments << address.Address;
-    } catch (const Exception &e) {
-        return fail(e.Message());
-    }
+    for (const TMailAddress &address : to)
+        arguments << address.Address;
 
     const QString program = QStandardPaths::findExecutable(DesktopClientProgram);
     if (program.isEmpty())
@@ -182,7 +202,15 @@ bool TMailSender::SendSimpleMail(QString &AErrorMsg)
     if (!process.waitForStarted(-1))
         return fail(QStringLiteral("The desktop mail client could not be opened: %1 could not be started (%2).")
                         .arg(DesktopClientProgram, process.errorString()));
-    process.waitForFinished(-1);
+    if (!process.waitForFinished(DesktopClientWaitMs)) {
+        // Only xdg-email is ended: a client it started keeps its form open.
+        process.kill();
+        process.waitForFinished(-1);
+        return fail(QStringLiteral("The desktop mail client could not be opened: %1 did not return within %2 "
+                                   "seconds.")
+                        .arg(DesktopClientProgram)
+                        .arg(DesktopClientWaitMs / 1000));
+    }
     if (process.exitStatus() != QProcess::NormalExit)
         return fail(QStringLiteral("The desktop mail client could not be opened: %1 ended abnormally.").arg(DesktopClientProgram));
     if (process.exitCode() != 0)

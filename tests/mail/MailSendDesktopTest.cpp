@@ -154,6 +154,36 @@ TEST_F(SendEmailTest, TheDesktopClientsFailuresAndRefusals)
                   QStringList{"TMailSender.SendSimpleMail Error sending email. Error message: " + error});
     }
     {
+        // xdg-email would take these as the whole mail address, an attachment of the user's
+        // files included.
+        const QString secret = Files.writeFile("secret.txt", "private");
+        const struct
+        {
+            QString to, bcc, address;
+        } cases[] = {
+            {"mailto:guest@home.example?attach=" + secret, "", "mailto:guest@home.example?attach=" + secret},
+            {"two@home.example, Guest <MailTo:guest@home.example?attach=" + secret + ">", "",
+             "MailTo:guest@home.example?attach=" + secret},
+            {"two@home.example", "MAILTO:b1@hotel.example", "MAILTO:b1@hotel.example"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.address.toStdString());
+            m_log.Lines.clear();
+            auto sender = Sender();
+            sender->ToAddress = c.to;
+            sender->BccToAddress = c.bcc;
+            sender->AttachmentFileName = Files.writeFile("bill.pdf", "%PDF");
+            QString error;
+            EXPECT_FALSE(Send(*sender, error));
+            EXPECT_EQ(error, "The mail address \"" + c.address
+                                 + "\" cannot be handed to the desktop mail client: an address must not "
+                                   "start with \"mailto:\".");
+            EXPECT_EQ(SimpleMailLines(),
+                      QStringList{"TMailSender.SendSimpleMail Error sending email. Error message: " + error});
+        }
+        EXPECT_EQ(Client.Calls(), 0);
+    }
+    {
         SCOPED_TRACE("exit status 3");
         m_log.Lines.clear();
         Client.SetStatus(3);
