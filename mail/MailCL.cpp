@@ -198,11 +198,12 @@ void TMailCL::SendCaptureFailMail(int32_t AReferenceNumber, int32_t AGuestNumber
                                                                               TCustomerDef::LASTNAME());
         TMailSender sender(nullptr, nullptr);
         sender.Subject = QStringLiteral("Digital capture payment notification");
+        // One arg call: a "%2" in the hotel's name or the error text stays as it is.
         sender.Body = QStringLiteral("On hotel %1 at capture payment of reservation with reference %2/%3 ")
-                          .arg(VarIsEmptyOrNull(hotelName) ? QString() : hotelName.ToString())
-                          .arg(AReferenceNumber)
-                          .arg(AGuestNumber)
-                      + QStringLiteral("\r\n\r\nfollowing problem occured: %1 - %2").arg(AErrorCode).arg(AErrorText);
+                          .arg(VarIsEmptyOrNull(hotelName) ? QString() : hotelName.ToString(),
+                               QString::number(AReferenceNumber), QString::number(AGuestNumber))
+                      + QStringLiteral("\r\n\r\nfollowing problem occured: %1 - %2")
+                            .arg(QString::number(AErrorCode), AErrorText);
         sender.ToAddress = recipient;
         sender.FromAddress = GetMailFromAddress(AHcn);
         // The hotel's own settings, also when nobody is signed in.

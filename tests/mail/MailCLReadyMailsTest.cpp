@@ -6,6 +6,8 @@
 #include "mail/MailSend.h"
 #include "mail/RecordingSmtpTransport.h"
 
+#include "business/CustomerFX.h"
+
 namespace {
 
 using namespace MailLogTest;
@@ -88,6 +90,19 @@ TEST_F(CaptureFailMailTest, TheNoticeNamesTheSharedHotelAndGoesUnattendedWithNob
     EXPECT_EQ(rows[0]["MailType"], "9");
     EXPECT_EQ(rows[0]["UserIDNumber"], "0");
     EXPECT_EQ(CaptureLogLines(), QStringList());
+}
+
+TEST_F(CaptureFailMailTest, PlaceMarkersInTheHotelsNameAndTheErrorStayAsTheyAre)
+{
+    Settings({{TSetting::hsMailToCheckout, "checkout@hotel.example"}});
+    m_database.Execute("UPDATE Customer SET LASTNAME = 'Hotel %2 & %3 %1' WHERE CustomerNumber = 1001");
+    TCustomerFX::ResetSharedHotels();
+    TMailCL::SendCaptureFailMail(55, 2, 1001, 7, QStringLiteral("card %1 declined %2"));
+    TCustomerFX::ResetSharedHotels();
+
+    ASSERT_EQ(m_smtp.Count(), 1);
+    EXPECT_EQ(SentBody(0), "On hotel Hotel %2 & %3 %1 at capture payment of reservation with reference 55/2 "
+                           "\r\n\r\nfollowing problem occured: 7 - card %1 declined %2");
 }
 
 TEST_F(CaptureFailMailTest, ARefusedSendAndAFailingReadGoToTheProcessLogOnly)
