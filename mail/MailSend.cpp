@@ -340,6 +340,8 @@ bool TMailSender::SendIndyEmail(QString &)
     TMimeComposer composer;
     composer.FromAddress = FromAddress;
     composer.FromName = FromName;
+    // This road's message names its sender in the From header only.
+    composer.WithoutReplyTo = true;
     composer.ToAddress = ToAddress;
     composer.CcAddress = CcToAddress;
     composer.BccAddress = BccToAddress;

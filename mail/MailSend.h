@@ -79,7 +79,8 @@ public:
     // raised after the send.
     bool SendSMTPMail(QString &aErrorMessage, TMailType aMailType, bool aUseGUI, TRwMAPIBodyFormat aRwMAPIBodyFormat);
     // Sends to Host (port 25), with UserId and Password when UseAuthentication is on, the text
-    // part typed by TextFormat, To, Cc and Bcc, and the attachments that exist. No log row;
+    // part typed by TextFormat, From (FromName and FromAddress; no Reply-To), To, Cc and Bcc,
+    // and the attachments that exist. No log row;
     // AErrorMsg is never set. A refused login gives false; every other failure raises
     // EMailSendError.
     bool SendIndyEmail(QString &AErrorMsg);

@@ -404,7 +404,7 @@ TComposedMail TMimeComposer::Compose() const
     headers += "Message-ID: " + messageId + "\r\n";
     if (from) {
         headers += MimeHeader::Mailboxes("From", {FromAddressOnly ? *from : TMailAddress{FromName, from->Address}});
-        if (!FromAddressOnly)
+        if (!FromAddressOnly && !WithoutReplyTo)
             headers += MimeHeader::Mailboxes("Reply-To", {TMailAddress{QString(), from->Address}});
     }
     if (!to.isEmpty())

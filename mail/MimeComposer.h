@@ -76,11 +76,12 @@ public:
 
     // The sender: with FromAddressOnly the From header is FromAddress read as one mailbox
     // ("addr" or "Name <addr>") and there is no Reply-To; otherwise From is FromName with the
-    // address of FromAddress, and Reply-To is that address. An empty FromAddress gives neither
-    // header and the null envelope sender.
+    // address of FromAddress, and Reply-To is that address unless WithoutReplyTo. An empty
+    // FromAddress gives neither header and the null envelope sender.
     QString FromAddress;
     QString FromName;
     bool FromAddressOnly = false;
+    bool WithoutReplyTo = false;
     // Address lists (SplitMailAddresses).
     QString ToAddress;
     QString CcAddress;

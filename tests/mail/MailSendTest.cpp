@@ -407,6 +407,7 @@ TEST_F(MailSenderTest, IndyEmail)
     auto sender = std::make_unique<TMailSender>();
     sender->Host = "mail.errors.example";
     sender->FromAddress = "errors@hotel.example";
+    sender->FromName = "Error Log";
     sender->ToAddress = "dev@vendor.example";
     sender->CcToAddress = "cc@vendor.example";
     sender->BccToAddress = "bcc@vendor.example";
@@ -430,6 +431,8 @@ TEST_F(MailSenderTest, IndyEmail)
     EXPECT_TRUE(parts[0].Headers.contains("Content-Type: text/rtf; charset=UTF-8"));
     EXPECT_EQ(parts[1].Bytes, "report");
     EXPECT_TRUE(HeaderBlock(send.Params.Message).contains("\r\nCc: cc@vendor.example\r\n"));
+    EXPECT_TRUE(HeaderBlock(send.Params.Message).contains("\r\nFrom: Error Log <errors@hotel.example>\r\n"));
+    EXPECT_FALSE(HeaderBlock(send.Params.Message).contains("Reply-To"));
     EXPECT_FALSE(send.Params.Message.contains("bcc@"));
     EXPECT_EQ(m_log.Lines, QStringList({"TMailSender.SendIndyEmail before connect", "TMailSender.SendIndyEmail After connect",
                                         "TMailSender.SendIndyEmail Going to send mail", "TMailSender.SendIndyEmail Mail is send"}));
