@@ -2,6 +2,7 @@
 
 #include "framework/ui/FormCL.h"
 #include "mail/ui/OrvantaEmailerCL.h"
+#include "services/SystemCL.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -179,7 +179,8 @@ void TOrvantaEmailerEditorForm::SendClick()
             from = sender.first();
         recipients = ReadAddressList(RecipientsMemo->toPlainText());
     } catch (const EMailAddressError &error) {
-        QMessageBox::warning(this, windowTitle(), error.Message());
+        TDialog::MessageDLGCenter(this, error.Message(), TMsgDlgType::mtWarning,
+                                  TMsgDlgButtons{TMsgDlgBtn::mbOK}, 0);
         return;
     }
     m_emailer->From = from;

@@ -10,6 +10,7 @@
 
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/ScriptedDialogProvider.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TempDir.h"
 
@@ -348,6 +349,51 @@ TEST_F(OrvantaEmailer, TheServerComesFromTheCallTheEmailerOrTheSetting)
     }
     EXPECT_TRUE(called.isEmpty());
     EXPECT_EQ(server->Mails().size(), 3);
+}
+
+TEST_F(OrvantaEmailer, AnAddressThatCannotBeReadKeepsTheEditorOpenWithAWarning)
+{
+    auto server = Start();
+    ASSERT_TRUE(server->IsRunning());
+    auto emailer = Emailer(*server);
+    emailer->SetShowProgress(false);
+    emailer->ShowEditor = true;
+    ScriptedDialogProvider dialogs;
+    const struct
+    {
+        QString from, recipients, warning;
+    } cases[] = {
+        {"Front Desk <front@hotel.example>", "it@hotel.example\nBcc: c@d.example",
+         "The mail address \"Bcc: c@d.example\" cannot be used"},
+        {"front@hotel.example, night@hotel.example", "it@hotel.example",
+         "The sender \"front@hotel.example, night@hotel.example\" is more than one address."},
+    };
+    bool answered = false;
+    AnswerModal([&](QWidget *modal) {
+        auto *editor = dynamic_cast<TOrvantaEmailerEditorForm *>(modal);
+        ASSERT_NE(editor, nullptr);
+        answered = true;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.warning.toStdString());
+            dialogs.AnswerMessageBox(mrOk);
+            editor->MailFromEdit->setText(c.from);
+            editor->RecipientsMemo->setPlainText(c.recipients);
+            editor->SendButton->click();
+            ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+            const TMessageBoxRequest box = dialogs.MessageBoxes.takeFirst();
+            EXPECT_EQ(box.DlgType, TMsgDlgType::mtWarning);
+            EXPECT_TRUE(box.Text.startsWith(c.warning)) << box.Text.toStdString();
+            EXPECT_EQ(box.Buttons, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+            EXPECT_EQ(box.CenterOver.Form, editor);
+            EXPECT_TRUE(editor->isVisible()) << "the form stays open";
+        }
+        editor->CancelButton->click();
+    });
+
+    EXPECT_FALSE(emailer->Send());
+
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(server->Mails().isEmpty());
 }
 
 TEST_F(OrvantaEmailer, TheEditedMessageArrivesWithoutTheUncheckedAttachmentAndWithTheAddedFile)
