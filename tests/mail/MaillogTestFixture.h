@@ -106,7 +106,8 @@ protected:
 
     // Every text a send may have left: the process log, the silent reports, the error texts
     // the tests collected and the statements of the states used. None holds a password of
-    // the tests or its base64 form.
+    // the tests, its base64 form, or the AUTH PLAIN form of the password with any account
+    // the sends logged in with (the mail log's user names).
     void CheckMailSecrets()
     {
         QStringList texts = m_log.Lines + TMadExceptDebugHandler::RecordedReports() + ErrorTexts;
@@ -116,9 +117,12 @@ protected:
         TXState::Drop(state, false);
         for (const QString &row : m_database.Column("SELECT ISNULL(ErrorMessage, '') + ISNULL(SMTPPassword, '') FROM Maillog"))
             texts << row;
+        const QStringList users = m_database.Column(
+            "SELECT DISTINCT SMTPUsername FROM Maillog WHERE ISNULL(SMTPUsername, '') <> ''");
         for (const QString &secret : MailPasswords) {
-            const QStringList forms = {secret, QString::fromLatin1(secret.toUtf8().toBase64()),
-                                       QString::fromLatin1(("\0user\0" + secret.toUtf8()).toBase64())};
+            QStringList forms = {secret, QString::fromLatin1(secret.toUtf8().toBase64())};
+            for (const QString &user : users)
+                forms << QString::fromLatin1(('\0' + user.toUtf8() + '\0' + secret.toUtf8()).toBase64());
             for (const QString &text : texts)
                 for (const QString &form : forms)
                     EXPECT_FALSE(text.contains(form)) << text.toStdString();
