@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -194,6 +195,7 @@ TEST_F(EmailTest, TheInstalledReportMailOpensTheDesktopClientWithACopyOfTheExpor
 {
     TppEmailAction::SetMailRoad(nullptr);
     ReportMail::TUnitController::Initialization();
+    const auto finalize = qScopeGuard([] { ReportMail::TUnitController::Finalization(); });
     m_settings.Values[TSetting::hsMAPIType] = QStringLiteral("0");
     FakeDesktopClient client;
     AcceptOffered();

@@ -52,7 +52,6 @@ void KeyClicks(QWidget *AWidget, const QString &AText)
     }
 }
 
-// A print dialog that notes the preview's state while the report prints, and cancels.
 // The cursors of the preview's bar, its pages, its status bar and its Close button, each the
 // shape set on it or -1 where none is set (the parent's shows).
 QList<int> CursorsOf(const TrbPrintPreview *APreview)
@@ -65,6 +64,7 @@ QList<int> CursorsOf(const TrbPrintPreview *APreview)
     return shapes;
 }
 
+// A print dialog that notes the preview's state while the report prints, and cancels.
 class StateDialog : public TppCustomPrintDialog
 {
     ORVANTA_CLASS(StateDialog)
