@@ -1,7 +1,7 @@
 #include "Kestrane/KestraneStart.h"
 
-#include "Kestrane/MaxInstance.h"
-#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/MaxInstance.h"
+#include "Kestrane/Units/MaxInstanceDM.h"
 #include "Kestrane/Units/ui/qzKestraneMask.h"
 #include "Kestrane/ModuleCom/FormOrvantaSplash.h"
 #include "Kestrane/Units.h"

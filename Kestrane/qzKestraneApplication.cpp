@@ -1,6 +1,6 @@
 #include "Kestrane/qzKestraneApplication.h"
 
-#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/MaxInstanceDM.h"
 #include "Kestrane/Units/qzKestraneController.h"
 #include "Kestrane/Units/ui/qzInterfacedClasses.h"
 #include "Kestrane/Units/ui/qzKestraneMask.h"

@@ -1,5 +1,5 @@
-#include "Kestrane/MaxInstance.h"
-#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/MaxInstance.h"
+#include "Kestrane/Units/MaxInstanceDM.h"
 
 #include "services/ProgramHandles.h"
 

@@ -1,5 +1,5 @@
 #include "Kestrane/KestraneStart.h"
-#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/MaxInstanceDM.h"
 #include "Kestrane/Units/ui/qzKestraneMask.h"
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
 #include "Kestrane/qzKestraneApplication.h"

@@ -1,4 +1,4 @@
-#include "Kestrane/MaxInstance.h"
+#include "Kestrane/Units/MaxInstance.h"
 
 #include "services/ProgramHandles.h"
 

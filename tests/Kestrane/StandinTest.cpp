@@ -1,4 +1,4 @@
-#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/MaxInstanceDM.h"
 
 #include "services/LoginSMX.h"
 #include "services/ProgramHandles.h"

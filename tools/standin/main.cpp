@@ -29,8 +29,8 @@
 // BodyBinary, and each attachment's name, size and SHA-256; "error" when it cannot be read).
 #include "StandinLog.h"
 
-#include "Kestrane/MaxInstance.h"
-#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/MaxInstance.h"
+#include "Kestrane/Units/MaxInstanceDM.h"
 #include "business/ModuleComTL.h"
 #include "business/SystemMX.h"
 #include "services/LoginParameters.h"

@@ -2,7 +2,7 @@
 
 #include "Kestrane/Units/ui/qzKestraneModel.h"
 
-#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/MaxInstanceDM.h"
 #include "Kestrane/ModuleCom/ModuleComCL.h"
 
 #include "framework/FileCL.h"

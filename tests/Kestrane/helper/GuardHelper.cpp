@@ -4,8 +4,8 @@
 // messages it answers and runs until it is killed.
 #include "StandinLog.h"
 
-#include "Kestrane/MaxInstance.h"
-#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/MaxInstance.h"
+#include "Kestrane/Units/MaxInstanceDM.h"
 #include "Kestrane/Units.h"
 
 #include "platform/core/ApplicationTerminate.h"

@@ -1,6 +1,6 @@
-#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/MaxInstanceDM.h"
 
-#include "Kestrane/MaxInstance.h"
+#include "Kestrane/Units/MaxInstance.h"
 
 #include "business/HotelSetupTX.h"
 #include "business/SystemMX.h"
