@@ -42,6 +42,9 @@ TFromPasswordWarning::TFromPasswordWarning(QWidget *AParent)
     LabeledEdit2 = new QLineEdit(this);
     LabeledEdit2->setObjectName(QStringLiteral("LabeledEdit2"));
     LabeledEdit2->setEchoMode(QLineEdit::Password);
+    // Both passwords show as "*", whatever mask character the style has.
+    for (QLineEdit *edit : {LabeledEdit1, LabeledEdit2})
+        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     cxBtnOk = new QPushButton(QStringLiteral("&OK"), this);
     cxBtnOk->setObjectName(QStringLiteral("cxBtnOk"));
     cxBtnOk->setEnabled(false);

@@ -3,7 +3,8 @@
 // The change-password dialog: a new password typed twice. OK is enabled only when both texts
 // are equal (without regard to case), not blanks only, at least hsMinimumPasswordLength long
 // and different from the current password (without regard to case). OK saves the password of
-// the user the caller gave, in one transaction; a refused change keeps the dialog open.
+// the user the caller gave, in one transaction; a refused change keeps the dialog open. Both
+// edits show each typed character as "*".
 
 #include <QDialog>
 

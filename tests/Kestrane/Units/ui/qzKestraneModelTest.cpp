@@ -668,6 +668,9 @@ TEST_F(KestraneModelTest, ChangePasswordDialogEnablesOkByItsRules)
         dialog.LabeledEdit1->setText(c.first);
         dialog.LabeledEdit2->setText(c.second);
         EXPECT_EQ(dialog.cxBtnOk->isEnabled(), c.enabled);
+        // Each typed character shows as "*".
+        EXPECT_EQ(dialog.LabeledEdit1->displayText(), QString(c.first.size(), u'*'));
+        EXPECT_EQ(dialog.LabeledEdit2->displayText(), QString(c.second.size(), u'*'));
         EXPECT_TRUE(dialog.Label2->text().endsWith(c.minimum > 0 ? QStringLiteral("NEW password at at least 6 characters.")
                                                                  : QStringLiteral("NEW password.")));
     }
