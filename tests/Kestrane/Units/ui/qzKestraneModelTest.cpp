@@ -539,6 +539,13 @@ TEST_F(KestraneModelTest, ApplyCommandLine)
 
 TEST_F(KestraneModelTest, PinPadDepartment)
 {
+    // Two more users of the pin-pad department, CARL with a PIN of 2 characters and GUS with
+    // one of 3.
+    Execute(QStringLiteral("INSERT INTO PersonelDepartmentsXtab (UserIDNumber, FK_Department) "
+                           "VALUES (3, 4), (7, 4)"));
+    for (const auto &[code, pin] : {std::pair{"CARL", "12"}, std::pair{"GUS", "123"}})
+        Execute(QStringLiteral("UPDATE Personel SET PinCodeHash = '%1' WHERE UserIDCode = '%2'")
+                    .arg(TString::MakePasswordHash(QString::fromLatin1(pin)), QString::fromLatin1(code)));
     Start();
     menu->checked[kmiKeyboard] = false;
     model->SetDepartmentKey(4);
@@ -566,6 +573,18 @@ TEST_F(KestraneModelTest, PinPadDepartment)
     EXPECT_EQ(user, "ANNA");
     EXPECT_TRUE(model->GetLoggedIn());
     EXPECT_EQ(SignedInUser(), "ANNA");
+
+    // The PIN's user is looked up from the third character on: CARL's 2 characters select
+    // nobody, GUS's 3 select him and log him in.
+    model->SetPassword(QStringLiteral("12"));
+    model->GetUserName(user);
+    EXPECT_EQ(user, "ANNA");
+    EXPECT_FALSE(model->GetLoggedIn());
+    model->SetPassword(QStringLiteral("123"));
+    model->GetUserName(user);
+    EXPECT_EQ(user, "GUS");
+    EXPECT_TRUE(model->GetLoggedIn());
+    EXPECT_EQ(SignedInUser(), "GUS");
 }
 
 TEST_F(KestraneModelTest, QuickUserChangeOnTheTiles)
@@ -597,11 +616,16 @@ TEST_F(KestraneModelTest, TheServiceNameAsPasswordAsksForTheMasterPassword)
     Start();
     model->SetUserName(QStringLiteral("GUS"));
     {
-        // Cancel: invalid.
+        // Cancel: invalid, with the invalid-login message of the dialog's answer.
         MasterDialogAnswer answer(m_data.MasterPassword, false);
         model->SetPassword(m_data.MasterUserName.toLower());
         EXPECT_GE(answer.opened, 1);
         EXPECT_FALSE(model->GetLoggedIn());
+        const int opened = answer.opened;
+        QString message;
+        EXPECT_FALSE(model->IsLoginValid(message));
+        EXPECT_EQ(answer.opened, opened + 1);
+        EXPECT_EQ(message, "Invalid username or password.");
         model->SetPassword(QString());
     }
     {
