@@ -705,6 +705,13 @@ TEST_F(KestraneModelTest, ChangePasswordDialogSavesTheGivenUsersPassword)
     Start();
     LogIn(1, "ANNA"); // the service is signed in as another user
     const QStringList annaBefore = Column(QStringLiteral("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'ANNA'"));
+    // GUS's password is as old as BERT's; ANNA's was set on the hotel's system date.
+    Execute(QStringLiteral("UPDATE Personel SET DateOfPassword = (SELECT DateOfPassword FROM Personel WHERE "
+                           "UserIDCode = 'BERT') WHERE UserIDCode = 'GUS'"));
+    const QString systemDate =
+        Column(QStringLiteral("SELECT DateOfPassword FROM Personel WHERE UserIDCode = 'ANNA'")).value(0);
+    ASSERT_NE(Column(QStringLiteral("SELECT DateOfPassword FROM Personel WHERE UserIDCode = 'GUS'")).value(0),
+              systemDate);
     {
         TFromPasswordWarning dialog;
         dialog.FUserIdNumber = 7; // GUS
@@ -716,8 +723,17 @@ TEST_F(KestraneModelTest, ChangePasswordDialogSavesTheGivenUsersPassword)
     EXPECT_EQ(Column(QStringLiteral("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'GUS'")),
               QStringList({TString::MakePasswordHash(QStringLiteral("NewSecret7"))}));
     EXPECT_EQ(Column(QStringLiteral("SELECT PasswordHash FROM Personel WHERE UserIDCode = 'ANNA'")), annaBefore);
+    // The new password is dated on the hotel's system date.
+    EXPECT_EQ(Column(QStringLiteral("SELECT DateOfPassword FROM Personel WHERE UserIDCode = 'GUS'")),
+              QStringList({systemDate}));
+    EXPECT_EQ(TString::ToDateTime(systemDate), THotelSetupTX::SystemDateGet());
 
-    // A user number that does not exist: the message, the dialog stays open.
+    // A user number that does not exist: the message, the dialog stays open, and no staff
+    // member's password or its date changed.
+    const QString staffSql = QStringLiteral("SELECT UserIDNumber || '|' || COALESCE(PasswordHash, '') "
+                                            "|| '|' || COALESCE(DateOfPassword, '') FROM Personel "
+                                            "ORDER BY UserIDNumber");
+    const QStringList staffBefore = Column(staffSql);
     dialogs.AnswerMessageBox(mrOk);
     TFromPasswordWarning dialog;
     dialog.FUserIdNumber = 999;
@@ -727,6 +743,7 @@ TEST_F(KestraneModelTest, ChangePasswordDialogSavesTheGivenUsersPassword)
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
     EXPECT_EQ(dialogs.MessageBoxes[0].Text, "The password could not be changed.");
+    EXPECT_EQ(Column(staffSql), staffBefore);
 }
 
 TEST(MasterPasswdDlgTest, TextsAndTheComparison)
