@@ -82,6 +82,7 @@ TFinally(F) -> TFinally<F>;
 
 TFormMenu::TKeyboardModifiers TFormMenu::KeyboardModifiers = &QGuiApplication::queryKeyboardModifiers;
 TFormMenu::TOpenMail TFormMenu::OpenMail = &TModuleComCL::OpenOrvantaEmail;
+TFormMenu::TGalleryFolder TFormMenu::GalleryFolder = &TKestraneMenuImageLoaderThread::GalleryFolder;
 
 TFormMenu::TFormMenu(TComponent *AOwner, QWidget *AParent) : qzInterfacedClasses::TForm(AParent)
 {
@@ -99,8 +100,7 @@ TFormMenu::TFormMenu(TComponent *AOwner, QWidget *AParent) : qzInterfacedClasses
     FPrinterCheck = std::make_unique<TKestraneMenuPrinterCheck>();
     FFinalized = false;
     FImageLoaderThread = std::make_unique<TKestraneMenuImageLoaderThread>(
-        TKestraneMenuImageLoaderThread::GalleryFolder(),
-        [this](const QByteArray &AData) { AddGalleryPicture(AData); });
+        GalleryFolder(), [this](const QByteArray &AData) { AddGalleryPicture(AData); });
     FSubscribers = std::make_unique<TKestraneSubscribers<IKestraneMenuNotification>>();
 
     CreateLoginFrame();

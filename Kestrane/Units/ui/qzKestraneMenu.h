@@ -89,6 +89,10 @@ public:
     // How the Alt key's state is read at a click (the keyboard's current state); tests replace it.
     using TKeyboardModifiers = Qt::KeyboardModifiers (*)();
     static TKeyboardModifiers KeyboardModifiers;
+    // The folder the gallery loader, started at construction, reads
+    // (TKestraneMenuImageLoaderThread::GalleryFolder); tests replace it.
+    using TGalleryFolder = QString (*)();
+    static TGalleryFolder GalleryFolder;
 
     // The menu's factory, as TKestraneSystem keeps it.
     static void CreateMenuView(QWidget *AParent, IntfPtr<IKestraneViewMenu> &AMenu);

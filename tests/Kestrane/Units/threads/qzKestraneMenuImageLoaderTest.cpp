@@ -1,9 +1,13 @@
 #include "Kestrane/Units/qzKestraneMenuImageLoader.h"
+#include "Kestrane/Units/ui/qzKestraneMenu.h"
 
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +92,38 @@ TEST(KestraneMenuImageLoader, StoppingWhileItWaitsBetweenFilesReturns)
     EXPECT_LE(gallery.received, 2);
     loader.reset();
     EXPECT_LE(gallery.received, 2);
+}
+
+// The menu's gallery, for the menu made by the test.
+QString menuGallery;
+QString MenuGallery()
+{
+    return menuGallery;
+}
+
+TEST(KestraneMenuImageLoader, TheMenusFinalizeReturnsWhileTheLoaderWaitsBetweenFiles)
+{
+    TempDir dir;
+    for (int i = 0; i < 5; ++i)
+        dir.writeFile(QStringLiteral("p%1.jpg").arg(i), Jpeg(Qt::gray));
+    menuGallery = dir.path();
+    TFormMenu::GalleryFolder = &MenuGallery;
+    const auto restore =
+        qScopeGuard([] { TFormMenu::GalleryFolder = &TKestraneMenuImageLoaderThread::GalleryFolder; });
+    QWidget backdrop;
+    auto *menu = new TFormMenu(nullptr, &backdrop);
+    // Take the first picture; the loader then reads the next file and waits for the main thread,
+    // which does not take it before Finalize.
+    while (menu->ImageCollectionContact.empty())
+        TThread::CheckSynchronize();
+    menu->Finalize();
+    // At most the picture it was handing over came in after the first; the loader is gone, and
+    // nothing more arrives.
+    const size_t received = menu->ImageCollectionContact.size();
+    EXPECT_LE(received, 2u);
+    QCoreApplication::processEvents();
+    TThread::CheckSynchronize();
+    EXPECT_EQ(menu->ImageCollectionContact.size(), received);
 }
 
 } // namespace
