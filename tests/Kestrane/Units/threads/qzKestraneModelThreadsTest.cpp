@@ -27,7 +27,24 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
+
+// A login view that also tells onLine of each line it gets.
+class LineWatchingLoginView : public FakeLoginView
+{
+public:
+    void AddInfoLine(const QString &ALine, bool ACaretToStart) override
+    {
+        FakeLoginView::AddInfoLine(ALine, ACaretToStart);
+        if (onLine)
+            onLine(ALine);
+    }
+    std::function<void(const QString &)> onLine;
+};
 
 // The model with its information threads, on the seeded demo database, with a login view that
 // keeps the memo's lines.
@@ -35,14 +52,14 @@ class KestraneModelThreadsTest : public KestraneModelFixture
 {
 protected:
     KestraneModelThreadsTest()
-        : KestraneModelFixture(EncodeDateTime(2026, 3, 18, 10, 0, 0, 0)), login(new FakeLoginView)
+        : KestraneModelFixture(EncodeDateTime(2026, 3, 18, 10, 0, 0, 0)), login(new LineWatchingLoginView)
     {
         application->login = login.get();
         Initialize();
         Start();
     }
 
-    IntfPtr<FakeLoginView> login;
+    IntfPtr<LineWatchingLoginView> login;
 };
 
 TEST_F(KestraneModelThreadsTest, AMasterLoginStartsTheInfoThreadOnceAndLoggingOutStopsIt)
@@ -73,6 +90,43 @@ TEST_F(KestraneModelThreadsTest, AMasterLoginStartsTheInfoThreadOnceAndLoggingOu
     model->Finalize();
     EXPECT_EQ(model->InfoThread(), nullptr);
     EXPECT_EQ(model->VersionThread(), nullptr);
+}
+
+TEST_F(KestraneModelThreadsTest, StoppingEndsAndFreesTheVersionThreadBeforeTheInfoThreadIsTold)
+{
+    LogIn(true);
+    ASSERT_FALSE(HasFatalFailure());
+    application->Send(kaeLoggedIn);
+    ASSERT_NE(model->InfoThread(), nullptr);
+    // Take the info thread's first line: the four other lines of its first block follow whether
+    // it is told to stop or not, and are taken while the threads are stopped.
+    while (login->infoLines.isEmpty())
+        TThread::CheckSynchronize();
+    ASSERT_TRUE(login->infoLines.first().startsWith("SystemDate: ")) << login->infoLines.join(u'|').toStdString();
+    model->ExecuteServiceItem(5);
+    ASSERT_NE(model->VersionThread(), nullptr);
+
+    // For each line taken while stopping: whether the version thread still existed, and whether
+    // the info thread had been told to stop.
+    struct Seen
+    {
+        bool versionThread;
+        bool infoTerminated;
+    };
+    std::vector<Seen> seen;
+    login->onLine = [&](const QString &) {
+        seen.push_back({model->VersionThread() != nullptr,
+                        model->InfoThread() != nullptr && model->InfoThread()->Terminated()});
+    };
+    model->StopInfoThreads();
+    login->onLine = nullptr;
+    EXPECT_EQ(model->VersionThread(), nullptr);
+    EXPECT_EQ(model->InfoThread(), nullptr);
+    ASSERT_FALSE(seen.empty());
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_FALSE(seen[i].versionThread && seen[i].infoTerminated) << i;
+    EXPECT_TRUE(std::any_of(login->infoLines.begin(), login->infoLines.end(),
+                            [](const QString &ALine) { return ALine.startsWith("Db version: "); }));
 }
 
 TEST_F(KestraneModelThreadsTest, AVersionListReplacesTheRunningOneWhichEndsFirst)
