@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -641,10 +642,26 @@ TEST_F(MaskTest, AltDoubleClickInTheGameAreaStartsTheGameAndEscapeStopsIt)
     EXPECT_FALSE(m_menuWidget->isVisible());
     EXPECT_FALSE(m_loginWidget->isVisible());
     EXPECT_TRUE(mask->hasFocus());
-    // The panel is aligned to the top: it takes the backdrop's width.
-    mask->resize(1200, 1024);
-    QApplication::processEvents();
-    EXPECT_EQ(mask->PanelEgg->width(), 1200);
+    {
+        // A plain click, and a resize while a user is logged in, leave the focus with the game
+        // (outside the game both give it to the menu's tiles).
+        FixedLoginState login;
+        login.state = TLoginState::lsLoggedIn;
+        SetLoginState(&login);
+        const auto restoreLogin = qScopeGuard([] { SetLoginState(nullptr); });
+        const QPointF at(600, 600);
+        QMouseEvent press(QEvent::MouseButtonPress, at, mask->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(mask, &press);
+        EXPECT_TRUE(mask->hasFocus());
+        EXPECT_EQ(mask->focusWidget(), mask);
+        // The panel is aligned to the top: it takes the backdrop's width.
+        mask->resize(1200, 1024);
+        QApplication::processEvents();
+        EXPECT_EQ(mask->PanelEgg->width(), 1200);
+        EXPECT_TRUE(mask->hasFocus());
+        EXPECT_EQ(mask->focusWidget(), mask);
+    }
 
     // The countdown, a second at a time, ended at once by Space.
     m_clock.Advance(2000);
