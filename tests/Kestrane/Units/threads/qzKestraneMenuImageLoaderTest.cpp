@@ -76,22 +76,32 @@ TEST(KestraneMenuImageLoader, NoFolderGivesNoPictures)
     EXPECT_TRUE(TKestraneMenuImageLoaderThread::GalleryFolder().endsWith(QLatin1String("/Kestrane Gallery/")));
 }
 
+// A gallery of AFiles pictures, each followed by a megabyte the decoder does not read: reading
+// the next file takes the loader longer than the main thread needs to finish a hand-over, so
+// the main thread's first CheckSynchronize mostly takes one picture and returns.
+void WriteLargeGallery(TempDir &ADir, int AFiles)
+{
+    for (int i = 0; i < AFiles; ++i)
+        ADir.writeFile(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
+                       Jpeg(Qt::gray) + QByteArray(1 << 20, '\0'));
+}
+
 TEST(KestraneMenuImageLoader, StoppingWhileItWaitsBetweenFilesReturns)
 {
     TempDir dir;
-    for (int i = 0; i < 5; ++i)
-        dir.writeFile(QStringLiteral("p%1.jpg").arg(i), Jpeg(Qt::gray));
+    WriteLargeGallery(dir, 10);
     Gallery gallery;
     auto loader = std::make_unique<TKestraneMenuImageLoaderThread>(dir.path(), gallery.Receiver());
-    // Take the first file; the loader then reads the next and waits for the main thread.
+    // Take a picture; the loader then reads the next file and waits for the main thread.
     while (gallery.received == 0)
         TThread::CheckSynchronize();
+    const int taken = gallery.received;
     loader->Terminate();
     loader->WaitFor();
-    // At most the file it was handing over when stopped comes in after the first.
-    EXPECT_LE(gallery.received, 2);
+    // At most the file it was handing over when stopped comes in after those taken.
+    EXPECT_LE(gallery.received, taken + 1);
     loader.reset();
-    EXPECT_LE(gallery.received, 2);
+    EXPECT_LE(gallery.received, taken + 1);
 }
 
 // The menu's gallery, for the menu made by the test.
@@ -104,23 +114,23 @@ QString MenuGallery()
 TEST(KestraneMenuImageLoader, TheMenusFinalizeReturnsWhileTheLoaderWaitsBetweenFiles)
 {
     TempDir dir;
-    for (int i = 0; i < 5; ++i)
-        dir.writeFile(QStringLiteral("p%1.jpg").arg(i), Jpeg(Qt::gray));
+    WriteLargeGallery(dir, 10);
     menuGallery = dir.path();
     TFormMenu::GalleryFolder = &MenuGallery;
     const auto restore =
         qScopeGuard([] { TFormMenu::GalleryFolder = &TKestraneMenuImageLoaderThread::GalleryFolder; });
     QWidget backdrop;
     auto *menu = new TFormMenu(nullptr, &backdrop);
-    // Take the first picture; the loader then reads the next file and waits for the main thread,
-    // which does not take it before Finalize.
+    // Take a picture; the loader then reads the next file and waits for the main thread, which
+    // does not take it before Finalize.
     while (menu->ImageCollectionContact.empty())
         TThread::CheckSynchronize();
+    const size_t taken = menu->ImageCollectionContact.size();
     menu->Finalize();
-    // At most the picture it was handing over came in after the first; the loader is gone, and
+    // At most the picture it was handing over came in after those taken; the loader is gone, and
     // nothing more arrives.
     const size_t received = menu->ImageCollectionContact.size();
-    EXPECT_LE(received, 2u);
+    EXPECT_LE(received, taken + 1);
     QCoreApplication::processEvents();
     TThread::CheckSynchronize();
     EXPECT_EQ(menu->ImageCollectionContact.size(), received);
