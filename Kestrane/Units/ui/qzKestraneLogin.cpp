@@ -739,7 +739,10 @@ bool TFrameLogin::ComboBoxCredentialKeyDown(QComboBox *ASender, int AKey)
         ASender->setCurrentIndex(index);
     if (index < 0)
         ASender->setEditText(QString());
-    focusNextChild();
+    // Committing may have moved the focus already (the model focuses the field it wants filled
+    // next): Enter then moves it no further.
+    if (ASender->hasFocus())
+        focusNextChild();
     return true;
 }
 

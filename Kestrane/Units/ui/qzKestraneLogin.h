@@ -120,7 +120,8 @@ public:
     void EditCredentialExit(QObject *ASender);
     void EditCredentialChange(QObject *ASender);
     void EditCredentialEditValueChanged(QObject *ASender);
-    // True when the key was taken (Enter, turned into Tab).
+    // True when the key was taken (Enter: the value shown committed, then the focus moved on
+    // as Tab moves it, unless committing moved it elsewhere).
     bool ComboBoxCredentialKeyDown(QComboBox *ASender, int AKey);
     void TimerResetComboEditSelectionTimer();
     void TileBarUserListItemClick(TTileItem *ASender);

@@ -223,6 +223,18 @@ TEST_F(FrameLoginTest, ComboBoxesCompleteRefuseAndCommitOnEnter)
     EXPECT_EQ(frame->GetFieldKey(klfDepartment), -1);
     EXPECT_EQ(frame->ComboBoxDepartment->currentText(), QString());
     EXPECT_TRUE(frame->ComboBoxUser->hasFocus());
+
+    // A subscriber that moves the focus while the value is committed keeps it where it put it.
+    subscriber->onChange = [&](uint8_t AField, uint8_t AReason) {
+        if (AField == klfDepartment && AReason == kfrValueCommitted)
+            frame->FocusField(klfPassword, false);
+    };
+    frame->ComboBoxDepartment->setFocus();
+    Type(frame->ComboBoxDepartment, QStringLiteral("ba"));
+    Key(frame->ComboBoxDepartment, Qt::Key_Return);
+    subscriber->onChange = nullptr;
+    EXPECT_EQ(frame->GetFieldKey(klfDepartment), 22);
+    EXPECT_TRUE(frame->EditPassword->hasFocus());
 }
 
 TEST_F(FrameLoginTest, InterfaceOverTheFields)
