@@ -1,0 +1,410 @@
+// The launcher end to end: started through its start function on a fresh demo database, on the
+// offscreen 1280 x 1024 screen, and used as staff use it, with key and mouse events on its own
+// widgets. The steps run inside the launcher's message loop, from the call after the login
+// screen's first paint; the suite's programs it starts are the stand-in, as real processes.
+
+#include "Kestrane/KestraneStart.h"
+#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/ui/qzKestraneLogin.h"
+#include "Kestrane/Units/ui/qzKestraneMask.h"
+#include "Kestrane/Units/ui/qzKestraneMenu.h"
+#include "Kestrane/Units/ui/qzKestranePinPad.h"
+#include "Kestrane/qzKestraneApplication.h"
+
+#include "business/CustomerFX.h"
+#include "business/HotelSetupFX.h"
+#include "business/HotelSetupTX.h"
+#include "business/PersonelAccessFX.h"
+#include "business/SystemMX.h"
+#include "framework/CurrentModuleCL.h"
+#include "framework/ui/FormCL.h"
+#include "platform/core/ApplicationTerminate.h"
+#include "platform/core/Clock.h"
+#include "platform/os/NamedLocks.h"
+#include "platform/ui/TouchKeyboard.h"
+#include "services/HotelSetupMX.h"
+#include "services/LoginSMX.h"
+#include "services/ui/KeyboardReader.h"
+#include "tools/demodb/DemoData.h"
+#include "tools/demodb/DemoSeed.h"
+
+#include "tests/Kestrane/Units/KestraneFakes.h"
+#include "support/DemoDatabase.h"
+#include "support/QStringPrinter.h"
+#include "support/ReferenceImage.h"
+#include "support/ScopedEnv.h"
+#include "support/ScriptedDialogProvider.h"
+#include "support/StandinFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+// An application subscriber that records the events it gets, activation aside (the window
+// system activates the offscreen windows when it likes); it leaves on event 3 as the modules do.
+class EventSpy : public IKestraneApplicationNotification
+{
+public:
+    int _AddRef() override { return ++References; }
+    int _Release() override { return --References; }
+    void OnApplicationEvent(IKestraneApplication *AApplication, uint8_t AEvent) override
+    {
+        if (AEvent != kaeActivated && AEvent != kaeDeactivated)
+            Events.push_back(AEvent);
+        if (AEvent == kaeFinalizing)
+            AApplication->Unsubscribe(this);
+    }
+    std::vector<int> Take() { return std::exchange(Events, {}); }
+
+    std::vector<int> Events;
+    int References = 0;
+};
+
+// The launcher on a fresh demo database, at the demo's terminal, with the stand-in's private
+// runtime folder, registry file and log; the clock stands a few minutes after the database's
+// creation, so that nothing the launcher times runs by itself.
+class KestraneEndToEndTest : public StandinFixture
+{
+protected:
+    KestraneEndToEndTest()
+        : StandinFixture(QStringList()),
+          m_home("ORVANTA_HOME", QFile::encodeName(m_demo.Folder())),
+          m_deployment("ORVANTA_DEPLOYMENT_FILE", QFile::encodeName(m_demo.DeploymentFile())),
+          m_demoTerminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8()), m_clock(m_manual)
+    {
+        m_manual.SetNow(EncodeDateTime(2026, 3, 17, 18, 35, 0, 0));
+        // A fresh pool finds the demo database as the program does, through ORVANTA_HOME.
+        delete FindPool();
+        ResetShared();
+        TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
+        // The footer shows this version instead of the build's.
+        THotelSetupTX::SetSetting(TSetting::hsSEVersionNumber, QStringLiteral("12.4.0"));
+        THotelSetupMX::CacheClear(false);
+        // The caret stands still in the pictures.
+        QApplication::setCursorFlashTime(0);
+        m_hooks.DialogProvider = &m_dialogs;
+        m_hooks.ModulesCreated = [this](TDataModuleApplication &AApplication) { AApplication.Subscribe(&m_spy); };
+    }
+    ~KestraneEndToEndTest() override
+    {
+        ResetShared();
+        TTForm::SetMainForm(nullptr);
+        delete FindPool();
+    }
+
+    // Drops what a start leaves in the process's shared objects.
+    static void ResetShared()
+    {
+        for (const QString &name :
+             {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName,
+              TPersonelAccessFX::SharedName, QStringLiteral("TDepartmentFX_SharedInclDisabled"),
+              QStringLiteral("TPersonnelFX_SharedActive"), QStringLiteral("TCustomerFX_SharedHotelsLogin")})
+            delete GetNexus()->FindComponent(name);
+        TDemoSeed::ReleaseShared();
+        TCustomerFX::ResetSharedHotels();
+        THotelSetupMX::CacheClear(false);
+        THotelSetupMX::SystemDateReload();
+        LoginSMX::TUnitController::Finalization();
+        LoginSMX::TUnitController::Initialization();
+        GetLoginSMX()->SetAppParamList({});
+        GetKeyboardReader()->SetEnabled(false, QStringLiteral("KestraneEndToEndTest"));
+        TApplicationTerminate::Reset();
+    }
+
+    // Starts the launcher without the splash; ASteps runs inside its message loop once the login
+    // screen is painted, and the launcher is told to end afterwards unless the steps ended it.
+    int Run(const std::function<void(TDataModuleApplication &)> &ASteps)
+    {
+        TKestraneStartHooks hooks = m_hooks;
+        hooks.LoginScreenPainted = [&](TDataModuleApplication &AApplication) {
+            m_frame = dynamic_cast<TFrameLogin *>(Login(AApplication).get());
+            m_menu = dynamic_cast<TFormMenu *>(Menu(AApplication).get());
+            EXPECT_NE(m_frame, nullptr);
+            EXPECT_NE(m_menu, nullptr);
+            if (m_frame && m_menu)
+                ASteps(AApplication);
+            if (!TApplicationTerminate::Terminated())
+                AApplication.Terminate();
+        };
+        TKestraneStartReport report;
+        const int code = KestraneStart({QStringLiteral("NOPIC")}, hooks, &report);
+        EXPECT_TRUE(report.LoopEntered);
+        m_frame = nullptr;
+        m_menu = nullptr;
+        return code;
+    }
+
+    static IntfPtr<IKestraneViewLogin> Login(TDataModuleApplication &AApplication)
+    {
+        IntfPtr<IKestraneViewLogin> login;
+        AApplication.GetLogin(login);
+        return login;
+    }
+    static IntfPtr<IKestraneViewMenu> Menu(TDataModuleApplication &AApplication)
+    {
+        IntfPtr<IKestraneViewMenu> menu;
+        AApplication.GetMenu(menu);
+        return menu;
+    }
+    static IntfPtr<IKestraneModel> Model(TDataModuleApplication &AApplication)
+    {
+        IntfPtr<IKestraneModel> model;
+        AApplication.GetModel(model);
+        return model;
+    }
+    // The logged-in user's name; empty when nobody is logged in.
+    static QString LoggedInUser(TDataModuleApplication &AApplication)
+    {
+        const IntfPtr<IKestraneModel> model = Model(AApplication);
+        QString user;
+        if (model && model->GetLoggedIn())
+            model->GetUserName(user);
+        return user;
+    }
+
+    // The tiles of the suite's programs.
+    std::vector<TTileItem *> ProgramTiles() const
+    {
+        return {m_menu->TileControlItemModuleBooking, m_menu->TileControlItemModuleCashier,
+                m_menu->TileControlItemModuleMarketing, m_menu->TileControlItemModuleManagement,
+                m_menu->TileControlItemModuleSetup, m_menu->TileControlItemModuleReports};
+    }
+    bool AnyProgramTileEnabled() const
+    {
+        for (const TTileItem *tile : ProgramTiles())
+            if (tile->Enabled())
+                return true;
+        return false;
+    }
+    // The fields' enabled flags, hotel to project.
+    std::vector<bool> FieldsEnabled() const
+    {
+        std::vector<bool> enabled;
+        for (uint8_t field = klfHotel; field <= klfProject; ++field)
+            enabled.push_back(m_frame->GetFieldEnabled(field));
+        return enabled;
+    }
+
+    // A left click in the middle of a tile.
+    static void Click(TTileItem *ATile)
+    {
+        TTileControl *control = ATile->Control();
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->GetItemRect(ATile).center());
+    }
+    // Keys typed into the widget that has the focus.
+    static void Type(const QString &AText)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClicks(focused, AText);
+    }
+    static void Key(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = {})
+    {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, AKey, AModifiers);
+    }
+    // A login combo box clicked, its text replaced by typing and taken with Enter.
+    static void Choose(TKestraneLoginComboBox *ACombo, const QString &AText)
+    {
+        QTest::mouseClick(ACombo->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(ACombo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ACombo->lineEdit(), AText);
+        QTest::keyClick(ACombo->lineEdit(), Qt::Key_Return);
+    }
+    // The password field clicked, emptied and the text typed.
+    void TypePassword(const QString &AText)
+    {
+        QTest::mouseClick(m_frame->EditPassword, Qt::LeftButton);
+        QTest::keyClick(m_frame->EditPassword, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_frame->EditPassword, Qt::Key_Backspace);
+        QTest::keyClicks(m_frame->EditPassword, AText);
+    }
+
+    // Whether the launcher's lock and its instance slot are free.
+    static bool LockFree()
+    {
+        TNamedLock lock(QStringLiteral("Kestrane"));
+        return lock.TryAcquire();
+    }
+    static bool SlotFree()
+    {
+        TInstanceSlots instance(TSystemMX::GetUniqueModuleID(TProgramPart::ppKestrane), 1);
+        return instance.Acquire(0).has_value();
+    }
+
+    TDemoTestDatabase m_demo;
+    ScopedEnv m_home;
+    ScopedEnv m_deployment;
+    ScopedEnv m_demoTerminal;
+    TManualClock m_manual;
+    TScopedClock m_clock;
+    ScriptedDialogProvider m_dialogs;
+    AssertRecorder m_asserts;
+    TDemoData m_data = TDemoData::Read();
+    EventSpy m_spy;
+    TKestraneStartHooks m_hooks;
+    TFrameLogin *m_frame = nullptr;
+    TFormMenu *m_menu = nullptr;
+};
+
+TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
+{
+    bool steps = false;
+    const int code = Run([&](TDataModuleApplication &AApplication) {
+        TFormMask *backdrop = AApplication.Mask();
+        ASSERT_NE(backdrop, nullptr);
+        {
+            SCOPED_TRACE("the login screen");
+            QString hotel, department, user;
+            m_frame->GetFieldText(klfHotel, hotel);
+            m_frame->GetFieldText(klfDepartment, department);
+            m_frame->GetFieldText(klfUser, user);
+            EXPECT_EQ(QStringList({hotel, department, user}),
+                      QStringList({"Demo Hotel North", "Reception", "ANNA"}));
+            EXPECT_FALSE(AnyProgramTileEnabled());
+            EXPECT_EQ(QApplication::focusWidget(), m_frame->EditPassword);
+            EXPECT_EQ(LoggedInUser(AApplication), QString());
+            EXPECT_MATCHES_REFERENCE(*backdrop, "LoginScreen");
+        }
+        const std::vector<bool> fields = FieldsEnabled();
+        m_spy.Take();
+        {
+            SCOPED_TRACE("wrong passwords");
+            for (const QString &wrong : {QStringLiteral("anna2025"), QStringLiteral("2026anna"),
+                                         m_data.User(QStringLiteral("BERT")).Password, QStringLiteral("x")}) {
+                TypePassword(wrong);
+                EXPECT_EQ(LoggedInUser(AApplication), QString()) << wrong.toStdString();
+            }
+            EXPECT_TRUE(m_dialogs.MessageBoxes.isEmpty());
+            EXPECT_FALSE(AnyProgramTileEnabled());
+            EXPECT_EQ(FieldsEnabled(), fields);
+            EXPECT_EQ(m_spy.Take(), std::vector<int>());
+        }
+        {
+            SCOPED_TRACE("the demo password");
+            TypePassword(m_data.User(QStringLiteral("ANNA")).Password);
+            EXPECT_EQ(LoggedInUser(AApplication), QStringLiteral("ANNA"));
+            // ANNA is clocked in since the morning.
+            EXPECT_EQ(m_spy.Take(), (std::vector<int>{kaeLoggedIn, kaeClockedIn}));
+            for (const TTileItem *tile : ProgramTiles())
+                EXPECT_TRUE(tile->Enabled()) << tile->Text1().Caption.toStdString();
+            m_frame->EditPassword->clearFocus();
+            EXPECT_MATCHES_REFERENCE(*backdrop, "TileMenu");
+        }
+        {
+            SCOPED_TRACE("the password emptied with Delete");
+            QTest::mouseClick(m_frame->EditPassword, Qt::LeftButton);
+            QTest::keyClick(m_frame->EditPassword, Qt::Key_Delete);
+            EXPECT_EQ(m_frame->EditPassword->text(), QString());
+            EXPECT_EQ(LoggedInUser(AApplication), QString());
+            EXPECT_EQ(m_spy.Take(), (std::vector<int>{kaeLoggingOut, kaeLoggedOut}));
+            EXPECT_FALSE(AnyProgramTileEnabled());
+            // ANNA's placement of the launcher's window.
+            EXPECT_EQ(m_demo.Column(QStringLiteral("SELECT Name FROM UISetting WHERE UserIdNumber = 1")),
+                      QStringList({"KESTRANE"}));
+        }
+        {
+            SCOPED_TRACE("the exit tile");
+            Click(m_menu->TileControlItemExit);
+            EXPECT_EQ(m_spy.Take(), (std::vector<int>{kaeLoggingOut, kaeLoggedOut}));
+        }
+        steps = true;
+    });
+    EXPECT_TRUE(steps);
+    EXPECT_EQ(code, 0);
+    // The modules were finalized, every subscriber gone.
+    EXPECT_EQ(m_spy.Events, (std::vector<int>{kaeFinalizing, kaeUnsubscribed}));
+    EXPECT_EQ(m_spy.References, 0);
+    EXPECT_TRUE(AssertRecorder::Failures().empty());
+    EXPECT_TRUE(LockFree());
+    EXPECT_TRUE(SlotFree());
+    EXPECT_TRUE(m_dialogs.MessageBoxes.isEmpty());
+}
+
+// The ways into the launcher that the demo's departments and users show.
+enum class TRoad { PinPad, UserTile, LoginCard, Password };
+
+struct TLoginRoad
+{
+    const char *Name;
+    QString Department; // chosen in the department field; empty keeps the terminal's last
+    QString User;       // chosen in the user field; empty keeps the one shown
+    TRoad Road;
+    QString Credential; // the user whose PIN, tile, card or password is used
+    QString LoggedIn;
+    bool CashierEnabled;
+};
+
+void PrintTo(const TLoginRoad &ARoad, std::ostream *AStream)
+{
+    *AStream << ARoad.Name;
+}
+
+class KestraneLoginRoadTest : public KestraneEndToEndTest, public ::testing::WithParamInterface<TLoginRoad>
+{
+};
+
+TEST_P(KestraneLoginRoadTest, LogsTheUserIn)
+{
+    const TLoginRoad road = GetParam();
+    const TDemoCredentials credentials = m_data.User(road.Credential);
+    const int code = Run([&](TDataModuleApplication &AApplication) {
+        if (!road.Department.isEmpty())
+            Choose(m_frame->ComboBoxDepartment, road.Department);
+        if (!road.User.isEmpty())
+            Choose(m_frame->ComboBoxUser, road.User);
+        ASSERT_EQ(LoggedInUser(AApplication), QString());
+        switch (road.Road) {
+        case TRoad::PinPad: {
+            TFormKeyboardPinPad *pad = m_frame->FormKeyboard();
+            ASSERT_NE(pad, nullptr);
+            EXPECT_TRUE(pad->isVisible());
+            for (const QChar digit : credentials.Pin)
+                QTest::mouseClick(pad->TouchKeyboard()->KeyButton(QString(digit)), Qt::LeftButton);
+            break;
+        }
+        case TRoad::UserTile: {
+            ASSERT_TRUE(m_frame->TileBarUserList->isVisible());
+            TTileItem *tile = nullptr;
+            for (int index = 0; index < m_frame->TileBarUserListUsers->Count(); ++index)
+                if (m_frame->TileBarUserListUsers->Item(index)->Text1().Caption.compare(
+                        road.Credential, Qt::CaseInsensitive) == 0)
+                    tile = m_frame->TileBarUserListUsers->Item(index);
+            ASSERT_NE(tile, nullptr);
+            Click(tile);
+            break;
+        }
+        case TRoad::LoginCard:
+            // The reader types its burst into whatever has the focus, ending with Enter.
+            Type(credentials.Card);
+            Key(Qt::Key_Return);
+            break;
+        case TRoad::Password: TypePassword(credentials.Password); break;
+        }
+        EXPECT_EQ(LoggedInUser(AApplication), road.LoggedIn);
+        EXPECT_TRUE(m_menu->TileControlItemModuleBooking->Enabled());
+        EXPECT_EQ(m_menu->TileControlItemModuleCashier->Enabled(), road.CashierEnabled);
+        EXPECT_TRUE(m_dialogs.MessageBoxes.isEmpty());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(LockFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, KestraneLoginRoadTest,
+    ::testing::Values(TLoginRoad{"PinPadDepartment", "Shop", {}, TRoad::PinPad, "ANNA", "ANNA", true},
+                      TLoginRoad{"QuickUserChangeDepartment", "Conference", {}, TRoad::UserTile, "LARS", "LARS", true},
+                      TLoginRoad{"LoginCard", {}, "GUS", TRoad::LoginCard, "ANNA", "ANNA", true},
+                      TLoginRoad{"WithoutTheCashiersRights", {}, "GUS", TRoad::Password, "GUS", "GUS", false}),
+    [](const ::testing::TestParamInfo<TLoginRoad> &AInfo) { return std::string(AInfo.param.Name); });
+
+} // namespace
