@@ -39,12 +39,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
+#include <csignal>
 #include <optional>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -229,6 +233,18 @@ protected:
         QTest::keyClicks(m_frame->EditPassword, AText);
     }
 
+    // The program messages a stand-in answered, as "kind" or "kind:payload".
+    QStringList Messages(qint64 APid) const
+    {
+        QStringList messages;
+        for (const QJsonObject &line : Log(APid))
+            if (line.value("event") == "message") {
+                const QString payload = line.value("payload").toString();
+                messages << QString::number(line.value("kind").toInt()) + (payload.isEmpty() ? "" : ":" + payload);
+            }
+        return messages;
+    }
+
     // Whether the launcher's lock and its instance slot are free.
     static bool LockFree()
     {
@@ -259,6 +275,7 @@ protected:
 TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
 {
     bool steps = false;
+    qint64 booking = 0;
     const int code = Run([&](TDataModuleApplication &AApplication) {
         TFormMask *backdrop = AApplication.Mask();
         ASSERT_NE(backdrop, nullptr);
@@ -301,6 +318,49 @@ TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
             EXPECT_MATCHES_REFERENCE(*backdrop, "TileMenu");
         }
         {
+            SCOPED_TRACE("the booking tile");
+            Click(m_menu->TileControlItemModuleBooking);
+            const QJsonObject start = WaitForEvent(0, QStringLiteral("start"));
+            ASSERT_FALSE(start.isEmpty()) << qPrintable(LogText());
+            booking = start.value("pid").toInteger();
+            EXPECT_EQ(start.value("program").toString(), "Reception");
+            // The login handed over, the password masked by the stand-in's log.
+            QStringList arguments;
+            for (const QJsonValue &argument : start.value("arguments").toArray())
+                arguments << argument.toString();
+            for (const QString &handedOver : {QStringLiteral("/User:ANNA"), QStringLiteral("/Password:***"),
+                                              QStringLiteral("/Department:1"), "/Terminal:" + DemoTerminal})
+                EXPECT_TRUE(arguments.contains(handedOver)) << handedOver.toStdString();
+            const QJsonObject login = WaitForEvent(booking, QStringLiteral("login"));
+            EXPECT_TRUE(login.value("signedIn").toBool()) << qPrintable(LogText());
+            EXPECT_EQ(login.value("user").toString(), "ANNA");
+            EXPECT_FALSE(WaitForEvent(booking, QStringLiteral("published")).isEmpty()) << qPrintable(LogText());
+        }
+        {
+            SCOPED_TRACE("F2 while the booking program runs");
+            QTest::keyClick(m_menu->TileControlMenu, Qt::Key_F2);
+            // Shown maximized (3 with command 3), then raised and activated (5).
+            EXPECT_TRUE(WaitUntil([&] { return Messages(booking).contains("5"); })) << qPrintable(LogText());
+            const QStringList messages = Messages(booking);
+            EXPECT_EQ(messages.mid(messages.indexOf("3:03000000")), QStringList({"3:03000000", "5"}));
+            int starts = 0;
+            for (const QJsonObject &line : Log())
+                starts += line.value("event").toString() == "start";
+            EXPECT_EQ(starts, 1);
+        }
+        {
+            SCOPED_TRACE("the booking program ended");
+            // Meanwhile the launcher's window was given its normal size.
+            backdrop->showNormal();
+            ASSERT_TRUE(WaitUntil([&] { return !backdrop->isMaximized(); }));
+            ASSERT_EQ(::kill(static_cast<pid_t>(booking), SIGTERM), 0);
+            EXPECT_TRUE(WaitForEvent(booking, QStringLiteral("maximize")).value("posted").toBool())
+                << qPrintable(LogText());
+            EXPECT_FALSE(WaitForEvent(booking, QStringLiteral("end")).isEmpty());
+            EXPECT_TRUE(WaitUntil([&] { return backdrop->isMaximized() && !backdrop->isMinimized(); }));
+            EXPECT_TRUE(backdrop->isVisible());
+        }
+        {
             SCOPED_TRACE("the password emptied with Delete");
             QTest::mouseClick(m_frame->EditPassword, Qt::LeftButton);
             QTest::keyClick(m_frame->EditPassword, Qt::Key_Delete);
@@ -319,6 +379,9 @@ TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
         }
         steps = true;
     });
+    // A stand-in left behind by a failed step.
+    if (booking > 0)
+        ::kill(static_cast<pid_t>(booking), SIGKILL);
     EXPECT_TRUE(steps);
     EXPECT_EQ(code, 0);
     // The modules were finalized, every subscriber gone.
