@@ -356,21 +356,25 @@ TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
             ASSERT_EQ(::kill(static_cast<pid_t>(booking), SIGTERM), 0);
             EXPECT_TRUE(WaitForEvent(booking, QStringLiteral("maximize")).value("posted").toBool())
                 << qPrintable(LogText());
-            EXPECT_FALSE(WaitForEvent(booking, QStringLiteral("end")).isEmpty());
+            if (!WaitForEvent(booking, QStringLiteral("end")).isEmpty())
+                booking = 0;
+            else
+                ADD_FAILURE() << "the booking program did not end";
             EXPECT_TRUE(WaitUntil([&] { return backdrop->isMaximized() && !backdrop->isMinimized(); }));
             EXPECT_TRUE(backdrop->isVisible());
         }
         {
             SCOPED_TRACE("the password emptied with Delete");
+            const QString placement = QStringLiteral("SELECT Name FROM UISetting WHERE UserIdNumber = 1");
+            EXPECT_EQ(m_demo.Column(placement), QStringList());
             QTest::mouseClick(m_frame->EditPassword, Qt::LeftButton);
             QTest::keyClick(m_frame->EditPassword, Qt::Key_Delete);
             EXPECT_EQ(m_frame->EditPassword->text(), QString());
             EXPECT_EQ(LoggedInUser(AApplication), QString());
             EXPECT_EQ(m_spy.Take(), (std::vector<int>{kaeLoggingOut, kaeLoggedOut}));
             EXPECT_FALSE(AnyProgramTileEnabled());
-            // ANNA's placement of the launcher's window.
-            EXPECT_EQ(m_demo.Column(QStringLiteral("SELECT Name FROM UISetting WHERE UserIdNumber = 1")),
-                      QStringList({"KESTRANE"}));
+            // ANNA's placement of the launcher's window, stored as she logged out.
+            EXPECT_EQ(m_demo.Column(placement), QStringList({"KESTRANE"}));
         }
         {
             SCOPED_TRACE("the exit tile");
@@ -379,7 +383,7 @@ TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
         }
         steps = true;
     });
-    // A stand-in left behind by a failed step.
+    // The booking program, when a failed step left it running.
     if (booking > 0)
         ::kill(static_cast<pid_t>(booking), SIGKILL);
     EXPECT_TRUE(steps);
