@@ -4,7 +4,7 @@
 // screen's first paint; the suite's programs it starts are the stand-in, as real processes.
 
 #include "Kestrane/KestraneStart.h"
-#include "Kestrane/MaxInstanceDM.h"
+#include "Kestrane/Units/MaxInstanceDM.h"
 #include "Kestrane/Units/ui/qzKestraneLogin.h"
 #include "Kestrane/Units/ui/qzKestraneMask.h"
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
