@@ -73,7 +73,11 @@ void TKestraneMenuImageLoaderThread::Execute()
         FImageData = file.readAll();
         if (file.error() != QFileDevice::NoError)
             continue;
-        Synchronize([this] { FReceiver(FImageData); });
+        FFrames.clear();
+        if (!DecodePicture(FImageData, FFrames))
+            continue;
+        Synchronize([this] { FReceiver(FFrames); });
     }
     FImageData.clear();
+    FFrames.clear();
 }

@@ -100,7 +100,7 @@ TFormMenu::TFormMenu(TComponent *AOwner, QWidget *AParent) : qzInterfacedClasses
     FPrinterCheck = std::make_unique<TKestraneMenuPrinterCheck>();
     FFinalized = false;
     FImageLoaderThread = std::make_unique<TKestraneMenuImageLoaderThread>(
-        GalleryFolder(), [this](const QByteArray &AData) { AddGalleryPicture(AData); });
+        GalleryFolder(), [this](const std::vector<QImage> &AFrames) { AddGalleryPicture(AFrames); });
     FSubscribers = std::make_unique<TKestraneSubscribers<IKestraneMenuNotification>>();
 
     CreateLoginFrame();
@@ -819,9 +819,9 @@ void TFormMenu::HideHint()
     FHintItem = nullptr;
 }
 
-void TFormMenu::AddGalleryPicture(const QByteArray &AData)
+void TFormMenu::AddGalleryPicture(const std::vector<QImage> &AFrames)
 {
-    TKestraneMenuImageLoaderThread::DecodePicture(AData, ImageCollectionContact);
+    ImageCollectionContact.insert(ImageCollectionContact.end(), AFrames.begin(), AFrames.end());
 }
 
 void TFormMenu::CreateMenuView(QWidget *AParent, IntfPtr<IKestraneViewMenu> &AMenu)

@@ -169,7 +169,7 @@ private:
     void SendItem(uint8_t AItem, int ATag);
     void WatchKeys(QObject *AObject);
     void UpdateContactTile();
-    void AddGalleryPicture(const QByteArray &AData);
+    void AddGalleryPicture(const std::vector<QImage> &AFrames);
     void ShowHintAt(TTileItem *AItem);
     void AdjustSize();
     void HideHint();

@@ -1,5 +1,5 @@
-// The tile menu's gallery: 40 pictures of 1024 x 768 read on the loader thread and decoded on
-// the main thread one at a time, against decoding the same files one after the other on the
+// The tile menu's gallery: 40 pictures of 1024 x 768 read and decoded on the loader thread and
+// handed to the main thread one at a time, against decoding the same files one after the other on the
 // main thread. The loader's counter max_stall_ms is the longest time the main thread's event
 // loop did not come round while the gallery loaded (goal: under 16 ms, one frame).
 #include "Kestrane/Units/qzKestraneMenuImageLoader.h"
@@ -87,7 +87,9 @@ void BM_GalleryLoader(benchmark::State &AState)
         clock.start();
         idle.start();
         loader = std::make_unique<TKestraneMenuImageLoaderThread>(
-            folder, [&frames](const QByteArray &AData) { TKestraneMenuImageLoaderThread::DecodePicture(AData, frames); });
+            folder, [&frames](const std::vector<QImage> &AFrames) {
+                frames.insert(frames.end(), AFrames.begin(), AFrames.end());
+            });
         loop.exec();
         idle.stop();
         loader->WaitFor();

@@ -33,10 +33,10 @@ struct Gallery
     int received = 0;
     TKestraneMenuImageLoaderThread::TReceiver Receiver()
     {
-        return [this](const QByteArray &AData) {
+        return [this](const std::vector<QImage> &AFrames) {
             EXPECT_TRUE(TThread::IsMainThread());
             ++received;
-            TKestraneMenuImageLoaderThread::DecodePicture(AData, frames);
+            frames.insert(frames.end(), AFrames.begin(), AFrames.end());
         };
     }
 };
@@ -58,8 +58,8 @@ TEST(KestraneMenuImageLoader, LoadsTheReadablePicturesInNameOrder)
     TKestraneMenuImageLoaderThread loader(dir.path(), gallery.Receiver());
     loader.WaitFor();
     EXPECT_EQ(loader.FatalException(), nullptr);
-    // The dangling link is not read; the text file is read and does not decode.
-    EXPECT_EQ(gallery.received, 4);
+    // The dangling link is not read; the text file is read, does not decode and is not handed over.
+    EXPECT_EQ(gallery.received, 3);
     ASSERT_EQ(gallery.frames.size(), 3u);
     EXPECT_EQ(QColor(gallery.frames[0].pixel(4, 3)).red() > 200, true);   // .a.Jpg
     EXPECT_EQ(QColor(gallery.frames[1].pixel(4, 3)).green() > 200, true); // b.jpg
