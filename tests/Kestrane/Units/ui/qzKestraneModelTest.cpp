@@ -7,7 +7,9 @@
 #include "business/CustomerFX.h"
 #include "business/HotelSetupFX.h"
 #include "business/HotelSetupTX.h"
+#include "framework/BaseX.h"
 #include "framework/FileLog.h"
+#include "framework/OrvantaBroadcaster.h"
 #include "framework/StringCL.h"
 #include "business/PersonelAccessFX.h"
 #include "framework/CurrentModuleCL.h"
@@ -1122,3 +1124,26 @@ TEST_F(KestraneModelTest, NoSecretInTheLogsOrTheErrorTexts)
 }
 
 } // namespace
+
+TEST_F(KestraneModelTest, InformationLinesReachTheLoginViewOnlyWhileItIsSet)
+{
+    Start();
+    model->AddInfoLine(QStringLiteral("SystemDate: 17-03-2026"), false);
+    EXPECT_EQ(login->infoLines, QStringList{"SystemDate: 17-03-2026"});
+    // The view is released: later lines go nowhere.
+    model->OnLoginEvent(login.get(), 0);
+    model->AddInfoLine(QStringLiteral("Hotels: 2"), true);
+    EXPECT_EQ(login->infoLines, QStringList{"SystemDate: 17-03-2026"});
+}
+
+TEST_F(KestraneModelTest, ReconnectReconnectsTheDefaultState)
+{
+    int reconnecting = 0;
+    TOrvantaObserver observer([&](TqzObserver *, int32_t AMsg, void *AData) {
+        reconnecting += AMsg == OrvantaMsgStateReconnecting && AData == TXState::GetDefaultState().State();
+    });
+    model->Reconnect();
+    // Announced as it begins, and again as the new connection gets its defaults.
+    EXPECT_GE(reconnecting, 1);
+    EXPECT_TRUE(TXState::GetDefaultState()->GetConnected());
+}
