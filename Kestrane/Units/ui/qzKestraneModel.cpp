@@ -212,6 +212,7 @@ void TDataModuleModel::StartUp()
     DepartmentChanged();
     ApplyCommandLine();
     UpdateMenu();
+    ReloadCustomItems();
     if (!IsLoginValid()) {
         // The service may hold a login (its quick login of the terminal's last user) that the
         // model does not accept: it must not act for that user while the launcher shows none.

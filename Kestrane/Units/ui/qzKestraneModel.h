@@ -336,6 +336,37 @@ private:
 
     // --- the custom tiles and the contact tile --------------------------------------------------
 public:
-    // Reads the custom tiles from the registry store and hands them to the menu.
+    // The custom tiles' values are kept under the current user's registry store, key
+    // "\SOFTWARE\Orvanta\<database name>" (KestraneCustomTileKey).
+    //
+    // ExecuteCustomItem: with AEdit the properties dialog (TPropertiesForm), modal; when it
+    // closes with OK the tiles are read again. Otherwise the tile AIndex runs: its key is
+    // opened, and created when missing; when a file name is stored the program starts from
+    // its folder (a bare name from the program folder) with the stored parameter text,
+    // without a login check. A tile without a file name does nothing.
+    //
+    // Reads the custom tiles from the registry store and hands them to the menu (at start-up
+    // and after the properties dialog): no key hides all four (SetCustomItem(-1, ...));
+    // otherwise each tile gets its title, and is visible with the file's icon from the
+    // desktop's icon provider exactly when a file name is stored beside a title. The key is
+    // never created here.
     void ReloadCustomItems();
+
+    // GetCountryNumber: the hotel's country (setting hsCountryCode); GetCountryCode: that
+    // country's code, empty for a deleted or missing country. GetContactRegion: the contact
+    // region of the code (ContactRegionOfCountry). GetContactPicture: the region's picture
+    // (ContactPicture) in a holder of its own.
+
+    // The contact region of a country code, without regard to case: "DK" 1; "SE", "S" 2;
+    // "NO", "N" 3; "IR", "IRL" 4; "IS", "ISL" 5; any other code 0.
+    static uint8_t ContactRegionOfCountry(const QString &ACountryCode);
+    // The resource name of a region's contact picture: "ContactPhoto_SE" (2), "ContactPhoto_NO"
+    // (3), "ContactPhoto_IE" (4), "ContactPhoto_IS" (5), "ContactPhoto_DK" (any other).
+    static QString ContactPictureResource(uint8_t ARegion);
+    // The region's contact picture decoded from its JPEG resource; raises EInvalidOperation
+    // when it cannot be decoded.
+    static QImage ContactPicture(uint8_t ARegion);
+
+private:
+    QString CustomTileKey() const;
 };
