@@ -11,14 +11,21 @@
 #include "../KestraneFakes.h"
 #include "../ModelFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -250,6 +257,63 @@ TEST_F(KestraneModelTilesTest, RunningATileWithoutAFileCreatesTheKeyAndStartsNot
     WriteTile(0, QStringLiteral("Notes (F10)"), QString(), QStringLiteral("-a"));
     model->ExecuteCustomItem(0, false); // a file-less tile: StartModule is never reached
     EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+}
+
+// The starts the stand-in logged: its program name followed by its arguments, one entry per
+// start.
+QStringList StandinStarts(const QString &ALogFile)
+{
+    QStringList starts;
+    QFile file(ALogFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return starts;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value("event").toString() != "start")
+            continue;
+        QStringList words{object.value("programPart").toString()};
+        for (const QJsonValue &argument : object.value("arguments").toArray())
+            words << argument.toString();
+        starts << words.join(u'|');
+    }
+    return starts;
+}
+
+// Waits (for real: another process writes the log) until ACount starts are logged.
+QStringList WaitForStandinStarts(const QString &ALogFile, qsizetype ACount)
+{
+    const QDeadlineTimer deadline(60000);
+    while (StandinStarts(ALogFile).size() < ACount && !deadline.hasExpired())
+        QThread::msleep(20);
+    return StandinStarts(ALogFile);
+}
+
+TEST_F(KestraneModelTilesTest, RunningATileStartsItsProgramFromItsFolderWithTheStoredParameters)
+{
+    const QString log = m_dir.filePath(QStringLiteral("standin.log"));
+    const ScopedEnv standinLog("ORVANTA_STANDIN_LOG", QFile::encodeName(log));
+    // The stand-in under a helper's name logs its start and ends at once.
+    QDir().mkpath(m_dir.filePath(QStringLiteral("tools")));
+    const QString program = m_dir.filePath(QStringLiteral("tools/UpdateInfo"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(ORVANTA_STANDIN_FILE), program));
+    WriteTile(1, QStringLiteral("Info (F11)"), program, QStringLiteral("/Nopic \"two words\" last"));
+
+    ASSERT_FALSE(model->GetLoggedIn()) << "a custom tile needs no login";
+    model->ExecuteCustomItem(1, false);
+    EXPECT_EQ(WaitForStandinStarts(log, 1), QStringList({"UpdateInfo|/Nopic|two words|last"}));
+    EXPECT_TRUE(dialogs.ButtonBoxes.isEmpty());
+    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+
+    // A folder without the program: the start fails there, not in the program folder (which
+    // has a program of that name).
+    WriteTile(0, QStringLiteral("Gone (F10)"), m_dir.filePath(QStringLiteral("empty/UpdateInfo")));
+    dialogs.AnswerButtonBox(0);
+    model->ExecuteCustomItem(0, false);
+    ASSERT_EQ(dialogs.ButtonBoxes.size(), 1);
+    EXPECT_EQ(dialogs.ButtonBoxes[0].Title, "Failed to start application");
+    EXPECT_TRUE(dialogs.ButtonBoxes[0].Text.endsWith(QStringLiteral("\r\r") + m_dir.filePath("empty/UpdateInfo")))
+        << qPrintable(dialogs.ButtonBoxes[0].Text);
+    EXPECT_EQ(StandinStarts(log).size(), 1);
 }
 
 // --- the contact tile ----------------------------------------------------------------------------------
