@@ -170,9 +170,9 @@ void TDataModuleModel::ReloadCustomItems()
         const QString title =
             registry.ReadString(KestraneCustomTileValueName(index, TKestraneCustomTileValue::ctvTitle));
         const QString fileName =
-            title.isEmpty()
-                ? QString()
-                : registry.ReadString(KestraneCustomTileValueName(index, TKestraneCustomTileValue::ctvFileName));
+            title.isEmpty() ? QString()
+                            : registry.ReadString(
+                                  KestraneCustomTileValueName(index, TKestraneCustomTileValue::ctvFileName));
         const bool visible = !fileName.isEmpty();
         FKestraneMenu->SetCustomItem(index, title, visible, visible ? CustomTilePicture(fileName) : QImage());
     }

@@ -118,7 +118,8 @@ TEST_F(PropertiesUnitTest, TheFormsTextsAndControls)
 {
     TPropertiesForm form(Database);
     EXPECT_EQ(form.windowTitle(), "Properties");
-    EXPECT_EQ(form.LabelTop->text(), "You can configurate two buttons for your need with programs of your choice.");
+    EXPECT_EQ(form.LabelTop->text(),
+              "You can configurate two buttons for your need with programs of your choice.");
     ASSERT_EQ(form.PageControl->count(), 1);
     EXPECT_EQ(form.PageControl->tabText(0), "Settings...");
     ASSERT_EQ(form.cbButton->count(), 2);

@@ -94,7 +94,8 @@ private:
 class KestraneModelTilesTest : public KestraneModelFixture
 {
 protected:
-    KestraneModelTilesTest() : KestraneModelFixture(EncodeDateTime(2026, 3, 16, 9, 0, 0, 0)), menu(new CustomTileMenu)
+    KestraneModelTilesTest()
+        : KestraneModelFixture(EncodeDateTime(2026, 3, 16, 9, 0, 0, 0)), menu(new CustomTileMenu)
     {
         application->menu = menu.get();
         Initialize();
@@ -102,7 +103,8 @@ protected:
     }
     ~KestraneModelTilesTest() override
     {
-        KestraneNotify(menu->subscribers, [&](IKestraneMenuNotification *s) { s->OnMenuEvent(menu.get(), keReleased); });
+        KestraneNotify(menu->subscribers,
+                       [&](IKestraneMenuNotification *s) { s->OnMenuEvent(menu.get(), keReleased); });
     }
 
     QString Key() const
@@ -112,12 +114,14 @@ protected:
         return KestraneCustomTileKey(database);
     }
     // Writes the values of custom tile AIndex under the database's key.
-    void WriteTile(int AIndex, const QString &ATitle, const QString &AFileName, const QString &AParameters = {})
+    void WriteTile(int AIndex, const QString &ATitle, const QString &AFileName,
+                   const QString &AParameters = {})
     {
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(Key(), true));
         registry.WriteString(KestraneCustomTileValueName(AIndex, TKestraneCustomTileValue::ctvTitle), ATitle);
-        registry.WriteString(KestraneCustomTileValueName(AIndex, TKestraneCustomTileValue::ctvFileName), AFileName);
+        registry.WriteString(KestraneCustomTileValueName(AIndex, TKestraneCustomTileValue::ctvFileName),
+                             AFileName);
         registry.WriteString(KestraneCustomTileValueName(AIndex, TKestraneCustomTileValue::ctvParameters),
                              AParameters);
     }
@@ -164,7 +168,8 @@ TEST_P(CustomTileReloadTest, TheMenuGetsEachTileOrHidesAll)
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(Key(), true));
         for (const auto &[index, tile] : *c.Tiles)
-            WriteTile(index, tile.first, tile.second ? Program(QStringLiteral("tile%1").arg(index)) : QString());
+            WriteTile(index, tile.first,
+                      tile.second ? Program(QStringLiteral("tile%1").arg(index)) : QString());
     }
     model->ReloadCustomItems();
     EXPECT_EQ(menu->calls, c.Calls);
@@ -191,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, "Notes (F10)", false, false}, {1, "", false, false}, {2, "", false, false},
                     {3, "", false, false}}},
         ReloadCase{"AnEmptyKey", std::map<int, std::pair<QString, bool>>{},
-                   {{0, "", false, false}, {1, "", false, false}, {2, "", false, false}, {3, "", false, false}}}),
+                   {{0, "", false, false},
+                    {1, "", false, false},
+                    {2, "", false, false},
+                    {3, "", false, false}}}),
     [](const ::testing::TestParamInfo<ReloadCase> &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(KestraneModelTilesTest, StartUpReadsTheCustomTiles)
@@ -227,8 +235,9 @@ TEST_F(KestraneModelTilesTest, DeleteInThePropertiesHidesTheTileAfterOk)
         AForm->OKButton->click();
     });
     model->ExecuteCustomItem(0, true);
-    for (TKestraneCustomTileValue value : {TKestraneCustomTileValue::ctvTitle, TKestraneCustomTileValue::ctvFileName,
-                                           TKestraneCustomTileValue::ctvParameters})
+    for (TKestraneCustomTileValue value :
+         {TKestraneCustomTileValue::ctvTitle, TKestraneCustomTileValue::ctvFileName,
+          TKestraneCustomTileValue::ctvParameters})
         EXPECT_EQ(ReadTile(0, value), "");
     ASSERT_EQ(menu->calls.size(), 4u);
     EXPECT_EQ(menu->calls[0], (TCall{0, "", false, false}));
@@ -311,7 +320,8 @@ TEST_F(KestraneModelTilesTest, RunningATileStartsItsProgramFromItsFolderWithTheS
     model->ExecuteCustomItem(0, false);
     ASSERT_EQ(dialogs.ButtonBoxes.size(), 1);
     EXPECT_EQ(dialogs.ButtonBoxes[0].Title, "Failed to start application");
-    EXPECT_TRUE(dialogs.ButtonBoxes[0].Text.endsWith(QStringLiteral("\r\r") + m_dir.filePath("empty/UpdateInfo")))
+    const QString missing = m_dir.filePath("empty/UpdateInfo");
+    EXPECT_TRUE(dialogs.ButtonBoxes[0].Text.endsWith(QStringLiteral("\r\r") + missing))
         << qPrintable(dialogs.ButtonBoxes[0].Text);
     EXPECT_EQ(StandinStarts(log).size(), 1);
 }
@@ -372,7 +382,8 @@ TEST_F(KestraneContactTest, TheCountryCodeFollowsTheSettingThroughTheCountries)
         ASSERT_FALSE(HasFatalFailure());
         QString code = QStringLiteral("unset");
         model->GetCountryCode(code);
-        EXPECT_EQ(code, QString::fromLatin1(c.Code)) << c.Number << " (a deleted or missing country has none)";
+        EXPECT_EQ(code, QString::fromLatin1(c.Code))
+            << c.Number << " (a deleted or missing country has none)";
     }
 }
 
