@@ -347,9 +347,10 @@ public:
     //
     // Reads the custom tiles from the registry store and hands them to the menu (at start-up
     // and after the properties dialog): no key hides all four (SetCustomItem(-1, ...));
-    // otherwise each tile gets its title, and is visible with the file's icon from the
-    // desktop's icon provider exactly when a file name is stored beside a title. The key is
-    // never created here.
+    // otherwise each tile gets its title, and is visible exactly when a file name is stored
+    // beside a title. A visible tile's picture is the icon of the file's kind, taken from its
+    // name alone (the icon theme, else the desktop's icon provider's file or folder icon), drawn
+    // at 32 by 32 pixels; the file itself is never read. The key is never created here.
     void ReloadCustomItems();
 
     // GetCountryNumber: the hotel's country (setting hsCountryCode); GetCountryCode: that

@@ -14,6 +14,8 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPainter>
 #include <QPixmap>
 
@@ -32,12 +34,19 @@ namespace {
 // The edge of a custom tile's picture: the desktop's large icon size.
 constexpr int CustomTilePictureSize = 32;
 
-// The file's icon from the desktop's icon provider, drawn large into a new picture; a null
-// picture when the provider gives none.
+// The file's icon by its name alone, as the desktop's icon provider gives it, drawn large into a
+// new picture; a null picture when the provider gives none. The file is never read: its kind
+// comes from its name (the icon theme's icon of that kind), else the provider's icon of a file
+// or a folder.
 QImage CustomTilePicture(const QString &AFileName)
 {
-    const QFileIconProvider provider;
-    const QIcon icon = provider.icon(QFileInfo(AFileName));
+    const QFileInfo info(AFileName);
+    const QMimeType kind = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(kind.iconName(), QIcon::fromTheme(kind.genericIconName()));
+    if (icon.isNull()) {
+        const QFileIconProvider provider;
+        icon = provider.icon(info.isDir() ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+    }
     if (icon.isNull())
         return QImage();
     const QSize size(CustomTilePictureSize, CustomTilePictureSize);

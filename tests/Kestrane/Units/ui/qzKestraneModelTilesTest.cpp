@@ -202,6 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {3, "", false, false}}}),
     [](const ::testing::TestParamInfo<ReloadCase> &AInfo) { return std::string(AInfo.param.Name); });
 
+TEST_F(KestraneModelTilesTest, ATilesPictureComesFromTheFileNameAlone)
+{
+    // The file is not there: the tile shows all the same, with the icon of its kind.
+    WriteTile(0, QStringLiteral("Gone (F10)"), m_dir.filePath(QStringLiteral("missing/report.sh")));
+    model->ReloadCustomItems();
+    ASSERT_EQ(menu->calls.size(), 4u);
+    EXPECT_EQ(menu->calls[0], (TCall{0, "Gone (F10)", true, true}));
+}
+
 TEST_F(KestraneModelTilesTest, StartUpReadsTheCustomTiles)
 {
     WriteTile(1, QStringLiteral("Report (F11)"), Program(QStringLiteral("report")));
