@@ -185,6 +185,8 @@ private:
     TClockTimer FTimerLogin;
 
     TDataModuleData *FKestraneData = nullptr;
+    TVersionThread *FVersionThread = nullptr;
+    TInfoThread *FInfoThread = nullptr;
     int FLoginTried = 0;
     int FExpiresIn = 999;
     TNotificationSet FNotifications;
@@ -263,9 +265,6 @@ private:
     static void OpenFolder(const QString &AFolder);
     // A program of the program folder, started shown normally; false when it did not start.
     static bool StartProgramFolderFile(const QString &AFileName);
-
-    TVersionThread *FVersionThread = nullptr;
-    TInfoThread *FInfoThread = nullptr;
 
     // --- starting the suite's programs ---------------------------------------------------------
 public:
