@@ -21,6 +21,7 @@
 #include "services/ui/KeyboardReader.h"
 #include "tools/demodb/DemoSeed.h"
 
+#include "KestraneLocks.h"
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedEnv.h"
@@ -95,17 +96,6 @@ protected:
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return folder;
     }
-    // Whether the launcher's lock and its instance slot are free.
-    static bool LockFree()
-    {
-        TNamedLock lock(QStringLiteral("Kestrane"));
-        return lock.TryAcquire();
-    }
-    static bool SlotFree()
-    {
-        TInstanceSlots instance(TSystemMX::GetUniqueModuleID(TProgramPart::ppKestrane), 1);
-        return instance.Acquire(0).has_value();
-    }
 
     TempDir m_dir;
     ScopedEnv m_runtime;
@@ -165,8 +155,8 @@ TEST_F(KestraneStartTest, OnlyTheScreensWidthDecides)
             EXPECT_EQ(dialogs.MessageBoxes.size(), boxes);
         }
         EXPECT_EQ(FormSplash, nullptr);
-        EXPECT_TRUE(LockFree());
-        EXPECT_TRUE(SlotFree());
+        EXPECT_TRUE(KestraneLockFree());
+        EXPECT_TRUE(KestraneSlotFree());
         ResetShared();
         delete FindPool();
     }
@@ -209,7 +199,7 @@ TEST_F(KestraneStartTest, ATerminateRequestOfTheGuardEndsTheStartBeforeTheLoop)
     EXPECT_TRUE(TApplicationTerminate::Terminated());
     EXPECT_EQ(FormSplash, nullptr);
     EXPECT_EQ(DmMaxInstance, nullptr);
-    EXPECT_TRUE(LockFree());
+    EXPECT_TRUE(KestraneLockFree());
 }
 
 TEST_F(KestraneStartTest, AnotherLauncherHoldingTheLockEndsTheStartSilently)
@@ -222,7 +212,7 @@ TEST_F(KestraneStartTest, AnotherLauncherHoldingTheLockEndsTheStartSilently)
     EXPECT_FALSE(report.SplashShown);
     EXPECT_FALSE(report.LoopEntered);
     EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
-    EXPECT_TRUE(SlotFree());
+    EXPECT_TRUE(KestraneSlotFree());
 }
 
 // An application subscriber that records the events it gets; it leaves on event 3 as the
@@ -276,8 +266,8 @@ TEST_F(KestraneStartTest, TheApplicationEventsOfARunEndedByTheExitTile)
     // The exit tile: 11 and then 8 before the end; the end: 3, then 1 as it leaves.
     EXPECT_EQ(spy.Events, (std::vector<int>{kaeLoggingOut, kaeLoggedOut, kaeFinalizing, kaeUnsubscribed}));
     EXPECT_EQ(spy.References, 0);
-    EXPECT_TRUE(LockFree());
-    EXPECT_TRUE(SlotFree());
+    EXPECT_TRUE(KestraneLockFree());
+    EXPECT_TRUE(KestraneSlotFree());
 }
 
 TEST_F(KestraneStartTest, TheStartsEventsAndTheModulesInitializedInTheirOrder)
@@ -553,13 +543,13 @@ TEST_F(KestraneStartTest, SigtermAndSigintEndTheProgramWithTheLockTheSlotAndTheS
         }
         ASSERT_EQ(handle, pid);
         ASSERT_TRUE(IsWindow(handle));
-        EXPECT_FALSE(LockFree());
+        EXPECT_FALSE(KestraneLockFree());
         ASSERT_EQ(::kill(static_cast<pid_t>(pid), signal), 0);
         ASSERT_TRUE(program.waitForFinished(120000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
-        EXPECT_TRUE(LockFree());
-        EXPECT_TRUE(SlotFree());
+        EXPECT_TRUE(KestraneLockFree());
+        EXPECT_TRUE(KestraneSlotFree());
         EXPECT_FALSE(IsWindow(handle));
     }
 }

@@ -29,6 +29,7 @@
 #include "tools/demodb/DemoSeed.h"
 
 #include "tests/Kestrane/Units/KestraneFakes.h"
+#include "../KestraneLocks.h"
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
 #include "support/ReferenceImage.h"
@@ -245,17 +246,6 @@ protected:
         return messages;
     }
 
-    // Whether the launcher's lock and its instance slot are free.
-    static bool LockFree()
-    {
-        TNamedLock lock(QStringLiteral("Kestrane"));
-        return lock.TryAcquire();
-    }
-    static bool SlotFree()
-    {
-        TInstanceSlots instance(TSystemMX::GetUniqueModuleID(TProgramPart::ppKestrane), 1);
-        return instance.Acquire(0).has_value();
-    }
 
     TDemoTestDatabase m_demo;
     ScopedEnv m_home;
@@ -392,8 +382,8 @@ TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
     EXPECT_EQ(m_spy.Events, (std::vector<int>{kaeFinalizing, kaeUnsubscribed}));
     EXPECT_EQ(m_spy.References, 0);
     EXPECT_TRUE(AssertRecorder::Failures().empty());
-    EXPECT_TRUE(LockFree());
-    EXPECT_TRUE(SlotFree());
+    EXPECT_TRUE(KestraneLockFree());
+    EXPECT_TRUE(KestraneSlotFree());
     EXPECT_TRUE(m_dialogs.MessageBoxes.isEmpty());
 }
 
@@ -463,7 +453,7 @@ TEST_P(KestraneLoginRoadTest, LogsTheUserIn)
         EXPECT_TRUE(m_dialogs.MessageBoxes.isEmpty());
     });
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(LockFree());
+    EXPECT_TRUE(KestraneLockFree());
 }
 
 INSTANTIATE_TEST_SUITE_P(
