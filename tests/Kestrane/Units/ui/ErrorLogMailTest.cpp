@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -37,8 +38,13 @@ const QString Sender = QStringLiteral("frontdesk@hotel.example");
 const QString Support = QStringLiteral("support@vendor.example");
 const QString User = QStringLiteral("hotelmail");
 const QString Password = QStringLiteral("Pw-7Qx!support");
-// A program part of these tests' own, so their log files are no other test's.
-const QString LogPart = QStringLiteral("SupportMailTest");
+// A program part of this test process's own, so its log files are no other test's: the tests
+// run side by side, and every test's row names this part.
+QString LogPart()
+{
+    static const QString part = QStringLiteral("SupportMailTest%1").arg(QCoreApplication::applicationPid());
+    return part;
+}
 
 void RunSql(const QString &ASql)
 {
@@ -151,7 +157,7 @@ protected:
         // Row 4 (the one with a screenshot) as a plain report of this test's program.
         RunSql(QStringLiteral("UPDATE ErrorLog SET Note = '0.2 Name: Anna Berg\n2.3 Module Name: %1.exe\n"
                               "2.6 Message: Disk full\x0bnow\nCall Stack:\n  main' WHERE ErrorLogNumber = 4")
-                   .arg(LogPart));
+                   .arg(LogPart()));
     }
     void TearDown() override
     {
@@ -202,13 +208,13 @@ TEST_F(ErrorLogMailTest, TheRowGoesToSupportWithItsReportScreenshotAndTheDaysLog
     // The day's log file of the row's program.
     MakeCurrent(view, 4);
     const TDateTime date = view.kbmMemTable1()->FieldByName(QStringLiteral("Date"))->AsDateTime();
-    const QString logFolder = TDynamicLibrary::ProgramFolder() + QStringLiteral("/Logs/") + LogPart;
+    const QString logFolder = TDynamicLibrary::ProgramFolder() + QStringLiteral("/Logs/") + LogPart();
     ASSERT_TRUE(QDir().mkpath(logFolder));
     const auto removeLogs = qScopeGuard([&] {
         QDir(logFolder).removeRecursively();
         QDir().rmdir(TDynamicLibrary::ProgramFolder() + QStringLiteral("/Logs"));
     });
-    const QString logName = FormatDateTime(QStringLiteral("yyyymmdd"), date) + QLatin1Char('.') + LogPart + QStringLiteral(".log");
+    const QString logName = FormatDateTime(QStringLiteral("yyyymmdd"), date) + QLatin1Char('.') + LogPart() + QStringLiteral(".log");
     {
         QFile log(logFolder + QLatin1Char('/') + logName);
         ASSERT_TRUE(log.open(QIODevice::WriteOnly));
