@@ -21,7 +21,7 @@
 #include "services/ui/KeyboardReader.h"
 #include "tools/demodb/DemoSeed.h"
 
-#include "KestraneLocks.h"
+#include "KestraneProcess.h"
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedEnv.h"
@@ -52,24 +52,6 @@ namespace {
 
 // Drops what one start leaves in the process's shared objects, so that the next start in the
 // test program begins as a fresh process would.
-void ResetShared()
-{
-    for (const QString &name : {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName,
-                                TPersonelAccessFX::SharedName, QStringLiteral("TDepartmentFX_SharedInclDisabled"),
-                                QStringLiteral("TPersonnelFX_SharedActive"),
-                                QStringLiteral("TCustomerFX_SharedHotelsLogin")})
-        delete GetNexus()->FindComponent(name);
-    TDemoSeed::ReleaseShared();
-    TCustomerFX::ResetSharedHotels();
-    THotelSetupMX::CacheClear(false);
-    THotelSetupMX::SystemDateReload();
-    LoginSMX::TUnitController::Finalization();
-    LoginSMX::TUnitController::Initialization();
-    GetLoginSMX()->SetAppParamList({});
-    GetKeyboardReader()->SetEnabled(false, QStringLiteral("KestraneStartTest"));
-    TApplicationTerminate::Reset();
-}
-
 // The launcher's private environment: a runtime folder, a registry file and the demo's
 // terminal, on a fresh demo database.
 class KestraneStartTest : public TDemoDatabaseFixture
@@ -80,12 +62,12 @@ protected:
           m_registry("ORVANTA_REGISTRY", QFile::encodeName(m_dir.filePath("registry.ini"))),
           m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8())
     {
-        ResetShared();
+        ResetKestraneShared(QStringLiteral("KestraneStartTest"));
         TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
     }
     ~KestraneStartTest() override
     {
-        ResetShared();
+        ResetKestraneShared(QStringLiteral("KestraneStartTest"));
         TTForm::SetMainForm(nullptr);
     }
 
@@ -157,7 +139,7 @@ TEST_F(KestraneStartTest, OnlyTheScreensWidthDecides)
         EXPECT_EQ(FormSplash, nullptr);
         EXPECT_TRUE(KestraneLockFree());
         EXPECT_TRUE(KestraneSlotFree());
-        ResetShared();
+        ResetKestraneShared(QStringLiteral("KestraneStartTest"));
         delete FindPool();
     }
 }
@@ -175,7 +157,7 @@ TEST_F(KestraneStartTest, NopicShowsNoSplashAndStartsOtherwiseTheSame)
         EXPECT_TRUE(report.LoopEntered);
         EXPECT_TRUE(painted);
         EXPECT_EQ(FormSplash, nullptr);
-        ResetShared();
+        ResetKestraneShared(QStringLiteral("KestraneStartTest"));
         delete FindPool();
     }
 }
@@ -190,7 +172,7 @@ TEST_F(KestraneStartTest, ATerminateRequestOfTheGuardEndsTheStartBeforeTheLoop)
         held.push_back(std::make_unique<TInstanceSlots>(name, allowed));
         ASSERT_TRUE(held.back()->Acquire(0).has_value());
     }
-    ResetShared();
+    ResetKestraneShared(QStringLiteral("KestraneStartTest"));
     bool painted = false;
     TKestraneStartReport report;
     EXPECT_EQ(KestraneStart({}, EndAfterFirstPaint(&painted), &report), 0);

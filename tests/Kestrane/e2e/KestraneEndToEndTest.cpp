@@ -29,7 +29,7 @@
 #include "tools/demodb/DemoSeed.h"
 
 #include "tests/Kestrane/Units/KestraneFakes.h"
-#include "../KestraneLocks.h"
+#include "../KestraneProcess.h"
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
 #include "support/ReferenceImage.h"
@@ -88,7 +88,7 @@ protected:
         m_manual.SetNow(EncodeDateTime(2026, 3, 17, 18, 35, 0, 0));
         // A fresh pool finds the demo database as the program does, through ORVANTA_HOME.
         delete FindPool();
-        ResetShared();
+        ResetKestraneShared(QStringLiteral("KestraneEndToEndTest"));
         TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
         // The footer shows this version instead of the build's.
         THotelSetupTX::SetSetting(TSetting::hsSEVersionNumber, QStringLiteral("12.4.0"));
@@ -100,28 +100,9 @@ protected:
     }
     ~KestraneEndToEndTest() override
     {
-        ResetShared();
+        ResetKestraneShared(QStringLiteral("KestraneEndToEndTest"));
         TTForm::SetMainForm(nullptr);
         delete FindPool();
-    }
-
-    // Drops what a start leaves in the process's shared objects.
-    static void ResetShared()
-    {
-        for (const QString &name :
-             {THotelSetupMX::SharedName, THotelSetupFX::LockName, THotelSetupFX::ServiceName,
-              TPersonelAccessFX::SharedName, QStringLiteral("TDepartmentFX_SharedInclDisabled"),
-              QStringLiteral("TPersonnelFX_SharedActive"), QStringLiteral("TCustomerFX_SharedHotelsLogin")})
-            delete GetNexus()->FindComponent(name);
-        TDemoSeed::ReleaseShared();
-        TCustomerFX::ResetSharedHotels();
-        THotelSetupMX::CacheClear(false);
-        THotelSetupMX::SystemDateReload();
-        LoginSMX::TUnitController::Finalization();
-        LoginSMX::TUnitController::Initialization();
-        GetLoginSMX()->SetAppParamList({});
-        GetKeyboardReader()->SetEnabled(false, QStringLiteral("KestraneEndToEndTest"));
-        TApplicationTerminate::Reset();
     }
 
     // Starts the launcher without the splash; ASteps runs inside its message loop once the login
