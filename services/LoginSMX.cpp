@@ -560,9 +560,9 @@ TLoginSMX::TStaffRow TLoginSMX::ReadStaffRow()
     return row;
 }
 
-bool TLoginSMX::PasswordExpired(const TStaffRow &ARow, bool AUpdate)
+bool TLoginSMX::PasswordExpired(const TStaffRow &ARow, bool AUpdate, bool AServiceLogin)
 {
-    if (FLoginInfo->IsMasterLogin())
+    if (AServiceLogin)
         return false;
     int32_t days = THotelSetupTX::SettingInt(TSetting::hsDefaultPasswordExpireAfter);
     if (days <= 0)
@@ -643,7 +643,7 @@ TLoginError TLoginSMX::CheckLogin(TKestraneAreaFunctions AModule, const QString 
             const TStaffRow row = ReadStaffRow();
             ALocated = row;
             FLocatedStaff = row;
-            if (row.UserType < TUserType::utSystem && PasswordExpired(row, false))
+            if (row.UserType < TUserType::utSystem && PasswordExpired(row, false, false))
                 result = TLoginError::erPasswordExpired;
             else if (!MatchesStaffPassword(row, APassword, APK_Department))
                 result = TLoginError::erInvalidLogin;
@@ -670,7 +670,7 @@ TLoginError TLoginSMX::CheckLogin(TKestraneAreaFunctions AModule, const QString 
             } else {
                 FLocatedStaff.reset();
             }
-            if (ALocated && ALocated->UserType < TUserType::utSystem && PasswordExpired(*ALocated, false))
+            if (ALocated && ALocated->UserType < TUserType::utSystem && PasswordExpired(*ALocated, false, isMaster))
                 result = TLoginError::erPasswordExpired;
             else if (PasswordIsMasterUserName(master, APassword))
                 result = TLoginError::erMasterPasswordRequired;
@@ -786,8 +786,8 @@ TLoginError TLoginSMX::Login(TKestraneAreaFunctions AModule, const QString &AUse
             department = APK_Department;
         }
     } else {
-        if (row.UserType < TUserType::utSystem && PasswordExpired(row, false))
-            PasswordExpired(row, true);
+        if (row.UserType < TUserType::utSystem && PasswordExpired(row, false, false))
+            PasswordExpired(row, true, false);
         department = row.PK_Department;
         hotel = row.HotelNumber;
     }
@@ -938,7 +938,7 @@ bool TLoginSMX::ChangePassword(TXState AState, const QString &ANewPassword)
     if (!staff->ActiveDataset()->IsEmpty()) {
         row.PasswordExpireAfter = staff->Properties()->PasswordExpireAfter();
         row.DateOfPassword = staff->ActiveDataset()->FieldByName(QStringLiteral("DateOfPassword"))->AsDateTime();
-        PasswordExpired(row, true);
+        PasswordExpired(row, true, IsMasterLogin());
     }
     return true;
 }

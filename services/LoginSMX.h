@@ -484,7 +484,9 @@ private:
     TLoginError CheckLogin(TKestraneAreaFunctions AModule, const QString &AUserName, const QString &APassword,
                            int32_t APK_Department, int32_t AHotelNumber, std::optional<TStaffRow> &ALocated);
     // The password expiry of the row: expired or not; with AUpdate Expires and ExpiresIn stored.
-    bool PasswordExpired(const TStaffRow &ARow, bool AUpdate);
+    // AServiceLogin: the row is that of the service login being logged in, whose password never
+    // expires (the login signed in now has no say in it).
+    bool PasswordExpired(const TStaffRow &ARow, bool AUpdate, bool AServiceLogin);
     bool MatchesStaffPassword(const TStaffRow &ARow, const QString &APassword, int32_t APK_Department);
     bool DepartmentAllowsQuickBoth(int32_t APK_Department);
     TStaffRow ReadStaffRow();

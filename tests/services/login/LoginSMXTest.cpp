@@ -104,6 +104,37 @@ TEST_F(LoginSMXTest, CanLoginOverTheSeededDatabase)
     EXPECT_TRUE(m_journal->Sent.isEmpty());
 }
 
+// The expiry belongs to the user who logs in: whoever is signed in meanwhile (nobody, another user,
+// the service login) changes nothing of it; the service login's own password never expires.
+TEST_F(LoginSMXTest, ExpiryIsTheLoggingInUsersWhoeverIsSignedIn)
+{
+    m_settings.Values[TSetting::hsDefaultPasswordExpireAfter] = "30";
+    const struct
+    {
+        const char *signedIn;
+        QString user;
+        QString password;
+    } cases[] = {
+        {"nobody", QString(), QString()},
+        {"another user", "ANNA", Password("ANNA")},
+        {"the service login", MasterName(), MasterPassword()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.signedIn);
+        Login()->Logout(false, false);
+        if (!c.user.isEmpty()) {
+            ASSERT_EQ(LoginAs(c.user, c.password), E::erNone);
+        }
+        EXPECT_STREQ(ErrorName(Login()->CanLogin(A::afExecBooking, "DORA", Password("DORA"), DepPlain, 1)),
+                     ErrorName(E::erPasswordExpired));
+        EXPECT_STREQ(ErrorName(Login()->CanLogin(A::afExecDummy, "DORA", Password("DORA"), DepPlain, 1)),
+                     ErrorName(E::erPasswordExpired));
+        EXPECT_STREQ(ErrorName(Login()->CanLogin(A::afExecBooking, MasterName(), MasterPassword(), DepPlain, 1)),
+                     ErrorName(E::erNone));
+        EXPECT_STREQ(ErrorName(LoginAs("DORA", Password("DORA"))), ErrorName(E::erPasswordExpired));
+    }
+}
+
 TEST_F(LoginSMXTest, CheckLeavesTheSignedInUsersRightsAlsoWhenItFails)
 {
     ASSERT_EQ(LoginAs("BERT", Password("BERT")), E::erNone);
