@@ -7,8 +7,10 @@
 // exception that ends the program, with its call stack, to standard error; at shutdown it
 // removes both and forgets the last report.
 //
-// The hook road is the program's: its application object (TApplication of platform/ui)
-// hands what escapes an event handler to TMadExceptDebugHandler::ExceptionHook.
+// The hook road needs the widgets' application object (TApplication of platform/ui), which
+// hands what escapes an event handler to TMadExceptDebugHandler::ExceptionHook: the services'
+// widget unit ApplicationExceptionHook (services/ui/ApplicationExceptionHook.h), started after
+// this one, installs it.
 namespace MadExceptDebugHandler {
 
 class TUnitController

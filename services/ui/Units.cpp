@@ -1,5 +1,6 @@
 #include "services/ui/Units.h"
 
+#include "services/ui/ApplicationExceptionHook.h"
 #include "services/ui/CreditCardDLLHooks.h"
 #include "services/ui/KeyboardReader.h"
 
@@ -8,6 +9,10 @@
 void RegisterServicesUiUnits(TUnitList &units)
 {
     RegisterServicesUnits(units);
+
+    // The exception report's hook road: what escapes an event handler or a program message's
+    // handler becomes an ErrorLog row.
+    units.Add<ApplicationExceptionHook::TUnitController>(QStringLiteral("ApplicationExceptionHook"));
 
     // The card reader.
     units.Add<KeyboardReader::TUnitController>(QStringLiteral("KeyboardReader"));

@@ -1,5 +1,5 @@
-// The main of every test program: a Qt application object (a QApplication on the
-// offscreen 1280 x 1024 screen with the font table installed for widget tests), the units
+// The main of every test program: a Qt application object (for widget tests the programs' own,
+// TApplication, on the offscreen 1280 x 1024 screen with the font table installed), the units
 // of the libraries under test started, then GoogleTest, then the units shut down in
 // reverse order.
 #include "platform/core/Units.h"
@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #ifdef ORVANTA_TEST_WIDGETS
+#include "platform/ui/Application.h"
 #include "platform/ui/FontTable.h"
 
-#include <QApplication>
-using TestApplication = QApplication;
+// What escapes an event handler reaches the exception handler the units install, as in a program.
+using TestApplication = TApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;

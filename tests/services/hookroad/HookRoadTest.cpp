@@ -1,14 +1,16 @@
 // The hook road: what escapes an event handler reaches TApplication's notify, which hands it to
-// the exception report; what escapes a worker thread ends the program through the terminate
+// the exception report (installed by the services' widget units); what escapes a worker thread ends the program through the terminate
 // handler.
 #include "framework/MadExceptDebugHandler.h"
 
 #include "services/Units.h"
+#include "services/ui/Units.h"
 
 #include "services/HotelSetupMX.h"
 
 #include "business/HotelSetupTX.h"
 
+#include "platform/os/ProgramMessages.h"
 #include "platform/ui/Application.h"
 
 #include "support/QStringPrinter.h"
@@ -129,6 +131,21 @@ TEST_F(HookRoadTest, AnExceptionOfAnEventHandlerIsStoredWithItsStackAndTheProgra
     EXPECT_EQ(widget.Delivered, 3);
 }
 
+TEST_F(HookRoadTest, AProgramMessageHandlerThatRaisesIsStoredAndAnsweredWithZero)
+{
+    const QString name = QStringLiteral("HookRoadTestMessage");
+    TProgramMessageServer::SetRegisteredHandler(name, [] { ThrowFromTheEventHandler(QStringLiteral("message failed")); });
+    const int64_t answer = TProgramMessageServer::Dispatch(static_cast<uint32_t>(TProgramMessageKind::pmkRegistered),
+                                                           name.toUtf8());
+    TProgramMessageServer::SetRegisteredHandler(name, {});
+    EXPECT_EQ(answer, 0);
+    const QStringList notes = Notes();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("\r\n  0.5 Silently           : False\r\n")));
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("\r\n  2.6 Message       : message failed\r\n")));
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("ThrowFromTheEventHandler"))) << notes[0].toStdString();
+}
+
 TEST_F(HookRoadTest, AnAbortIsSilent)
 {
     TUserEventWidget widget;
@@ -180,14 +197,9 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORVANTA_OFFSCREEN_CONFIG);
     TApplication app(argc, argv);
-    TApplication::SetExceptionHandler([](std::exception_ptr AException) {
-        bool handled = false;
-        TMadExceptDebugHandler::ExceptionHook(AException, handled);
-    });
+    // The services' widget units install the hook road, as in a program.
     TUnitList units;
-    RegisterServicesUnits(units);
+    RegisterServicesUiUnits(units);
     TUnitScope running(units);
-    const int result = RUN_ALL_TESTS();
-    TApplication::SetExceptionHandler({});
-    return result;
+    return RUN_ALL_TESTS();
 }
