@@ -686,3 +686,18 @@ void FreeDMStyleRepository()
     qRemovePostRoutine(FreeWithTheApplication);
     Repository().reset();
 }
+
+namespace StyleRepository {
+
+void TUnitController::Initialization()
+{
+    TDMStyleRepository::UseHotelSettingForDecimalsInPrices();
+}
+
+void TUnitController::Finalization()
+{
+    FreeDMStyleRepository();
+    TDMStyleRepository::SetDecimalsInPricesSource({});
+}
+
+} // namespace StyleRepository

@@ -6,6 +6,7 @@
 #include "business/ReservationTL.h"
 #include "business/RoomTL.h"
 #include "framework/ObjectImageTL.h"
+#include "framework/UnitController.h"
 
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
@@ -288,3 +289,19 @@ private:
 TDMStyleRepository *DMStyleRepository();
 // Frees the process's style repository; the next DMStyleRepository() creates a new one.
 void FreeDMStyleRepository();
+
+namespace StyleRepository {
+
+// The unit of the style repository: start-up installs the hotel setting hsNumberOfDecimalsInPrices
+// as the source of the decimals of prices (UseHotelSettingForDecimalsInPrices), so that the
+// repository the program creates takes them from the hotel; shutdown frees the repository and
+// removes the source.
+class TUnitController
+{
+public:
+    static constexpr UnitControllerAttribute Controller{};
+    static void Initialization();
+    static void Finalization();
+};
+
+} // namespace StyleRepository

@@ -31,9 +31,26 @@ QImage ImageOf(const QPixmap &APixmap)
     return APixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// This test program has no hotel database: in place of the hotel setting that the services'
+// unit installs as the source of the decimals of prices, the repositories here take those of a
+// source of the test's own (none: the repository's own two).
+class ScopedDecimalsSource
+{
+public:
+    explicit ScopedDecimalsSource(TDMStyleRepository::TDecimalsInPricesSource ASource)
+        : m_previous(TDMStyleRepository::SetDecimalsInPricesSource(std::move(ASource)))
+    {
+    }
+    ~ScopedDecimalsSource() { TDMStyleRepository::SetDecimalsInPricesSource(std::move(m_previous)); }
+
+private:
+    TDMStyleRepository::TDecimalsInPricesSource m_previous;
+};
+
 class DMStyleRepositoryTest : public ::testing::Test
 {
 protected:
+    ScopedDecimalsSource Decimals{{}};
     TDMStyleRepository Repository;
     QWidget Form;
 };
@@ -49,16 +66,17 @@ TEST(DMStyleRepositoryFormat, CurrencyFormatByNumberOfDecimals)
 
 TEST(DMStyleRepositoryFormat, TheCurrencyItemTakesTheDecimalsOfTheSourceAtCreation)
 {
+    ScopedDecimalsSource decimals({});
     EXPECT_EQ(TDMStyleRepository().cxEditRepositoryCurrencyItem.DisplayFormat, ",0.00;-,0.00") << "without a source";
-    auto previous = TDMStyleRepository::SetDecimalsInPricesSource([] { return 3; });
+    TDMStyleRepository::SetDecimalsInPricesSource([] { return 3; });
     EXPECT_EQ(TDMStyleRepository().cxEditRepositoryCurrencyItem.DisplayFormat, ",0.000;-,0.000");
     TDMStyleRepository::SetDecimalsInPricesSource([] { return 0; });
     EXPECT_EQ(TDMStyleRepository().cxEditRepositoryCurrencyItem.DisplayFormat, ",0;-,0");
-    TDMStyleRepository::SetDecimalsInPricesSource(std::move(previous));
 }
 
 TEST(DMStyleRepositoryProcess, OneRepositoryCreatedOnFirstUse)
 {
+    ScopedDecimalsSource decimals({});
     TDMStyleRepository *first = DMStyleRepository();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(DMStyleRepository(), first);

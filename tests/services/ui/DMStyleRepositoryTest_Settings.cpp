@@ -14,8 +14,8 @@
 
 namespace {
 
-// The repository's decimals of prices come from the hotel setting once the program's start-up
-// has chosen it as their source.
+// The repository's decimals of prices come from the hotel setting, the source the unit of the
+// style repository installs at start-up.
 class DMStyleRepositorySettingTest : public TestDatabaseFixture
 {
 protected:
@@ -38,10 +38,8 @@ TEST_F(DMStyleRepositorySettingTest, TheCurrencyItemFollowsTheHotelSetting)
 {
     m_database.Execute(
         QStringLiteral("INSERT INTO HotelSetup (SearchKey, KeyValue) VALUES ('NumberOfDecimalsInPrices', '3')"));
-    TDMStyleRepository::UseHotelSettingForDecimalsInPrices();
-    const QString format = TDMStyleRepository().cxEditRepositoryCurrencyItem.DisplayFormat;
-    TDMStyleRepository::SetDecimalsInPricesSource({});
-    EXPECT_EQ(format, ",0.000;-,0.000");
+    // The source the services' widget units installed at the test program's start.
+    EXPECT_EQ(TDMStyleRepository().cxEditRepositoryCurrencyItem.DisplayFormat, ",0.000;-,0.000");
 }
 
 } // namespace
