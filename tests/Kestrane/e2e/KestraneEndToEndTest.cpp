@@ -5,6 +5,8 @@
 
 #include "Kestrane/KestraneStart.h"
 #include "Kestrane/Units/MaxInstanceDM.h"
+#include "Kestrane/Units/ui/ErrorLogUnit.h"
+#include "Kestrane/Units/ui/MasterPasswdDlg.h"
 #include "Kestrane/Units/ui/qzKestraneLogin.h"
 #include "Kestrane/Units/ui/qzKestraneMask.h"
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
@@ -20,6 +22,7 @@
 #include "framework/ui/FormCL.h"
 #include "platform/core/ApplicationTerminate.h"
 #include "platform/core/Clock.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/os/NamedLocks.h"
 #include "platform/ui/TouchKeyboard.h"
 #include "services/HotelSetupMX.h"
@@ -42,7 +45,10 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <csignal>
@@ -444,5 +450,91 @@ INSTANTIATE_TEST_SUITE_P(
                       TLoginRoad{"LoginCard", {}, "GUS", TRoad::LoginCard, "ANNA", "ANNA", true},
                       TLoginRoad{"WithoutTheCashiersRights", {}, "GUS", TRoad::Password, "GUS", "GUS", false}),
     [](const ::testing::TestParamInfo<TLoginRoad> &AInfo) { return std::string(AInfo.param.Name); });
+
+// Answers every master-password dialog that opens while it lives: types APassword and presses OK.
+class MasterDialogAnswer : public QObject
+{
+public:
+    explicit MasterDialogAnswer(QString APassword) : m_password(std::move(APassword)) { qApp->installEventFilter(this); }
+    ~MasterDialogAnswer() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override
+    {
+        auto *dialog = dynamic_cast<TMasterPasswdDlg *>(AObject);
+        if (dialog && AEvent->type() == QEvent::Show) {
+            ++Opened;
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                dialog->edPassword->setText(m_password);
+                dialog->OKBtn->click();
+            });
+        }
+        return false;
+    }
+    int Opened = 0;
+
+private:
+    QString m_password;
+};
+
+// An exception that escapes a call inside the running launcher (queued by the test, as a
+// failing slot would be) becomes one error-log row; the launcher goes on, and the service
+// login's "View events" tile opens the error-log viewer, which lists that row.
+TEST_F(KestraneEndToEndTest, AnExceptionInsideTheLauncherIsListedByTheErrorLogViewer)
+{
+    const QString message = QStringLiteral("A failure inside the running launcher");
+    const QString rows = QStringLiteral("SELECT ErrorLogNumber FROM ErrorLog ORDER BY ErrorLogNumber");
+    // The demo's own rows.
+    const QStringList before = m_demo.Column(rows);
+    QString added;
+    bool steps = false;
+    const int code = Run([&](TDataModuleApplication &AApplication) {
+        {
+            SCOPED_TRACE("the exception");
+            bool after = false;
+            QMetaObject::invokeMethod(
+                AApplication.Mask(), [message] { throw Exception(message); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(AApplication.Mask(), [&after] { after = true; }, Qt::QueuedConnection);
+            ASSERT_TRUE(WaitUntil([&] { return after; }));
+            const QStringList now = m_demo.Column(rows);
+            ASSERT_EQ(now.size(), before.size() + 1);
+            added = now.back();
+            EXPECT_FALSE(before.contains(added));
+            EXPECT_TRUE(AApplication.Mask()->isVisible());
+            EXPECT_TRUE(m_dialogs.MessageBoxes.isEmpty());
+        }
+        {
+            SCOPED_TRACE("the service login");
+            MasterDialogAnswer answer(m_data.MasterPassword);
+            Choose(m_frame->ComboBoxDepartment, QStringLiteral("Conference"));
+            Choose(m_frame->ComboBoxUser, m_data.MasterUserName.trimmed().toUpper());
+            EXPECT_GE(answer.Opened, 1);
+            ASSERT_TRUE(Model(AApplication)->IsMasterLogin());
+            ASSERT_TRUE(m_menu->ServiceGroupVisible());
+        }
+        {
+            SCOPED_TRACE("the error-log viewer");
+            TTileItem *viewEvents = m_menu->TileControlGroupService->Item(2);
+            ASSERT_EQ(viewEvents->Text1().Caption, QStringLiteral("View events"));
+            Click(viewEvents);
+            TfrmErrorLogView *view = nullptr;
+            ASSERT_TRUE(WaitUntil([&] {
+                for (QWidget *widget : QApplication::topLevelWidgets())
+                    if (auto *found = dynamic_cast<TfrmErrorLogView *>(widget); found && found->isVisible())
+                        view = found;
+                return view != nullptr;
+            }));
+            TClientDataSet *table = view->kbmMemTable1();
+            EXPECT_EQ(table->RecordCount(), before.size() + 1);
+            ASSERT_TRUE(table->Locate(QStringLiteral("FollowUpNumber"), added.toInt()));
+            EXPECT_EQ(table->FieldByName(QStringLiteral("Description"))->AsString(), message);
+            EXPECT_FALSE(table->FieldByName(QStringLiteral("Silently"))->AsBoolean());
+            view->close();
+        }
+        steps = true;
+    });
+    EXPECT_TRUE(steps);
+    EXPECT_EQ(code, 0);
+    // Nothing else was reported.
+    EXPECT_EQ(m_demo.Column(rows).size(), before.size() + 1);
+}
 
 } // namespace
