@@ -1,9 +1,11 @@
-// What the program installs at start-up, proven through its real start: the units of the
-// launcher program (RegisterKestraneProgramUnits, as its main registers them, on the program's
-// application object TApplication) and KestraneStart on a fresh demo database, offscreen. Once
+// What the program installs at start-up, proven through its real start: what its main installs
+// (TKestraneProgramInstalls, and the units of RegisterKestraneProgramUnits on the program's
+// application object TApplication, which the test program's main starts) and KestraneStart on a
+// fresh demo database, offscreen. Once
 // the login screen is painted, each hook the units and the start install is checked in the
 // running launcher, one row per hook.
 
+#include "Kestrane/KestraneProgram.h"
 #include "Kestrane/KestraneStart.h"
 #include "Kestrane/Units/ui/qzKestraneMask.h"
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
@@ -25,8 +27,10 @@
 #include "services/ErrorReport.h"
 #include "services/LoginSMX.h"
 #include "services/NotificationSMX.h"
+#include "services/SystemCL.h"
 #include "services/ui/DMStyleRepository.h"
 #include "services/ui/KeyboardReader.h"
+#include "services/ui/QtDialogProvider.h"
 
 #include "KestraneProcess.h"
 #include "support/DemoDatabase.h"
@@ -45,6 +49,7 @@
 
 #include <cxxabi.h>
 
+#include <csignal>
 #include <exception>
 #include <functional>
 
@@ -265,19 +270,38 @@ TEST_F(KestraneStartHooksTest, EveryHookTheProgramInstallsAtStartUpIsInPlaceInTh
                         ? QStringLiteral("Segoe UI has no substitute")
                         : QString();
          }},
-        {"the dialog provider: the Qt one of services/ui, which only the program's main installs (Kestrane.cpp); "
-         "a start with a provider of its own installs that one for its run",
-         "KestraneStart (the hooks' provider)",
-         [&](TDataModuleApplication &) {
-             return TDialogProvider::IsInstalled() && &TDialogProvider::Installed(QString()) == &m_dialogs
+        {"the dialog provider: the widgets' own", "the program's main (TKestraneProgramInstalls)",
+         [](TDataModuleApplication &) {
+             return TDialogProvider::IsInstalled()
+                            && dynamic_cast<TQtDialogProvider *>(&TDialogProvider::Installed(QString()))
                         ? QString()
-                        : QStringLiteral("the start's dialog provider is not installed");
+                        : QStringLiteral("the Qt dialog provider is not installed");
+         }},
+        {"the desktop opener: the widgets' own", "the program's main (TKestraneProgramInstalls)",
+         [](TDataModuleApplication &) {
+             TDesktopOpener *opener = TSystemCL::SetDesktopOpener(nullptr);
+             TSystemCL::SetDesktopOpener(opener);
+             return dynamic_cast<TQtDesktopOpener *>(opener) ? QString()
+                                                             : QStringLiteral("the Qt desktop opener is not installed");
+         }},
+        {"SIGTERM and SIGINT end the program through its message loop", "the program's main (TKestraneProgramInstalls)",
+         [](TDataModuleApplication &) {
+             for (const int signal : {SIGTERM, SIGINT}) {
+                 struct sigaction action = {};
+                 ::sigaction(signal, nullptr, &action);
+                 if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN)
+                     return QStringLiteral("signal %1 has no handler").arg(signal);
+             }
+             return QString();
          }},
     };
 
     int checked = 0;
+    // What the program's main installs besides the units (the test program's main started the
+    // units of RegisterKestraneProgramUnits, as the program's does). No dialog is expected: the
+    // start's own dialogs would be the widgets'.
+    TKestraneProgramInstalls installs;
     TKestraneStartHooks hooks;
-    hooks.DialogProvider = &m_dialogs;
     hooks.LoginScreenPainted = [&](TDataModuleApplication &AApplication) {
         for (const Row &row : rows) {
             QString found;
@@ -295,7 +319,6 @@ TEST_F(KestraneStartHooksTest, EveryHookTheProgramInstallsAtStartUpIsInPlaceInTh
     EXPECT_EQ(KestraneStart({QStringLiteral("NOPIC")}, hooks, &report), 0);
     EXPECT_TRUE(report.LoopEntered);
     EXPECT_EQ(checked, int(std::size(rows)));
-    EXPECT_TRUE(m_dialogs.MessageBoxes.isEmpty());
 }
 
 } // namespace
