@@ -11,6 +11,7 @@
 #include "Kestrane/Units/ui/qzKestraneMenu.h"
 #include "Kestrane/qzKestraneApplication.h"
 
+#include "business/HotelList.h"
 #include "business/HotelSetupTX.h"
 #include "business/LoginState.h"
 #include "framework/CurrentModuleCL.h"
@@ -254,6 +255,15 @@ TEST_F(KestraneStartHooksTest, EveryHookTheProgramInstallsAtStartUpIsInPlaceInTh
                  return QStringLiteral("no report previewer is registered");
              if (!TppEmailAction::HasMailRoad())
                  return QStringLiteral("no report mail road is installed");
+             return QString();
+         }},
+        {"the report engine's print dialog", "unit ppReportUi (mail/report/ui)",
+         [](TDataModuleApplication &) {
+             return TppCustomPrintDialog::Installed() ? QString() : QStringLiteral("no print dialog is installed");
+         }},
+        {"the hotel list the settings walk", "unit CustomerFX (business)",
+         [](TDataModuleApplication &) {
+             GetHotelList(QStringLiteral("KestraneStartHooksTest"), QStringLiteral("Check"));
              return QString();
          }},
         {"the program's window actions on the backdrop, and its message socket", "KestraneStart",
