@@ -65,7 +65,6 @@ protected:
           m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8())
     {
         ResetKestraneShared(QStringLiteral("KestraneStartHooksTest"));
-        TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
     }
     ~KestraneStartHooksTest() override
     {
@@ -273,6 +272,14 @@ TEST_F(KestraneStartHooksTest, EveryHookTheProgramInstallsAtStartUpIsInPlaceInTh
              if (!TProgramMessageServer::Running())
                  return QStringLiteral("the program serves no message socket");
              return QString();
+         }},
+        {"the program part: the launcher's; every other program of the suite sets its own in its main (the "
+         "stand-in does)",
+         "nothing in the launcher (the default)",
+         [](TDataModuleApplication &) {
+             return TCurrentModuleCL::ProgramPart() == TProgramPart::ppKestrane
+                        ? QString()
+                        : QStringLiteral("the program part is ") + ProgramPartNames[size_t(TCurrentModuleCL::ProgramPart())];
          }},
         {"the font table", "KestraneStart",
          [](TDataModuleApplication &) {
