@@ -53,6 +53,7 @@
 #include <csignal>
 #include <exception>
 #include <functional>
+#include <iterator>
 
 namespace {
 
