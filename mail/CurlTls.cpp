@@ -49,11 +49,11 @@ QString TCurlTls::ExtraCaFile()
     return g_extraCaFile;
 }
 
-void TCurlTls::Apply(CURL *curl, QByteArray &AStorage)
+void TCurlTls::Apply(CURL *curl, QByteArray &AStorage, bool AVerify)
 {
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, AVerify ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, AVerify ? 2L : 0L);
     AStorage = TrustedCertificates(curl);
     if (!AStorage.isEmpty()) {
         curl_blob blob{AStorage.data(), static_cast<size_t>(AStorage.size()), CURL_BLOB_NOCOPY};

@@ -20,8 +20,10 @@ public:
     static QString ExtraCaFile();
 
     // Sets the rules on a transfer. The certificates to trust are kept in AStorage, which must
-    // live until the transfer is done.
-    static void Apply(CURL *curl, QByteArray &AStorage);
+    // live until the transfer is done. AVerify false leaves the certificate and the host name
+    // unchecked: only for mail that takes TLS because the server offers it, where neither a
+    // setting asks for TLS nor a login travels (the SMTP transport decides that).
+    static void Apply(CURL *curl, QByteArray &AStorage, bool AVerify = true);
 };
 
 // The text with every occurrence of each non-empty secret replaced by "***".
