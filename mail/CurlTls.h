@@ -28,3 +28,9 @@ public:
 
 // The text with every occurrence of each non-empty secret replaced by "***".
 QString ScrubSecrets(QString text, const QList<QByteArray> &secrets);
+
+// The text with each non-empty secret replaced by "***" also where a server echoes it back
+// encoded: percent-encoded (any of its characters, hexadecimal digits in either case), with
+// "+" for a blank as in a form, and base64 of its UTF-8 bytes (standard and URL alphabet,
+// with and without padding).
+QString ScrubEncodedSecrets(QString text, const QList<QString> &secrets);
