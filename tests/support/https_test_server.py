@@ -64,6 +64,7 @@ def main():
     parser.add_argument("--token", default="test-access-token")
     parser.add_argument("--store", default="Reception Mailbox")
     parser.add_argument("--fail", default="")
+    parser.add_argument("--files", default="")
     parser.add_argument("--lifetime", type=float, default=300.0)
     args = parser.parse_args()
     os.makedirs(args.spool, exist_ok=True)
@@ -123,6 +124,32 @@ def main():
                 self.send_header(name, value)
             self.end_headers()
             self.wfile.write(data)
+
+        def do_GET(self):
+            with lock:
+                with open(os.path.join(args.spool, "requests.jsonl"), "a", encoding="utf-8") as f:
+                    f.write(json.dumps({"method": self.command, "path": self.path,
+                                        "headers": {k: v for k, v in self.headers.items()},
+                                        "body": ""}) + "\n")
+            name = urllib.parse.unquote(self.path.lstrip("/"))
+            path = os.path.join(args.files, name) if args.files else ""
+            if not args.files or "/" in name or name in ("", ".", "..") or not os.path.isfile(path):
+                self.answer(404, "text/plain", "not found")
+                return
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                with open(path, "rb") as f:
+                    while True:
+                        chunk = f.read(65536)
+                        if not chunk:
+                            break
+                        self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                pass
 
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0"))
