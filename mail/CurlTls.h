@@ -7,8 +7,9 @@
 typedef void CURL;
 
 // The TLS rules every libcurl client of the mail keeps (the SMTP transport, the HTTPS client):
-// TLS 1.2 or newer, and the server's certificate and host name always verified against the
-// system's CA store and the one extra CA file that code may add.
+// TLS 1.2 or newer, and the server's certificate and host name verified against the system's
+// CA store and the one extra CA file that code may add (the one exception: SMTP that takes
+// TLS only because the server offers it, see Apply).
 class TCurlTls
 {
 public:
