@@ -285,20 +285,24 @@ TExchangeSession::TExchangeSession(TExchangeSettings ASettings) : FSettings(std:
 {
 }
 
-QList<QByteArray> TExchangeSession::Secrets() const
+QList<QString> TExchangeSession::Secrets() const
 {
-    QList<QByteArray> secrets;
+    QList<QString> secrets;
     for (const QString &secret : {FSettings.ClientSecret, FSettings.Password, FToken}) {
-        if (secret.isEmpty())
-            continue;
-        secrets << secret.toUtf8() << QUrl::toPercentEncoding(secret);
+        if (!secret.isEmpty())
+            secrets << secret;
     }
     return secrets;
 }
 
+QString TExchangeSession::Scrub(const QString &AText) const
+{
+    return ScrubEncodedSecrets(AText, Secrets());
+}
+
 void TExchangeSession::Fail(const QString &AText) const
 {
-    throw EExchangeError(ScrubSecrets(AText, Secrets()));
+    throw EExchangeError(Scrub(AText));
 }
 
 void TExchangeSession::CheckRefusals()

@@ -113,9 +113,11 @@ public:
     // to the sent items. Every attachment file is read before the draft is made.
     void Send(const TExchangeMessage &AMessage);
 
-    // The texts that never leave a session: the client secret, the password and the token,
-    // with their form-encoded forms.
-    QList<QByteArray> Secrets() const;
+    // The texts that never leave a session: the client secret, the password and the token.
+    QList<QString> Secrets() const;
+    // AText without any of them, also in the encodings a server may echo them back in
+    // (ScrubEncodedSecrets).
+    QString Scrub(const QString &AText) const;
 
 private:
     // Raises the refusals; reads the client-credentials mailbox into FMailbox.

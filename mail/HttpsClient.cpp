@@ -11,12 +11,21 @@ namespace {
 struct TTransfer
 {
     THttpsResponse *Response = nullptr;
+    qint64 MaxBytes = 0;
+    qint64 HeaderBytes = 0;
+    bool TooLarge = false;
 };
 
+// A body beyond the cap ends the transfer (a short count is an error to libcurl).
 size_t ReceiveBody(char *buffer, size_t size, size_t count, void *userData)
 {
     auto *transfer = static_cast<TTransfer *>(userData);
-    transfer->Response->Body.append(buffer, static_cast<qsizetype>(size * count));
+    const qint64 n = static_cast<qint64>(size * count);
+    if (transfer->Response->Body.size() + n > transfer->MaxBytes) {
+        transfer->TooLarge = true;
+        return 0;
+    }
+    transfer->Response->Body.append(buffer, static_cast<qsizetype>(n));
     return size * count;
 }
 
@@ -25,6 +34,11 @@ size_t ReceiveBody(char *buffer, size_t size, size_t count, void *userData)
 size_t ReceiveHeader(char *buffer, size_t size, size_t count, void *userData)
 {
     auto *transfer = static_cast<TTransfer *>(userData);
+    transfer->HeaderBytes += static_cast<qint64>(size * count);
+    if (transfer->HeaderBytes > transfer->MaxBytes) {
+        transfer->TooLarge = true;
+        return 0;
+    }
     const QByteArray line = QByteArray(buffer, static_cast<qsizetype>(size * count)).trimmed();
     if (line.startsWith("HTTP/")) {
         transfer->Response->Headers.clear();
@@ -85,7 +99,9 @@ THttpsResponse THttpsClient::Post(const THttpsRequest &ARequest) const
 
     const QByteArray url = ARequest.Url.trimmed().toUtf8();
     const long timeOutMs = ARequest.TimeOutMs > 0 ? ARequest.TimeOutMs : 60000;
-    TTransfer transfer{&response};
+    TTransfer transfer;
+    transfer.Response = &response;
+    transfer.MaxBytes = ARequest.MaxAnswerBytes > 0 ? ARequest.MaxAnswerBytes : THttpsRequest().MaxAnswerBytes;
     QByteArray trusted;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -104,6 +120,8 @@ THttpsResponse THttpsClient::Post(const THttpsRequest &ARequest) const
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeOutMs);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeOutMs);
+    // An answer that announces more is refused before its body comes.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.MaxBytes));
     TCurlTls::Apply(curl, trusted);
 
     const CURLcode code = curl_easy_perform(curl);
@@ -111,7 +129,11 @@ THttpsResponse THttpsClient::Post(const THttpsRequest &ARequest) const
         QString text = QString::fromUtf8(errorBuffer).trimmed();
         if (text.isEmpty())
             text = QString::fromUtf8(curl_easy_strerror(code));
-        if (code == CURLE_OPERATION_TIMEDOUT)
+        if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            text = QStringLiteral("The server's answer is larger than %1 bytes; it was cut off (%2)")
+                       .arg(transfer.MaxBytes)
+                       .arg(text);
+        else if (code == CURLE_OPERATION_TIMEDOUT)
             text = QStringLiteral("The server did not answer within %1 ms (%2)").arg(timeOutMs).arg(text);
         else if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE)
             text = QStringLiteral("The server's certificate is not trusted: %1").arg(text);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QtGlobal>
 
 // One HTTP request of the HTTPS client.
 struct THttpsRequest
@@ -16,6 +17,9 @@ struct THttpsRequest
     QByteArray Body;
     // For the whole request, connection included, in milliseconds; 0 or less: 60000.
     int TimeOutMs = 60000;
+    // The most an answer may bring, its body and its header lines each; a larger one is cut
+    // off and the request fails (the answers of the mail's services are a few kilobytes).
+    qint64 MaxAnswerBytes = 4 * 1024 * 1024;
 };
 
 // What the server answered.

@@ -116,7 +116,7 @@ bool TMailSender::SendExchangeWSMail(TOrvantaMailParams &AMailParams, TRwMAPIBod
         AMailParams.ErrorMessage.clear();
         sent = true;
     } catch (Exception &e) {
-        e.SetMessage(ScrubSecrets(e.Message(), session.Secrets()));
+        e.SetMessage(session.Scrub(e.Message()));
         AMailParams.ErrorMessage = e.Message();
         record.Result = QStringLiteral("FAILED");
         record.ErrorMessage = logonText + QStringLiteral("\r\n") + e.Message();

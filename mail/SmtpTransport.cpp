@@ -2,6 +2,7 @@
 
 #include "mail/CurlTls.h"
 
+#include "framework/FileLog.h"
 #include "platform/core/Exception.h"
 
 #include <curl/curl.h>
@@ -60,6 +61,19 @@ struct TSendContext
     QByteArray LastRefusal;    // the last reply of code 400 or more (the QUIT after it answers 221)
 
     int LastStatus = -1;
+
+    // A new connection of the same send: its own reply and upload, the steps told so far kept.
+    void StartConnection(CURL *ACurl)
+    {
+        Curl = ACurl;
+        Offset = 0;
+        Transferring = false;
+        Uploaded = 0;
+        TlsActive = false;
+        PendingReply.clear();
+        LastReply.clear();
+        LastRefusal.clear();
+    }
 
     // Each step is told once, in order (a host name with two addresses opens two sockets);
     // the progress of the upload as often as bytes go out, without moving the order on.
@@ -207,7 +221,7 @@ TSmtpResult RequestError(const QString &text)
 // Owns the handles of one send.
 struct TCurlHandles
 {
-    CURL *Curl = curl_easy_init();
+    CURL *Curl = nullptr;
     CURLU *Url = curl_url();
     curl_slist *Recipients = nullptr;
     ~TCurlHandles()
@@ -223,6 +237,11 @@ struct TCurlHandles
 bool SmtpHasCredentials(const TSmtpParams &params)
 {
     return !params.UserName.isEmpty() || !params.Password.isEmpty();
+}
+
+bool SmtpOpportunisticTls(const TSmtpParams &params)
+{
+    return params.TlsMode == TclClientTlsMode::ctNone && !SmtpHasCredentials(params);
 }
 
 TclClientTlsMode SmtpEffectiveTlsMode(const TSmtpParams &params)
@@ -323,13 +342,13 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
 
     const TclClientTlsMode mode = SmtpEffectiveTlsMode(params);
     const bool logsIn = SmtpHasCredentials(params);
+    const bool opportunistic = SmtpOpportunisticTls(params);
     const int timeOutMs = params.TimeOutMs > 0 ? params.TimeOutMs : 60000;
     const long timeOutSeconds = std::max(1L, static_cast<long>((timeOutMs + 999) / 1000));
 
     TCurlHandles handles;
-    if (!handles.Curl || !handles.Url)
+    if (!handles.Url)
         return RequestError(QStringLiteral("The mail client could not be set up."));
-    CURL *curl = handles.Curl;
 
     const QByteArray scheme = mode == TclClientTlsMode::ctImplicit ? "smtps" : "smtp";
     QByteArray host = params.Host.trimmed().toUtf8();
@@ -341,7 +360,6 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
         return RequestError(QStringLiteral("The mail server \"%1\" is not a host name.").arg(Printable(params.Host)));
 
     TSendContext context;
-    context.Curl = curl;
     context.Params = &params;
 
     const QByteArray from = '<' + params.EnvelopeFrom.toUtf8() + '>';
@@ -352,60 +370,84 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
     QByteArray trusted;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(curl, CURLOPT_CURLU, handles.Url);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, handles.Recipients);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(params.Message.size()));
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadMessage);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &context);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &ReceiveReplyLine);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &context);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &SocketOpened);
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &context);
-    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &ReadyToSend);
-    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &context);
-    if (params.DetailedStatus) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &UploadProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
-    }
+    // One connection to the server; AVerify false leaves the certificate unchecked.
+    const auto perform = [&](bool AVerify) -> CURLcode {
+        if (handles.Curl)
+            curl_easy_cleanup(handles.Curl);
+        handles.Curl = curl_easy_init();
+        if (!handles.Curl)
+            return CURLE_FAILED_INIT;
+        CURL *curl = handles.Curl;
+        context.StartConnection(curl);
+        errorBuffer[0] = '\0';
 
-    // TLS: 1.2 or newer, certificate and host name always verified.
-    switch (mode) {
-    case TclClientTlsMode::ctExplicit:
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        break;
-    case TclClientTlsMode::ctAutomatic:
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-        break;
-    case TclClientTlsMode::ctImplicit:
-    case TclClientTlsMode::ctNone:
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
-        break;
-    }
-    TCurlTls::Apply(curl, trusted);
+        curl_easy_setopt(curl, CURLOPT_CURLU, handles.Url);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+        curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, handles.Recipients);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(params.Message.size()));
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadMessage);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &context);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &ReceiveReplyLine);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &context);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &SocketOpened);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &context);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &ReadyToSend);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, &context);
+        if (params.DetailedStatus) {
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &UploadProgress);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
+        }
 
-    // The login.
-    if (logsIn) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-        if (!params.UseSasl)
-            curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
-    }
+        // TLS: 1.2 or newer; STARTTLS whenever the server offers it.
+        switch (mode) {
+        case TclClientTlsMode::ctExplicit:
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            break;
+        case TclClientTlsMode::ctAutomatic:
+        case TclClientTlsMode::ctNone:
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+            break;
+        case TclClientTlsMode::ctImplicit:
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+            break;
+        }
+        TCurlTls::Apply(curl, trusted, AVerify);
 
-    // No wait without end: the connection, each reply, and a stalled upload.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeOutMs));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeOutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeOutSeconds);
+        // The login.
+        if (logsIn) {
+            curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+            if (!params.UseSasl)
+                curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+        }
+
+        // No wait without end: the connection, each reply, and a stalled upload.
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeOutMs));
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeOutSeconds);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeOutSeconds);
+        return curl_easy_perform(curl);
+    };
 
     context.Tell(TSmtpStatus::ssResolving);
-    const CURLcode code = curl_easy_perform(curl);
+    CURLcode code = perform(true);
+    // TLS taken only because the server offered it: a certificate that does not verify still
+    // carries the mail encrypted. The refused handshake came before any mail command, so the
+    // send starts once more on a new connection that does not check the certificate.
+    QString untrusted;
+    if (code == CURLE_PEER_FAILED_VERIFICATION && opportunistic) {
+        untrusted = CurlText(code, errorBuffer);
+        code = perform(false);
+    }
+    if (!handles.Curl)
+        return RequestError(QStringLiteral("The mail client could not be set up."));
+    CURL *curl = handles.Curl;
 
     TSmtpResult result;
     result.TlsModeUsed = mode;
@@ -417,12 +459,23 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
 
     long verifyResult = 0;
     curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE)
+    if (!untrusted.isEmpty()) {
+        result.VerificationText = QStringLiteral("The server's certificate is not trusted: %1");
+        result.VerificationText = result.VerificationText.arg(untrusted);
+        if (result.TlsActive)
+            result.VerificationText += QStringLiteral(
+                "; the mail went encrypted without a verified certificate, since TLS was only taken because the "
+                "server offered it (no TLS setting asks for it and no login is sent).");
+    } else if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE)
         result.VerificationText = QStringLiteral("The server's certificate is not trusted: %1").arg(CurlText(code, errorBuffer));
     else if (result.TlsActive && verifyResult == 0)
         result.VerificationText = QStringLiteral("The server's certificate is verified for \"%1\".").arg(params.Host.trimmed());
     else if (result.TlsActive)
         result.VerificationText = QStringLiteral("The server's certificate did not verify (result %1).").arg(verifyResult);
+    if (!untrusted.isEmpty() && result.TlsActive) {
+        if (auto log = SilentLog())
+            log->Add(TLogEntryType::letWarning, QStringLiteral("TCurlSmtpTransport.Send"), result.VerificationText);
+    }
 
     // Closing the handle closes its connection, which sends QUIT.
     const auto close = [&]() {

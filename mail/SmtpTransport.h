@@ -14,11 +14,15 @@
 // composer's bytes, lines ending in CR LF) to one server for a list of envelope recipients.
 //
 // Rules every transport keeps:
+// - STARTTLS is used whenever the server offers it, `ctNone` included.
 // - Credentials travel only over TLS: when a user name or password is given, a connection
 //   of `ctNone` or `ctAutomatic` requires STARTTLS (it runs as `ctExplicit`); a server that
 //   offers no STARTTLS fails the send before anything of the credentials is sent.
-// - TLS is 1.2 or newer; the server's certificate and host name are always verified against
-//   the system's CA store and the one extra CA file that code may add (SetExtraCaFile).
+// - TLS is 1.2 or newer; the server's certificate and host name are verified against the
+//   system's CA store and the one extra CA file that code may add (SetExtraCaFile). Only
+//   where TLS is taken just because it is offered (`ctNone` without credentials) does a
+//   certificate that does not verify still carry the mail encrypted; the verdict and the
+//   process log say so.
 // - With `UseSasl` the strongest mechanism the server offers is taken; without it only
 //   AUTH LOGIN.
 // - A refused recipient fails the send.
@@ -92,7 +96,8 @@ struct TSmtpResult
     QString ErrorText;
     // The server's last reply line(s), as received.
     QString ServerReply;
-    // The TLS layer's verdict on the server's certificate; empty when no TLS was used.
+    // The TLS layer's verdict on the server's certificate; empty when no TLS was used. Where
+    // an opportunistic send went on with a certificate that did not verify, it says so.
     QString VerificationText;
     // The TLS mode the connection ran under (`ctExplicit` where STARTTLS was required for
     // the credentials), for the caller's log.
@@ -107,6 +112,11 @@ TclClientTlsMode SmtpEffectiveTlsMode(const TSmtpParams &params);
 
 // Whether a send of these parameters logs in.
 bool SmtpHasCredentials(const TSmtpParams &params);
+
+// Whether a send of these parameters takes TLS only because the server offers it: no TLS
+// setting (`ctNone`) and no credentials. Such a send accepts a certificate that does not
+// verify.
+bool SmtpOpportunisticTls(const TSmtpParams &params);
 
 // The server's address as the client reaches it: "smtp://host:port" or "smtps://host:port".
 QString SmtpServerUrl(const TSmtpParams &params);

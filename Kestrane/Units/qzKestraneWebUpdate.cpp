@@ -1,18 +1,25 @@
 #include "Kestrane/Units/qzKestraneWebUpdate.h"
 
 #include "framework/DeploymentSettings.h"
+#include "framework/Win32CL.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -47,13 +54,6 @@ void CurlGlobalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-size_t WriteToFile(char *AData, size_t ASize, size_t ACount, void *AFile)
-{
-    auto *file = static_cast<QFile *>(AFile);
-    const qint64 bytes = static_cast<qint64>(ASize * ACount);
-    return file->write(AData, bytes) == bytes ? ASize * ACount : 0;
 }
 
 std::optional<QString> Setting(const QString &AName)
@@ -116,9 +116,173 @@ QString TWebUpdate::InstallationDisc()
     return QString();
 }
 
+// --- the signed manifest ------------------------------------------------------------------------
+
+QStringList TWebUpdate::CompanionFiles(const QString &AFileName)
+{
+    return {AFileName, SignatureFileName(AFileName), ManifestFileName(AFileName),
+            SignatureFileName(ManifestFileName(AFileName))};
+}
+
+bool TWebUpdate::ParseManifest(const QByteArray &AText, TManifest &AManifest, QString &AError)
+{
+    TManifest manifest;
+    QStringList seen;
+    const QStringList keys = {QStringLiteral("Name"), QStringLiteral("Version"), QStringLiteral("Size"),
+                              QStringLiteral("SHA256")};
+    QByteArray text = AText;
+    if (text.endsWith('\n'))
+        text.chop(1);
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype equals = line.indexOf('=');
+        const QString key = QString::fromUtf8(line.left(equals));
+        const QString value = QString::fromUtf8(line.mid(equals + 1));
+        if (equals <= 0 || !keys.contains(key)) {
+            AError = QStringLiteral("The manifest has a line that is not one of its keys: \"%1\".")
+                         .arg(QString::fromUtf8(line.left(80)));
+            return false;
+        }
+        if (seen.contains(key)) {
+            AError = QStringLiteral("The manifest names %1 twice.").arg(key);
+            return false;
+        }
+        seen << key;
+        bool ok = true;
+        if (key == QLatin1String("Name")) {
+            manifest.Name = value;
+            ok = !value.isEmpty();
+        } else if (key == QLatin1String("Version")) {
+            const QStringList parts = value.split(u'.');
+            uint16_t numbers[4] = {};
+            ok = !parts.isEmpty() && parts.size() <= 4;
+            for (qsizetype i = 0; ok && i < parts.size(); ++i) {
+                const uint number = parts.at(i).toUInt(&ok);
+                ok = ok && number <= 65535 && !parts.at(i).startsWith(u'+');
+                numbers[i] = static_cast<uint16_t>(number);
+            }
+            manifest.Version.V1 = numbers[0];
+            manifest.Version.V2 = numbers[1];
+            manifest.Version.V3 = numbers[2];
+            manifest.Version.V4 = numbers[3];
+        } else if (key == QLatin1String("Size")) {
+            manifest.Size = value.toLongLong(&ok);
+            ok = ok && manifest.Size >= 0 && !value.startsWith(u'+');
+        } else {
+            manifest.Sha256 = QByteArray::fromHex(value.toLatin1());
+            ok = value.size() == 64 && manifest.Sha256.size() == 32
+                 && manifest.Sha256.toHex() == value.toLatin1().toLower();
+        }
+        if (!ok) {
+            AError = QStringLiteral("The manifest's %1 is not one: \"%2\".").arg(key, value.left(80));
+            return false;
+        }
+    }
+    for (const QString &key : keys) {
+        if (!seen.contains(key)) {
+            AError = QStringLiteral("The manifest names no %1.").arg(key);
+            return false;
+        }
+    }
+    AManifest = manifest;
+    return true;
+}
+
+bool TWebUpdate::IsOlder(const TVersionNumber &AVersion, const TVersionNumber &AThan)
+{
+    const auto key = [](const TVersionNumber &AValue) { return std::tuple(AValue.V1, AValue.V2, AValue.V3, AValue.V4); };
+    return key(AVersion) < key(AThan);
+}
+
+QString TWebUpdate::VersionText(const TVersionNumber &AVersion)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(AVersion.V1).arg(AVersion.V2).arg(AVersion.V3).arg(AVersion.V4);
+}
+
+TVersionNumber TWebUpdate::InstalledVersion()
+{
+    return TWin32CL::GetFileVersion(TWin32CL::GetModuleName());
+}
+
 // --- the download -------------------------------------------------------------------------------
 
-bool TWebUpdate::Fetch(const QString &AUrl, const QString &AFile, const QString &ACaFile, QString &AError)
+namespace {
+
+struct TFetchTarget
+{
+    QFile *File = nullptr;
+    qint64 MaxBytes = 0;
+    qint64 Written = 0;
+    bool TooLarge = false;
+};
+
+size_t WriteCapped(char *AData, size_t ASize, size_t ACount, void *ATarget)
+{
+    auto *target = static_cast<TFetchTarget *>(ATarget);
+    const qint64 bytes = static_cast<qint64>(ASize * ACount);
+    if (target->Written + bytes > target->MaxBytes) {
+        target->TooLarge = true;
+        return 0;
+    }
+    target->Written += bytes;
+    return target->File->write(AData, bytes) == bytes ? ASize * ACount : 0;
+}
+
+// A file of at most AMaxBytes, read whole; false with AError when it cannot be read or is larger.
+bool ReadSmallFile(const QString &AFileName, qint64 AMaxBytes, QByteArray &AData, QString &AError)
+{
+    QFile file(AFileName);
+    if (!QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+        AError = AFileName + QStringLiteral(": ")
+                 + (QFileInfo::exists(AFileName) ? file.errorString() : QStringLiteral("no such file"));
+        return false;
+    }
+    AData = file.read(AMaxBytes + 1);
+    if (AData.size() > AMaxBytes) {
+        AError = QStringLiteral("%1: larger than %2 bytes.").arg(AFileName).arg(AMaxBytes);
+        return false;
+    }
+    return true;
+}
+
+// The manifest of AFile under its own signature, its name AName and its version not older than
+// AMinimum.
+bool CheckManifest(const QString &AFile, const QString &AName, const TVersionNumber &AMinimum,
+                   const QByteArray &AKey, TWebUpdate::TManifest &AManifest, QString &AError)
+{
+    const QString manifestFile = TWebUpdate::ManifestFileName(AFile);
+    QByteArray manifest;
+    QByteArray signature;
+    if (!ReadSmallFile(manifestFile, TWebUpdate::MaxManifestBytes, manifest, AError)
+        || !ReadSmallFile(TWebUpdate::SignatureFileName(manifestFile), TWebUpdate::MaxSignatureBytes, signature, AError))
+        return false;
+    QString reason;
+    if (!TWebUpdate::VerifySignature(reinterpret_cast<const uchar *>(manifest.constData()), manifest.size(), signature,
+                                     AKey, reason)) {
+        AError = manifestFile + QStringLiteral(": ") + reason;
+        return false;
+    }
+    if (!TWebUpdate::ParseManifest(manifest, AManifest, reason)) {
+        AError = manifestFile + QStringLiteral(": ") + reason;
+        return false;
+    }
+    if (AManifest.Name != AName) {
+        AError = QStringLiteral("%1: the manifest is that of \"%2\", not of \"%3\".").arg(manifestFile, AManifest.Name, AName);
+        return false;
+    }
+    if (TWebUpdate::IsOlder(AManifest.Version, AMinimum)) {
+        AError = QStringLiteral("%1: version %2 is older than the installed %3.")
+                     .arg(manifestFile, TWebUpdate::VersionText(AManifest.Version), TWebUpdate::VersionText(AMinimum));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TWebUpdate::Fetch(const QString &AUrl, const QString &AFile, const QString &ACaFile, qint64 AMaxBytes,
+                       QString &AError)
 {
     CurlGlobalInit();
     QFile file(AFile);
@@ -135,6 +299,7 @@ bool TWebUpdate::Fetch(const QString &AUrl, const QString &AFile, const QString 
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray url = AUrl.toUtf8();
     const QByteArray caFile = QFile::encodeName(ACaFile);
+    TFetchTarget target{&file, AMaxBytes};
     CURL *handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.constData());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -144,56 +309,153 @@ bool TWebUpdate::Fetch(const QString &AUrl, const QString &AFile, const QString 
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, TransferTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteToFile);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteCapped);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &target);
+    // A file that announces more is refused before it comes.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(AMaxBytes));
     if (!ACaFile.isEmpty())
         curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
     const CURLcode result = curl_easy_perform(handle);
     file.close();
     if (result != CURLE_OK) {
         file.remove();
-        AError = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+        if (target.TooLarge || result == CURLE_FILESIZE_EXCEEDED)
+            AError = QStringLiteral("%1 is larger than %2 bytes; the download was cut off there.").arg(AUrl).arg(AMaxBytes);
+        else
+            AError = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
         return false;
     }
     return true;
 }
 
-bool TWebUpdate::Download(const QString &AName, const QString &AFile, QString &AError)
+TWebUpdate::TDownload TWebUpdate::Download(const QString &AName, const QString &AFile, const TVersionNumber &AMinimum,
+                                           QString &AError)
 {
     const std::optional<QString> server = Setting(ServerSetting);
     if (!server) {
         AError = QStringLiteral("No update server is configured (deployment setting %1).").arg(ServerSetting);
-        return false;
+        return TDownload::Failed;
     }
+    QByteArray key;
+    if (!ReadPublicKey(key, AError))
+        return TDownload::NotVerified;
     const QString caFile = Setting(CaFileSetting).value_or(QString());
-    const QString signature = SignatureFileName(AFile);
+    // The files arrive in a private folder beside their place and move there only as a set
+    // that verifies.
+    QTemporaryDir staging(QFileInfo(AFile).absolutePath() + QStringLiteral("/.webupdate-XXXXXX"));
+    if (!staging.isValid()) {
+        AError = staging.errorString();
+        return TDownload::Failed;
+    }
+    const QString staged = QDir(staging.path()).filePath(AName);
+    const QString manifest = ManifestFileName(staged);
     for (const QString &scheme : {QStringLiteral("https"), QStringLiteral("http")}) {
         const QString base = scheme + QStringLiteral("://") + *server + u'/';
-        if (Fetch(base + AName, AFile, caFile, AError)) {
-            if (Fetch(base + SignatureFileName(AName), signature, caFile, AError))
-                return true;
-            QFile::remove(AFile);
+        if (!Fetch(base + ManifestFileName(AName), manifest, caFile, MaxManifestBytes, AError)
+            || !Fetch(base + SignatureFileName(ManifestFileName(AName)), SignatureFileName(manifest), caFile,
+                      MaxSignatureBytes, AError))
+            continue;
+        TManifest expected;
+        if (!CheckManifest(staged, AName, AMinimum, key, expected, AError))
+            return TDownload::NotVerified;
+        QString error;
+        if (!Fetch(base + AName, staged, caFile, expected.Size, error)) {
+            AError = error;
+            if (error.contains(QLatin1String("the download was cut off")))
+                return TDownload::NotVerified;
+            continue;
         }
+        if (!Fetch(base + SignatureFileName(AName), SignatureFileName(staged), caFile, MaxSignatureBytes, AError))
+            continue;
+        if (!VerifyUpdate(staged, AName, AMinimum, AError))
+            return TDownload::NotVerified;
+        for (const QString &file : CompanionFiles(AName)) {
+            const QString target = QFileInfo(AFile).dir().filePath(file);
+            if (::rename(QFile::encodeName(QDir(staging.path()).filePath(file)).constData(),
+                         QFile::encodeName(target).constData())
+                != 0) {
+                AError = QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(strerror(errno)));
+                for (const QString &placed : CompanionFiles(AFile))
+                    QFile::remove(placed);
+                return TDownload::Failed;
+            }
+        }
+        return TDownload::Downloaded;
     }
-    return false;
+    return TDownload::Failed;
 }
 
 // --- the code signature -------------------------------------------------------------------------
 
-bool TWebUpdate::VerifySignature(const QByteArray &AData, const QByteArray &ASignature, const QByteArray &APublicKey,
-                                 QString &AError)
+bool TWebUpdate::IsSmallOrderKey(const QByteArray &AKey)
 {
-    using TKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-    TKey key(nullptr, &EVP_PKEY_free);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(APublicKey.constData());
-    if (APublicKey.size() == 32) {
-        key.reset(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes, 32));
-    } else {
-        const unsigned char *cursor = bytes;
-        key.reset(d2i_PUBKEY(nullptr, &cursor, APublicKey.size()));
-        if (key && EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
-            key.reset();
+    // The encodings of the eight points of order 1, 2, 4 and 8 (the sign bit of x left out),
+    // the two non-canonical ones among them included.
+    static const char *const SmallOrder[] = {
+        "0000000000000000000000000000000000000000000000000000000000000000",
+        "0100000000000000000000000000000000000000000000000000000000000000",
+        "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
+        "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
+        "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+        "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+        "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+    };
+    if (AKey.size() != 32)
+        return false;
+    QByteArray key = AKey;
+    key[31] = static_cast<char>(key.at(31) & 0x7f);
+    for (const char *point : SmallOrder) {
+        if (key == QByteArray::fromHex(point))
+            return true;
     }
+    return false;
+}
+
+bool TWebUpdate::ReadPublicKey(QByteArray &AKey, QString &AError)
+{
+    const std::optional<QString> setting = Setting(PublicKeySetting);
+    if (!setting) {
+        AError = QStringLiteral("No public key is configured (deployment setting %1).").arg(PublicKeySetting);
+        return false;
+    }
+    const QByteArray bytes = QByteArray::fromBase64(setting->toLatin1());
+    QByteArray raw;
+    if (bytes.size() == 32) {
+        raw = bytes;
+    } else {
+        const auto *cursor = reinterpret_cast<const unsigned char *>(bytes.constData());
+        const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(d2i_PUBKEY(nullptr, &cursor, bytes.size()),
+                                                                      &EVP_PKEY_free);
+        size_t length = 32;
+        raw.resize(32);
+        if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519
+            || EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char *>(raw.data()), &length) != 1
+            || length != 32)
+            raw.clear();
+    }
+    if (raw.isEmpty()) {
+        AError = QStringLiteral("The public key of the deployment setting %1 is no Ed25519 key.").arg(PublicKeySetting);
+        return false;
+    }
+    if (IsSmallOrderKey(raw)) {
+        AError = QStringLiteral("The public key of the deployment setting %1 is a point of small order, with which any "
+                                "file could pass as signed; it is refused.")
+                     .arg(PublicKeySetting);
+        return false;
+    }
+    AKey = raw;
+    return true;
+}
+
+bool TWebUpdate::VerifySignature(const uchar *AData, qint64 ASize, const QByteArray &ASignature,
+                                 const QByteArray &APublicKey, QString &AError)
+{
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        APublicKey.size() == 32
+            ? EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                          reinterpret_cast<const unsigned char *>(APublicKey.constData()), 32)
+            : nullptr,
+        &EVP_PKEY_free);
     if (!key) {
         AError = QStringLiteral("The public key is no Ed25519 key.");
         return false;
@@ -203,10 +465,10 @@ bool TWebUpdate::VerifySignature(const QByteArray &AData, const QByteArray &ASig
         AError = QStringLiteral("The signature check could not be set up.");
         return false;
     }
+    static const uchar none = 0;
     const int result = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(ASignature.constData()),
-                                        static_cast<size_t>(ASignature.size()),
-                                        reinterpret_cast<const unsigned char *>(AData.constData()),
-                                        static_cast<size_t>(AData.size()));
+                                        static_cast<size_t>(ASignature.size()), AData ? AData : &none,
+                                        static_cast<size_t>(ASize));
     if (result != 1) {
         AError = QStringLiteral("The signature does not match.");
         return false;
@@ -214,22 +476,50 @@ bool TWebUpdate::VerifySignature(const QByteArray &AData, const QByteArray &ASig
     return true;
 }
 
-bool TWebUpdate::Verify(const QString &AFile, QString &AError)
+bool TWebUpdate::VerifyUpdate(const QString &AFile, const QString &AName, const TVersionNumber &AMinimum,
+                              QString &AError, TManifest *AManifest)
 {
-    const std::optional<QString> key = Setting(PublicKeySetting);
-    if (!key) {
-        AError = QStringLiteral("No public key is configured (deployment setting %1).").arg(PublicKeySetting);
+    QByteArray key;
+    if (!ReadPublicKey(key, AError))
+        return false;
+    TManifest manifest;
+    if (!CheckManifest(AFile, AName, AMinimum, key, manifest, AError))
+        return false;
+
+    QFile file(AFile);
+    if (!QFileInfo(AFile).isFile() || !file.open(QIODevice::ReadOnly)) {
+        AError = AFile + QStringLiteral(": ")
+                 + (QFileInfo::exists(AFile) ? file.errorString() : QStringLiteral("no such file"));
         return false;
     }
-    QFile file(AFile);
-    QFile signature(SignatureFileName(AFile));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (file.size() != manifest.Size) {
+        AError = QStringLiteral("%1: %2 bytes, where its manifest says %3.").arg(AFile).arg(file.size()).arg(manifest.Size);
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file) || hash.result() != manifest.Sha256) {
+        AError = AFile + QStringLiteral(": its SHA-256 is not the one its manifest names.");
+        return false;
+    }
+    QByteArray signature;
+    if (!ReadSmallFile(SignatureFileName(AFile), MaxSignatureBytes, signature, AError))
+        return false;
+    // The file's own signature over the file mapped into the address space, not read.
+    const qint64 size = file.size();
+    uchar *data = size > 0 ? file.map(0, size) : nullptr;
+    if (size > 0 && !data) {
         AError = AFile + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    if (!signature.open(QIODevice::ReadOnly)) {
-        AError = signature.fileName() + QStringLiteral(": ") + signature.errorString();
+    QString reason;
+    const bool verified = VerifySignature(data, size, signature, key, reason);
+    if (data)
+        file.unmap(data);
+    if (!verified) {
+        AError = AFile + QStringLiteral(": ") + reason;
         return false;
     }
-    return VerifySignature(file.readAll(), signature.readAll(), QByteArray::fromBase64(key->toLatin1()), AError);
+    if (AManifest)
+        *AManifest = manifest;
+    return true;
 }

@@ -1,6 +1,13 @@
-// The Exchange answer reader and the address rule of the HTTPS client, as tables.
+// The Exchange answer reader, the address rule and the answer cap of the HTTPS client, and the
+// masking of the secrets in the forms a server echoes them in.
 #include "mail/ExchangeWebServices.h"
+#include "mail/CurlTls.h"
 #include "mail/HttpsClient.h"
+
+#include "support/HttpsTestServer.h"
+
+#include <QScopeGuard>
+#include <QUrl>
 
 #include "tests/support/QStringPrinter.h"
 
@@ -117,6 +124,66 @@ TEST(HttpsClient, OnlyHttpsAddressesAreSent)
             EXPECT_TRUE(response.ErrorText.contains("is not an https address")) << response.ErrorText.toStdString();
         }
     }
+}
+
+// An answer larger than the cap is cut off and fails the request, whether it announces its
+// length or just keeps sending; nothing of it is kept.
+TEST(HttpsClient, AnAnswerBeyondTheCapIsCutOff)
+{
+    TCurlTls::SetExtraCaFile(SmtpTestCertificates::Get().Bundle());
+    const auto restore = qScopeGuard([] { TCurlTls::SetExtraCaFile(QString()); });
+    constexpr qint64 Sent = 64 * 1024 * 1024;
+    for (const QString &fail : {QStringLiteral("big:%1").arg(Sent), QStringLiteral("bigdeclared:%1").arg(Sent)}) {
+        SCOPED_TRACE(fail.toStdString());
+        HttpsTestServer::Options options;
+        options.Fail = fail;
+        HttpsTestServer server(options);
+        ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+        THttpsRequest request;
+        request.Url = server.TokenUrl();
+        request.Body = "grant_type=password";
+        request.TimeOutMs = 60000;
+        EXPECT_EQ(request.MaxAnswerBytes, 4 * 1024 * 1024);
+
+        const THttpsResponse response = THttpsClient().Post(request);
+
+        EXPECT_FALSE(response.Answered);
+        EXPECT_TRUE(response.ErrorText.startsWith("The server's answer is larger than 4194304 bytes; it was cut off"))
+            << response.ErrorText.toStdString();
+        EXPECT_TRUE(response.Body.isEmpty());
+    }
+}
+
+TEST(SecretScrub, EncodedFormsOfTheSecretsAreMasked)
+{
+    const QString password = QStringLiteral("my pass/w\u00f6rd+1=");
+    const QString token = QStringLiteral("eyJ0.a+b/c=");
+    const QByteArray passwordUtf8 = password.toUtf8();
+    const struct
+    {
+        const char *name;
+        QString echoed;
+    } cases[] = {
+        {"as it stands", password},
+        {"percent-encoded, upper case", QString::fromLatin1(QUrl::toPercentEncoding(password))},
+        {"percent-encoded, lower case", QStringLiteral("my%20pass%2fw%c3%b6rd%2b1%3d")},
+        {"percent-encoded in part", QStringLiteral("my%20pass/w\u00f6rd%2B1=")},
+        {"form-encoded, + for the blank", QStringLiteral("my+pass%2Fw%C3%B6rd%2B1%3D")},
+        {"base64", QString::fromLatin1(passwordUtf8.toBase64())},
+        {"base64 without padding", QString::fromLatin1(passwordUtf8.toBase64(QByteArray::OmitTrailingEquals))},
+        {"base64url", QString::fromLatin1(passwordUtf8.toBase64(QByteArray::Base64UrlEncoding))},
+        {"token percent-encoded, lower case", QStringLiteral("eyJ0.a%2bb%2fc%3d")},
+        {"token in base64", QString::fromLatin1(token.toUtf8().toBase64())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("error: [") + c.echoed + QStringLiteral("] refused");
+        EXPECT_EQ(ScrubEncodedSecrets(text, {password, token}), QStringLiteral("error: [***] refused"));
+    }
+    // Other texts stay as they are; "+" stands for a blank only.
+    EXPECT_EQ(ScrubEncodedSecrets(QStringLiteral("my+pass+word"), {password, token}), QStringLiteral("my+pass+word"));
+    // The secret's characters are taken as they are, never as a pattern.
+    EXPECT_EQ(ScrubEncodedSecrets(QStringLiteral("bxc(d b.c(d"), {QStringLiteral("b.c(d")}), QStringLiteral("bxc(d ***"));
 }
 
 } // namespace

@@ -409,4 +409,45 @@ TEST_F(MailSenderExchange, SecretsEchoedByTheServerAreScrubbed)
     // The fixture checks the process log, the reports and the rows.
 }
 
+// A server may echo a secret back encoded: percent-encoded in lower case, form-encoded with
+// "+" for its blanks, or in base64. None of these reaches the error, the mail log or the report.
+TEST_F(MailSenderExchange, SecretsEchoedEncodedAreScrubbed)
+{
+    const QString password = QStringLiteral("front desk/p\u00e4ss+1=");
+    const QString token = QStringLiteral("eyJ0eXAi.tok+7f/3a=");
+    Settings({{TSetting::hsPassword, password}});
+    const QByteArray passwordUtf8 = password.toUtf8();
+    const QStringList forms = {password,
+                               QString::fromLatin1(QUrl::toPercentEncoding(password)),
+                               QString::fromLatin1(QUrl::toPercentEncoding(password)).toLower(),
+                               QString::fromLatin1(QUrl::toPercentEncoding(password)).replace("%20", "+"),
+                               QString::fromLatin1(passwordUtf8.toBase64()),
+                               QString::fromLatin1(QUrl::toPercentEncoding(ClientSecret)).toLower(),
+                               QString::fromLatin1(ClientSecret.toUtf8().toBase64()),
+                               token,
+                               QString::fromLatin1(QUrl::toPercentEncoding(token)).toLower(),
+                               QString::fromLatin1(token.toUtf8().toBase64())};
+    MailPasswords << forms;
+    for (const char *fail : {"echoenc", "echoenc401"}) {
+        SCOPED_TRACE(fail);
+        HttpsTestServer::Options options;
+        options.Fail = QString::fromLatin1(fail);
+        options.Token = token;
+        HttpsTestServer server(options);
+        ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+        Settings({{TSetting::hsEmailExchangeWSOAuth2ServiceURLNonGUI, server.ServiceUrl()},
+                  {TSetting::hsEmailExchangeWSOAuth2TokenEndpointNonGUI, server.TokenUrl()}});
+        auto sender = Sender();
+        QString error;
+        EXPECT_FALSE(Send(*sender, error));
+        EXPECT_TRUE(error.contains("***")) << error.toStdString();
+        for (const QString &form : forms)
+            EXPECT_FALSE(error.contains(form)) << form.toStdString() << " in " << error.toStdString();
+        const QString row = Rows().last()["ErrorMessage"];
+        for (const QString &form : forms)
+            EXPECT_FALSE(row.contains(form)) << form.toStdString() << " in " << row.toStdString();
+    }
+    // The fixture checks the process log and the reports for every form as well.
+}
+
 } // namespace

@@ -147,6 +147,41 @@ TEST_F(MailSenderLoopback, PlainDeliveryAndItsLogRow)
     EXPECT_NE(row["DateStamp"], "<null>");
 }
 
+// The hotel's TLS settings default to off: a server that offers STARTTLS still gets the mail
+// over TLS on both roads. Its certificate (here one for another host) need not verify, since
+// neither a setting asks for TLS nor a login travels; the process log says so.
+TEST_F(MailSenderLoopback, WithoutTlsSettingOrLoginStartTlsIsTakenWhenOffered)
+{
+    for (const bool gui : {true, false}) {
+        SCOPED_TRACE(gui ? "interactive" : "unattended");
+        m_log.Lines.clear();
+        auto server = Start("offer", false, true);
+        ASSERT_TRUE(server->IsRunning());
+        if (gui) {
+            Interactive(*server);
+            SignInAnna();
+        } else {
+            Unattended(*server, 0, false);
+        }
+        auto sender = Sender();
+        QString error;
+        ASSERT_TRUE(Send(*sender, gui, error)) << error.toStdString();
+        const QList<QJsonObject> mails = server->Mails();
+        ASSERT_EQ(mails.size(), 1);
+        EXPECT_TRUE(mails[0]["tls"].toBool());
+        EXPECT_TRUE(mails[0]["user"].isNull());
+        EXPECT_TRUE(OnlyUnderTls(*server, "Your stay")) << "the message went in clear";
+        const TRow row = Rows().last();
+        EXPECT_EQ(row["Result"], "SUCCESS");
+        EXPECT_EQ(row["SMTPTLSSSLMode"], "0");
+        const QStringList verdicts = m_log.Lines.filter("not trusted");
+        ASSERT_EQ(verdicts.size(), 2) << m_log.Lines.join('\n').toStdString();
+        EXPECT_TRUE(verdicts[0].startsWith("TCurlSmtpTransport.Send ")) << verdicts[0].toStdString();
+        EXPECT_TRUE(verdicts[1].startsWith("TMailSender.clSmtpVerifyServer ")) << verdicts[1].toStdString();
+        EXPECT_TRUE(verdicts[1].contains("went encrypted without a verified certificate")) << verdicts[1].toStdString();
+    }
+}
+
 TEST_F(MailSenderLoopback, LoginOverStartTlsWhateverTheTlsSetting)
 {
     auto server = Start("starttls", true);

@@ -3,6 +3,8 @@
 
 #include "support/SmtpTestServer.h"
 
+#include "services/RecordingLog.h"
+
 #include <QJsonArray>
 #include <QThread>
 
@@ -241,6 +243,106 @@ TEST_F(SmtpTransportLoopback, AutomaticWithoutLoginTakesStartTlsOnlyWhereOffered
         const QList<QJsonObject> mails = server->Mails();
         ASSERT_EQ(mails.size(), 1);
         EXPECT_EQ(mails[0]["tls"].toBool(), c.tls);
+    }
+}
+
+// Without a TLS setting and without a login, STARTTLS is taken whenever the server offers it.
+// A certificate that does not verify still carries the mail encrypted (as mail servers do
+// among themselves), and the verdict says so; the process log gets it too.
+TEST_F(SmtpTransportLoopback, NoTlsSettingWithoutLoginTakesStartTlsWheneverOffered)
+{
+    struct Case {
+        const char *name;
+        const char *mode;
+        bool otherHost;
+        bool trustTestCertificates;
+        bool tls;
+        bool verified;
+    };
+    const Case cases[] = {
+        {"offered, verified", "offer", false, true, true, true},
+        {"required by the server, verified", "starttls", false, true, true, true},
+        {"offered, certificate for another host", "offer", true, true, true, false},
+        {"offered, certificate of no trusted authority", "offer", false, false, true, false},
+        {"not offered", "plain", false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = Start(Server(c.mode, {}, {}, {}, c.otherHost));
+        ASSERT_TRUE(server->IsRunning());
+        if (!c.trustTestCertificates)
+            TSmtpTransport::SetExtraCaFile(QString());
+        TRecordingLog log;
+        QList<TSmtpStatus> statuses;
+        TSmtpParams params = Params(*server, TclClientTlsMode::ctNone, false);
+        params.Host = QStringLiteral("localhost");
+        params.OnStatus = [&](TSmtpStatus status) { statuses.append(status); };
+
+        const TSmtpResult result = TCurlSmtpTransport().Send(params);
+        TSmtpTransport::SetExtraCaFile(SmtpTestCertificates::Get().Bundle());
+
+        ASSERT_TRUE(result.Success) << result.ErrorText.toStdString();
+        EXPECT_EQ(result.TlsModeUsed, TclClientTlsMode::ctNone);
+        EXPECT_EQ(result.TlsActive, c.tls);
+        // Each step once, also where the first handshake refused the certificate.
+        EXPECT_EQ(statuses, (QList<TSmtpStatus>{TSmtpStatus::ssResolving, TSmtpStatus::ssConnecting,
+                                                TSmtpStatus::ssConnected, TSmtpStatus::ssTransferring,
+                                                TSmtpStatus::ssDone}));
+        const QList<QJsonObject> mails = server->Mails();
+        ASSERT_EQ(mails.size(), 1);
+        EXPECT_EQ(mails[0]["tls"].toBool(), c.tls);
+        if (c.tls) {
+            bool onlyUnderTls = false;
+            EXPECT_TRUE(WireHolds(*server, "MAIL FROM", &onlyUnderTls));
+            EXPECT_TRUE(onlyUnderTls);
+        }
+        if (!c.tls) {
+            EXPECT_TRUE(result.VerificationText.isEmpty()) << result.VerificationText.toStdString();
+            EXPECT_TRUE(log.Lines.isEmpty()) << log.Lines.join('\n').toStdString();
+        } else if (c.verified) {
+            EXPECT_TRUE(result.VerificationText.startsWith("The server's certificate is verified"))
+                << result.VerificationText.toStdString();
+            EXPECT_TRUE(log.Lines.isEmpty()) << log.Lines.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(result.VerificationText.startsWith("The server's certificate is not trusted"))
+                << result.VerificationText.toStdString();
+            EXPECT_TRUE(result.VerificationText.contains("went encrypted without a verified certificate"))
+                << result.VerificationText.toStdString();
+            ASSERT_EQ(log.Lines.size(), 1);
+            EXPECT_EQ(log.Lines[0], "TCurlSmtpTransport.Send " + result.VerificationText);
+        }
+    }
+}
+
+// Where a setting asks for TLS, or a login travels, the certificate must verify, as before.
+TEST_F(SmtpTransportLoopback, ATlsSettingOrALoginStillRequiresAVerifiedCertificate)
+{
+    struct Case {
+        const char *name;
+        TclClientTlsMode mode;
+        bool login;
+    };
+    const Case cases[] = {
+        {"automatic", TclClientTlsMode::ctAutomatic, false},
+        {"explicit", TclClientTlsMode::ctExplicit, false},
+        {"no setting, with a login", TclClientTlsMode::ctNone, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = Start(Server("offer", User, Password, {}, true));
+        ASSERT_TRUE(server->IsRunning());
+
+        const TSmtpResult result = TCurlSmtpTransport().Send(Params(*server, c.mode, c.login));
+
+        EXPECT_FALSE(result.Success);
+        EXPECT_EQ(result.Kind, TSmtpErrorKind::sekTls);
+        EXPECT_TRUE(result.VerificationText.startsWith("The server's certificate is not trusted"))
+            << result.VerificationText.toStdString();
+        EXPECT_FALSE(result.VerificationText.contains("encrypted")) << result.VerificationText.toStdString();
+        EXPECT_TRUE(server->Mails().isEmpty());
+        EXPECT_TRUE(server->LoginAttempts().isEmpty());
+        EXPECT_FALSE(WireHolds(*server, "MAIL FROM"));
+        ExpectNoSecret(result);
     }
 }
 

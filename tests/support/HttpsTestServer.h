@@ -14,8 +14,9 @@
 // A loopback HTTPS server of the test's own (tests/support/https_test_server.py over the
 // standard library, run by the system's Python) with the SMTP kit's certificate for
 // "localhost": an OAuth 2 token endpoint ("/token") and an Exchange Web Services endpoint
-// ("/EWS/Exchange.asmx") that answer canned success, or the error the test asks for. It
-// records every request, and is stopped by its process id with the object.
+// ("/EWS/Exchange.asmx") that answer canned success, or the error the test asks for, and the
+// files of a folder for GET requests. It records every request, and is stopped by its process
+// id with the object.
 class HttpsTestServer
 {
 public:
@@ -27,6 +28,8 @@ public:
         QString Token = QStringLiteral("test-access-token");
         // The display name of the mailbox's root folder.
         QString Store = QStringLiteral("Reception Mailbox");
+        // A folder whose files GET requests are answered with ("/<name>"); none when empty.
+        QString Files;
     };
 
     // The server description its answers carry.
@@ -84,7 +87,8 @@ private:
             QStringLiteral("https_test_server.py"),
             QStringList{QStringLiteral("--spool"), spool.path(), QStringLiteral("--cert"), certificates.LocalCert(),
                         QStringLiteral("--key"), certificates.LocalKey(), QStringLiteral("--token"), options.Token,
-                        QStringLiteral("--store"), options.Store, QStringLiteral("--fail"), options.Fail});
+                        QStringLiteral("--store"), options.Store, QStringLiteral("--fail"), options.Fail,
+                        QStringLiteral("--files"), options.Files});
     }
 
     TempDir m_spool;

@@ -89,7 +89,7 @@ class SmtpTestServer
 public:
     struct Options
     {
-        // plain, auth, starttls, implicit, reject or stall (see the script).
+        // plain, auth, starttls, offer, implicit, reject or stall (see the script).
         QString Mode = QStringLiteral("plain");
         // The login the server accepts.
         QString User;

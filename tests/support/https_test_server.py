@@ -19,6 +19,15 @@ listens, and appends every request to <spool>/requests.jsonl as
                      received in its error description
   echo401            the Exchange endpoint answers 401 with the bearer token it received in its
                      WWW-Authenticate error description
+  echoenc            as echo, with the client secret and the password percent-encoded in lower
+                     case, form-encoded ("+" for blanks) and in base64
+  echoenc401         as echo401, with the token percent-encoded in lower case and in base64
+  big:<n>            the token endpoint answers 200 with <n> bytes and no length, until the
+                     client goes away
+  bigdeclared:<n>    the same, its length of <n> bytes announced first
+
+GET /<name>                answers the file <name> of the folder --files (404 without it or
+                            the file), without announcing its length
 
 It stops on SIGTERM, or by itself after --lifetime seconds.
 """
@@ -55,6 +64,7 @@ def main():
     parser.add_argument("--token", default="test-access-token")
     parser.add_argument("--store", default="Reception Mailbox")
     parser.add_argument("--fail", default="")
+    parser.add_argument("--files", default="")
     parser.add_argument("--lifetime", type=float, default=300.0)
     args = parser.parse_args()
     os.makedirs(args.spool, exist_ok=True)
@@ -115,6 +125,32 @@ def main():
             self.end_headers()
             self.wfile.write(data)
 
+        def do_GET(self):
+            with lock:
+                with open(os.path.join(args.spool, "requests.jsonl"), "a", encoding="utf-8") as f:
+                    f.write(json.dumps({"method": self.command, "path": self.path,
+                                        "headers": {k: v for k, v in self.headers.items()},
+                                        "body": ""}) + "\n")
+            name = urllib.parse.unquote(self.path.lstrip("/"))
+            path = os.path.join(args.files, name) if args.files else ""
+            if not args.files or "/" in name or name in ("", ".", "..") or not os.path.isfile(path):
+                self.answer(404, "text/plain", "not found")
+                return
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                with open(path, "rb") as f:
+                    while True:
+                        chunk = f.read(65536)
+                        if not chunk:
+                            break
+                        self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                pass
+
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length)
@@ -123,8 +159,39 @@ def main():
                     f.write(json.dumps({"method": self.command, "path": self.path,
                                         "headers": {k: v for k, v in self.headers.items()},
                                         "body": base64.b64encode(body).decode("ascii")}) + "\n")
+            if self.path == "/token" and args.fail.startswith(("big:", "bigdeclared:")):
+                kind, size = args.fail.split(":")
+                size = int(size)
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                if kind == "bigdeclared":
+                    self.send_header("Content-Length", str(size))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.close_connection = True
+                chunk = b" " * 65536
+                sent = 0
+                try:
+                    while sent < size:
+                        self.wfile.write(chunk[:min(len(chunk), size - sent)])
+                        sent += len(chunk)
+                except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                    pass
+                return
             if self.path == "/token":
-                if args.fail == "echo":
+                if args.fail == "echoenc":
+                    form = urllib.parse.parse_qs(body.decode("ascii", "replace"))
+                    texts = []
+                    for name in ("client_secret", "password"):
+                        value = form.get(name, [""])[0]
+                        lower = re.sub(r"%[0-9A-F]{2}", lambda m: m.group(0).lower(),
+                                       urllib.parse.quote(value, safe=""))
+                        texts += [lower, urllib.parse.quote_plus(value),
+                                  base64.b64encode(value.encode("utf-8")).decode("ascii")]
+                    self.answer(400, "application/json", json.dumps({
+                        "error": "invalid_grant",
+                        "error_description": "Not valid: " + " | ".join(texts)}))
+                elif args.fail == "echo":
                     form = urllib.parse.parse_qs(body.decode("ascii", "replace"))
                     self.answer(400, "application/json", json.dumps({
                         "error": "invalid_grant",
@@ -140,6 +207,15 @@ def main():
                 return
             if self.path != "/EWS/Exchange.asmx":
                 self.answer(404, "text/plain", "not found")
+                return
+            if args.fail == "echoenc401":
+                token = self.headers.get("Authorization", "")[7:]
+                lower = re.sub(r"%[0-9A-F]{2}", lambda m: m.group(0).lower(),
+                               urllib.parse.quote(token, safe=""))
+                self.answer(401, "text/html", "", [(
+                    "WWW-Authenticate",
+                    'Bearer error="invalid_token", error_description="The token %s (%s) has expired"'
+                    % (lower, base64.b64encode(token.encode("utf-8")).decode("ascii")))])
                 return
             if args.fail == "echo401":
                 self.answer(401, "text/html", "", [(

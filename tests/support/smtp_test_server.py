@@ -13,6 +13,7 @@ Modes:
   plain      no TLS, no AUTH
   auth       AUTH offered on the plain connection, no STARTTLS
   starttls   STARTTLS required before anything else, AUTH after it
+  offer      STARTTLS offered but not required (mail may come in clear), AUTH only after it
   implicit   TLS from the first byte, AUTH offered
   reject     as plain, but recipients named with --refuse get "550"
   stall      as plain, but the answer to MAIL FROM never comes
@@ -35,7 +36,7 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mode", required=True,
-                        choices=["plain", "auth", "starttls", "implicit", "reject", "stall"])
+                        choices=["plain", "auth", "starttls", "offer", "implicit", "reject", "stall"])
     parser.add_argument("--spool", required=True)
     parser.add_argument("--cert")
     parser.add_argument("--key")
@@ -104,7 +105,7 @@ def main():
             return "250 2.0.0 Message accepted"
 
     tls_context = None
-    if args.mode in ("starttls", "implicit"):
+    if args.mode in ("starttls", "offer", "implicit"):
         tls_context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         tls_context.load_cert_chain(args.cert, args.key)
 
@@ -113,7 +114,7 @@ def main():
             Handler(),
             hostname="localhost",
             decode_data=False,
-            tls_context=tls_context if args.mode == "starttls" else None,
+            tls_context=tls_context if args.mode in ("starttls", "offer") else None,
             require_starttls=args.mode == "starttls",
             # aiosmtpd does not know a connection that is TLS from its start, so AUTH is
             # offered there only when it does not ask for STARTTLS first.

@@ -503,9 +503,11 @@ bool TfrmErrorLogView::SendSupportMail(TOrvantaEmailerCL &AEmailer, const QStrin
     AEmailer.Host = THotelSetupTX::Setting(TSetting::hsHost);
     AEmailer.UserName = THotelSetupTX::Setting(TSetting::hsUserId);
     AEmailer.Password = THotelSetupTX::Setting(TSetting::hsPassword);
-    // A login goes only over TLS (the e-mailer requires STARTTLS with it); without a user
-    // name there is nothing to log in with.
+    // Without a user name there is nothing to log in with.
     AEmailer.UseAuthentication = THotelSetupTX::SettingBool(TSetting::hsAuthentication) && !AEmailer.UserName.isEmpty();
+    // The report (user, hotel, call stack, screenshot, log file) leaves the house: only over
+    // TLS with a verified certificate, whatever the login.
+    AEmailer.TLS = true;
     AEmailer.Port = SupportMailPort;
 
     QByteArray screenDump;

@@ -29,6 +29,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include <memory>
 
@@ -154,11 +160,39 @@ bool TDataModuleModel::ExecuteNightAudit()
 
 namespace {
 
-// A copy that replaces ATarget (a link in its place is replaced, not followed).
-bool CopyOver(const QString &ASource, const QString &ATarget)
+// Copies AFiles (names in ASourceFolder) into ATargetFolder through temporary names: each is
+// copied into a private folder beside the targets, the copies are checked by ACheck, and only
+// then renamed over the targets (a link in a target's place is replaced, not followed). False
+// with AError; then no target has changed, unless a rename itself failed.
+bool CopyThroughTemporaryNames(const QString &ASourceFolder, const QStringList &AFiles, const QString &ATargetFolder,
+                               const std::function<bool(const QString &AStagingFolder, QString &AError)> &ACheck,
+                               QString &AError)
 {
-    QFile::remove(ATarget);
-    return QFile::copy(ASource, ATarget);
+    QTemporaryDir staging(ATargetFolder + QStringLiteral("/.webupdate-XXXXXX"));
+    if (!staging.isValid()) {
+        AError = staging.errorString();
+        return false;
+    }
+    const QDir source(ASourceFolder);
+    const QDir stagingFolder(staging.path());
+    for (const QString &file : AFiles) {
+        if (!QFile::copy(source.filePath(file), stagingFolder.filePath(file))) {
+            AError = QStringLiteral("%1 could not be copied.").arg(source.filePath(file));
+            return false;
+        }
+    }
+    if (!ACheck(staging.path(), AError))
+        return false;
+    const QDir target(ATargetFolder);
+    for (const QString &file : AFiles) {
+        if (::rename(QFile::encodeName(stagingFolder.filePath(file)).constData(),
+                     QFile::encodeName(target.filePath(file)).constData())
+            != 0) {
+            AError = QStringLiteral("%1: %2").arg(target.filePath(file), QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+    }
+    return true;
 }
 
 void LogWebUpdate(TLogEntryType AType, const QString &ALine)
@@ -202,27 +236,55 @@ bool TDataModuleModel::RunWebUpdate(TOrvantaSplash *ASplash)
 {
     const QString name = ProgramPartName(TProgramPart::ppWebUpdate);
     const QString program = TDynamicLibrary::ProgramFolderPath(name);
-    const QString signature = TWebUpdate::SignatureFileName(program);
     const QString archive = TDynamicLibrary::ProgramFolderPath(InstallCDFileName);
-    bool downloaded = false;
+    const TVersionNumber installed = TWebUpdate::InstalledVersion();
+    const auto notVerified = [](const QString &AReason) {
+        LogWebUpdate(TLogEntryType::letWarning, AReason);
+        Box(TMsgDlgType::mtWarning, QStringLiteral("The update program could not be verified."),
+            TMsgDlgButtons{TMsgDlgBtn::mbOK});
+        return false;
+    };
 
     const QString disc = TWebUpdate::InstallationDisc();
     const QDir discRoot(disc);
     if (!disc.isEmpty() && QFileInfo::exists(discRoot.filePath(InstallCDFileName))) {
+        // What comes from the volume is checked there before anything is copied: it must be
+        // the maker's and not older than what is installed, the local update program's
+        // version included when that one verifies.
+        TVersionNumber minimum = installed;
+        TWebUpdate::TManifest local;
+        QString reason;
+        if (QFileInfo::exists(program) && TWebUpdate::VerifyUpdate(program, name, installed, reason, &local)
+            && TWebUpdate::IsOlder(minimum, local.Version))
+            minimum = local.Version;
+        QStringList files = TWebUpdate::CompanionFiles(InstallCDFileName);
+        QStringList names = {InstallCDFileName};
         if (QFileInfo::exists(discRoot.filePath(name))) {
-            CopyOver(discRoot.filePath(name), program);
-            // The disc's program goes with the disc's signature, or with none.
-            if (QFileInfo::exists(discRoot.filePath(TWebUpdate::SignatureFileName(name))))
-                CopyOver(discRoot.filePath(TWebUpdate::SignatureFileName(name)), signature);
-            else
-                QFile::remove(signature);
+            files = TWebUpdate::CompanionFiles(name) + files;
+            names.prepend(name);
         }
-        CopyOver(discRoot.filePath(InstallCDFileName), archive);
+        const auto check = [&](const QString &AFolder, QString &AError) {
+            for (const QString &file : names) {
+                if (!TWebUpdate::VerifyUpdate(QDir(AFolder).filePath(file), file, minimum, AError))
+                    return false;
+            }
+            return true;
+        };
+        if (!check(disc, reason))
+            return notVerified(reason + QStringLiteral(" Nothing was copied from ") + disc + u'.');
+        // The copies are checked again before they take the place of the local files.
+        if (!CopyThroughTemporaryNames(disc, files, TDynamicLibrary::ProgramFolder(), check, reason))
+            return notVerified(reason);
     } else if (!(QFileInfo::exists(archive) && QFileInfo::exists(program))) {
         WebUpdateCaption(ASplash, QStringLiteral("Downloading latest WEB Update"));
         if (!QFileInfo::exists(program)) {
             QString error;
-            if (!TWebUpdate::Download(name, program, error)) {
+            switch (TWebUpdate::Download(name, program, installed, error)) {
+            case TWebUpdate::TDownload::Downloaded:
+                break;
+            case TWebUpdate::TDownload::NotVerified:
+                return notVerified(error);
+            case TWebUpdate::TDownload::Failed:
                 LogWebUpdate(TLogEntryType::letWarning, error);
                 Box(TMsgDlgType::mtWarning,
                     QStringLiteral("Unable to download") + name + QStringLiteral("!\rPlease check your Internet "
@@ -231,27 +293,18 @@ bool TDataModuleModel::RunWebUpdate(TOrvantaSplash *ASplash)
                     TMsgDlgButtons{TMsgDlgBtn::mbOK});
                 return false;
             }
-            downloaded = true;
+            // A download arrives as plain data: it becomes a program once it verified.
+            QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeUser);
         }
     }
     if (!QFileInfo::exists(program))
         return false;
 
-    // Whatever its source, the update program runs only when it is the maker's.
+    // Whatever its source, the update program runs only when it is the maker's. The one in the
+    // program folder was checked against the installed version when it came.
     QString reason;
-    if (!TWebUpdate::Verify(program, reason)) {
-        LogWebUpdate(TLogEntryType::letWarning, program + QStringLiteral(" not run: ") + reason);
-        if (downloaded) {
-            QFile::remove(program);
-            QFile::remove(signature);
-        }
-        Box(TMsgDlgType::mtWarning, QStringLiteral("The update program could not be verified."),
-            TMsgDlgButtons{TMsgDlgBtn::mbOK});
-        return false;
-    }
-    // A download arrives as plain data: it becomes a program once it verified.
-    if (downloaded)
-        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeUser);
+    if (!TWebUpdate::VerifyUpdate(program, name, TVersionNumber(), reason))
+        return notVerified(program + QStringLiteral(" not run: ") + reason);
     WebUpdateCaption(ASplash, QStringLiteral("Executing WEB Update"));
     return TSystemCL::QZExecuteFile(program, QString(), TDynamicLibrary::ProgramFolder(), TSystemCL::SW_SHOWNORMAL, 0,
                                     true)

@@ -166,7 +166,7 @@ protected:
         TfrmErrorLogView::SupportMailRetryPort = m_retryPort;
     }
 
-    std::unique_ptr<SmtpTestServer> Start(const QString &AMode = QStringLiteral("plain"))
+    std::unique_ptr<SmtpTestServer> Start(const QString &AMode = QStringLiteral("offer"))
     {
         SmtpTestServer::Options options;
         options.Mode = AMode;
@@ -331,7 +331,8 @@ TEST_F(ErrorLogMailTest, ARefusedSendIsMadeOnceMoreOnTheOtherPortWithoutTheEdito
 }
 
 // The account logs in only over TLS: a server that offers its login in clear never sees the
-// user name or the password, on either port. Without a user name the mail goes out as it is.
+// user name or the password, on either port. Without a user name the mail goes out without a
+// login, over TLS all the same.
 TEST_F(ErrorLogMailTest, TheAccountLogsInOnlyOverTls)
 {
     THotelSetupTX::SetSettingBool(TSetting::hsAuthentication, true);
@@ -374,6 +375,58 @@ TEST_F(ErrorLogMailTest, TheAccountLogsInOnlyOverTls)
         EXPECT_TRUE(view.SendSupportMail(*emailer, Support));
         EXPECT_EQ(server->Mails().size(), 1);
         EXPECT_TRUE(server->LoginAttempts().isEmpty());
+    }
+}
+
+// The report goes only over TLS with a certificate that verifies, with a login and without
+// one: a server without STARTTLS, or with a certificate for another host, gets nothing of it
+// on either port.
+TEST_F(ErrorLogMailTest, TheSupportMailGoesOnlyOverVerifiedTlsWhateverTheLogin)
+{
+    struct Case
+    {
+        const char *name;
+        QString mode;
+        bool otherHost;
+        bool login;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"no STARTTLS, no login", QStringLiteral("plain"), false, false, false},
+        {"no STARTTLS, login", QStringLiteral("auth"), false, true, false},
+        {"certificate for another host, no login", QStringLiteral("offer"), true, false, false},
+        {"STARTTLS offered, no login", QStringLiteral("offer"), false, false, true},
+        {"STARTTLS offered, login", QStringLiteral("offer"), false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        THotelSetupTX::SetSettingBool(TSetting::hsAuthentication, c.login);
+        THotelSetupTX::SetSetting(TSetting::hsUserId, c.login ? User : QString());
+        THotelSetupTX::SetSetting(TSetting::hsPassword, c.login ? Password : QString());
+        SmtpTestServer::Options options;
+        options.Mode = c.mode;
+        options.User = User;
+        options.Password = Password;
+        options.OtherHostCertificate = c.otherHost;
+        SmtpTestServer server(options);
+        ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+        TfrmErrorLogView::SupportMailPort = static_cast<uint16_t>(server.Port());
+        TfrmErrorLogView::SupportMailRetryPort = static_cast<uint16_t>(server.Port());
+        TfrmErrorLogView view;
+        MakeCurrent(view, 4);
+        EditorAnswerer editor;
+        auto emailer = Emailer();
+        if (c.sent) {
+            EXPECT_TRUE(view.SendSupportMail(*emailer, Support));
+            const QList<QJsonObject> mails = server.Mails();
+            ASSERT_EQ(mails.size(), 1);
+            EXPECT_TRUE(mails[0]["tls"].toBool());
+        } else {
+            EXPECT_THROW(view.SendSupportMail(*emailer, Support), EOrvantaEmailerError);
+            EXPECT_TRUE(server.Mails().isEmpty());
+        }
+        for (const SmtpTestServer::Chunk &chunk : server.Wire())
+            EXPECT_TRUE(chunk.Tls || !chunk.Data.contains("Orvanta Error")) << "the report went in clear";
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "../KestraneFakes.h"
 #include "../ModelFixture.h"
+#include "../WebUpdateSigning.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedDialogProvider.h"
@@ -429,15 +430,15 @@ TEST_F(KestraneModelProgramsTest, ANewVersionThatIsNotStartedLeavesTheApplicatio
     EXPECT_FALSE(application->calls.contains("Terminate"));
 }
 
-// The update program, signed by a maker's key of the test's own, and the installation archive
-// in the program folder (shared with the web update's tests: they run one at a time).
+// The update program, signed with its manifest by a maker's key of the test's own (as a release
+// not older than any installed one), and the installation archive in the program folder (shared with the web update's tests: they run one at a time).
 TEST_F(KestraneModelProgramsTest, ANewVersionThatStartsTerminatesTheApplication)
 {
     const QString program = TDynamicLibrary::ProgramFolderPath(QStringLiteral("WebUpdate"));
     const QString archive = TDynamicLibrary::ProgramFolderPath(TDataModuleModel::InstallCDFileName);
     const auto cleanUp = qScopeGuard([&] {
         TWebUpdate::SetVolumeSource({});
-        for (const QString &file : {program, TWebUpdate::SignatureFileName(program), archive})
+        for (const QString &file : WebUpdateSigning::UpdateFiles(program) + QStringList{archive})
             QFile::remove(file);
     });
     TWebUpdate::SetVolumeSource([] { return QList<TWebUpdate::TVolume>{}; });
@@ -457,8 +458,7 @@ TEST_F(KestraneModelProgramsTest, ANewVersionThatStartsTerminatesTheApplication)
         (TWebUpdate::PublicKeySetting + u'=' + QString::fromLatin1(publicKey.toBase64()) + u'\n').toUtf8());
     deployment.close();
     MakeScript(TDynamicLibrary::ProgramFolder(), QStringLiteral("WebUpdate"));
-    openSsl({"pkeyutl", "-sign", "-inkey", "maker.pem", "-rawin", "-in", program, "-out",
-             TWebUpdate::SignatureFileName(program)});
+    WebUpdateSigning::SignUpdate(program, m_dir.filePath("maker.pem"));
     QFile zip(archive);
     ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
     zip.write("archive");

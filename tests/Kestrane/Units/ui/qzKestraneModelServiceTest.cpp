@@ -11,6 +11,7 @@
 #include "business/PersonelAccessFX.h"
 #include "framework/BaseX.h"
 #include "framework/CurrentModuleCL.h"
+#include "framework/VersionNote.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
@@ -25,8 +26,10 @@
 
 #include "../KestraneFakes.h"
 #include "../ModelFixture.h"
+#include "../WebUpdateSigning.h"
 #include "services/RecordingLog.h"
 #include "support/DemoDatabase.h"
+#include "support/HttpsTestServer.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedDialogProvider.h"
@@ -49,6 +52,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -427,15 +431,10 @@ TEST_F(KestraneModelServiceTest, TheUpdateInformationWatchStartsTheProgramOnceFo
 
 // --- web update ---------------------------------------------------------------------------------
 
-// Runs openssl with the arguments in AFolder; fails the test when it fails.
-void OpenSsl(const QString &AFolder, const QStringList &AArguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(AFolder);
-    process.start(QStringLiteral("openssl"), AArguments);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
+// The installed release these tests run as: an update of this version or newer is taken.
+ORVANTA_VERSION_NOTE(3, 2, 0, 0, "Web update test build", "")
+
+using namespace WebUpdateSigning;
 
 // A port on the loopback where nobody listens (it was free a moment ago).
 quint16 FreePort()
@@ -460,12 +459,8 @@ protected:
         QFile::setPermissions(m_dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         RemoveProgramFolderFiles();
         m_manual.SetNow(EncodeDateTime(2026, 3, 18, 10, 0, 0, 0));
-        OpenSsl(m_dir.path(), {"genpkey", "-algorithm", "ed25519", "-out", "maker.pem"});
-        QProcess pub;
-        pub.start(QStringLiteral("openssl"),
-                  {"pkey", "-in", m_dir.filePath("maker.pem"), "-pubout", "-outform", "DER"});
-        pub.waitForFinished(60000);
-        AddDeployment(TWebUpdate::PublicKeySetting, QString::fromLatin1(pub.readAllStandardOutput().toBase64()));
+        maker = m_dir.filePath("maker.pem");
+        AddDeployment(TWebUpdate::PublicKeySetting, MakeKey(maker));
         program = TDynamicLibrary::ProgramFolderPath(QStringLiteral("WebUpdate"));
         archive = TDynamicLibrary::ProgramFolderPath(QStringLiteral("InstallCD.zip"));
         model->OnWebUpdateProgress = [this](TOrvantaSplash *ASplash) {
@@ -475,17 +470,22 @@ protected:
     ~WebUpdateTest() override
     {
         TWebUpdate::SetVolumeSource({});
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.kill();
-            m_server.waitForFinished(60000);
-        }
+        m_server.reset();
         RemoveProgramFolderFiles();
     }
 
     static void RemoveProgramFolderFiles()
     {
-        for (const char *name : {"WebUpdate", "WebUpdate.sig", "InstallCD.zip"})
-            QFile::remove(TDynamicLibrary::ProgramFolderPath(QString::fromLatin1(name)));
+        for (const char *name : {"WebUpdate", "InstallCD.zip"})
+            for (const QString &file : UpdateFiles(TDynamicLibrary::ProgramFolderPath(QString::fromLatin1(name))))
+                QFile::remove(file);
+    }
+    // Whether a private folder of a download or a copy was left in the program folder.
+    static bool StagingLeft()
+    {
+        return !QDir(TDynamicLibrary::ProgramFolder())
+                    .entryList({QStringLiteral(".webupdate-*")}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty();
     }
     void AddDeployment(const QString &AName, const QString &AValue) const
     {
@@ -493,8 +493,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write((AName + u'=' + AValue + u'\n').toUtf8());
     }
-    // The stand-in under the update program's name, in AFolder; signed unless told otherwise.
-    void MakeUpdateProgram(const QString &AFolder, bool ASigned = true) const
+    // The stand-in under the update program's name, in AFolder; signed with its manifest of
+    // AVersion unless told otherwise.
+    void MakeUpdateProgram(const QString &AFolder, bool ASigned = true, const QString &AVersion = "3.2.0.0") const
     {
         QDir().mkpath(AFolder);
         const QString file = QDir(AFolder).filePath("WebUpdate");
@@ -504,44 +505,42 @@ protected:
         script.close();
         script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeUser);
         if (ASigned)
-            OpenSsl(AFolder, {"pkeyutl", "-sign", "-inkey", m_dir.filePath("maker.pem"), "-rawin", "-in", "WebUpdate",
-                              "-out", "WebUpdate.sig"});
+            SignUpdate(file, maker, AVersion);
     }
-    void MakeDisc(bool ASigned)
+    void MakeDisc(bool ASigned, const QString &AVersion = "3.2.0.0")
     {
         const QString disc = m_dir.filePath("disc");
-        MakeUpdateProgram(disc, ASigned);
+        MakeUpdateProgram(disc, ASigned, AVersion);
         QFile zip(QDir(disc).filePath("InstallCD.zip"));
         ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
         zip.write("archive");
         zip.close();
+        if (ASigned)
+            SignUpdate(zip.fileName(), maker, AVersion);
         // A fixed disk first: only an optical volume counts.
         TWebUpdate::SetVolumeSource([disc] {
             return QList<TWebUpdate::TVolume>{{QStringLiteral("/"), QStringLiteral("ext4")},
                                               {disc, QStringLiteral("iso9660")}};
         });
     }
-    // An HTTPS server on the loopback that serves the folder AFolder, with a self-signed
-    // certificate that the update is told to trust.
+    // The loopback HTTPS server of the test kit serving the folder AFolder, its certificate
+    // trusted by the update.
     void StartServer(const QString &AFolder)
     {
-        OpenSsl(m_dir.path(), {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                               "-keyout", "server.key", "-out", "server.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
-                               "-addext", "subjectAltName=IP:127.0.0.1"});
-        ASSERT_FALSE(HasFatalFailure());
-        const quint16 port = FreePort();
-        m_server.setWorkingDirectory(AFolder);
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(QStringLiteral("openssl"),
-                       {"s_server", "-WWW", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
-                        m_dir.filePath("server.pem"), "-key", m_dir.filePath("server.key")});
-        QByteArray output;
-        const QDeadlineTimer deadline(60000);
-        while (!output.contains("ACCEPT") && !deadline.hasExpired() && m_server.waitForReadyRead(1000))
-            output += m_server.readAll();
-        ASSERT_TRUE(output.contains("ACCEPT")) << output.toStdString();
-        AddDeployment(TWebUpdate::ServerSetting, QStringLiteral("127.0.0.1:%1").arg(port));
-        AddDeployment(TWebUpdate::CaFileSetting, m_dir.filePath("server.pem"));
+        HttpsTestServer::Options options;
+        options.Files = AFolder;
+        m_server = std::make_unique<HttpsTestServer>(options);
+        ASSERT_TRUE(m_server->IsRunning()) << m_server->Error().toStdString();
+        AddDeployment(TWebUpdate::ServerSetting, QStringLiteral("localhost:%1").arg(m_server->Port()));
+        AddDeployment(TWebUpdate::CaFileSetting, SmtpTestCertificates::Get().Bundle());
+    }
+    // The paths the server was asked for, in order.
+    QStringList Requested() const
+    {
+        QStringList paths;
+        for (const HttpsTestServer::Request &request : m_server->Requests())
+            paths << request.Path;
+        return paths;
     }
     static bool SplashLeft()
     {
@@ -550,11 +549,17 @@ protected:
                 return true;
         return false;
     }
+    static QByteArray Contents(const QString &AFile)
+    {
+        QFile file(AFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     ScopedEnv m_runtime;
     ScopedEnv m_options;
     StandinLog standin;
-    QProcess m_server;
+    std::unique_ptr<HttpsTestServer> m_server;
+    QString maker;
     QString program;
     QString archive;
     QStringList captions;
@@ -601,31 +606,67 @@ TEST_F(WebUpdateTest, ASignedProgramOnTheDiscIsCopiedVerifiedAndStarted)
     MakeDisc(true);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(model->ExecuteWebUpdate());
-    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(archive));
-    EXPECT_TRUE(QFileInfo::exists(program + ".sig"));
+    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty()) << MessageTexts().join('\n').toStdString();
+    for (const QString &file : UpdateFiles(program) + UpdateFiles(archive))
+        EXPECT_EQ(Contents(file), Contents(m_dir.filePath("disc/" + QFileInfo(file).fileName()))) << file.toStdString();
+    EXPECT_FALSE(StagingLeft());
     ASSERT_EQ(standin.WaitForStarts(1), QStringList({"WebUpdate"}));
     EXPECT_EQ(captions, QStringList({"Preparing WEB Update", "Executing WEB Update"}));
     EXPECT_FALSE(SplashLeft());
 }
 
-TEST_F(WebUpdateTest, AnUnsignedProgramFromTheDiscIsCopiedButNotRun)
+// The volume's files are checked before anything is copied: a program folder whose update
+// program verifies keeps it, and the archive, when the volume's do not verify or are older.
+TEST_F(WebUpdateTest, AVolumeWhoseFilesDoNotVerifyCopiesNothing)
 {
+    struct Case
+    {
+        const char *name;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"unsigned program and archive", [this] { MakeDisc(false); }},
+        {"program without its manifest",
+         [this] {
+             MakeDisc(true);
+             QFile::remove(m_dir.filePath("disc/WebUpdate.manifest"));
+         }},
+        {"archive without its signature",
+         [this] {
+             MakeDisc(true);
+             QFile::remove(m_dir.filePath("disc/InstallCD.zip.sig"));
+         }},
+        {"a release older than the installed one", [this] { MakeDisc(true, "3.1.9.0"); }},
+        {"a release older than the local update program's",
+         [this] {
+             MakeDisc(true, "3.2.0.0");
+             SignUpdate(program, maker, "3.3.0.0");
+         }},
+    };
     LogIn(true);
-    MakeDisc(false);
-    ASSERT_FALSE(HasFatalFailure());
-    // A signature of an earlier program in the program folder does not go with the disc's.
-    QFile old(program + ".sig");
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray(64, 'x'));
-    old.close();
-    dialogs.AnswerMessageBox(mrOk);
-    EXPECT_FALSE(model->ExecuteWebUpdate());
-    EXPECT_EQ(MessageTexts(), QStringList({NotVerified}));
-    EXPECT_TRUE(QFileInfo::exists(program)); // left where it is
-    EXPECT_TRUE(QFileInfo::exists(archive));
-    EXPECT_EQ(captions, QStringList({"Preparing WEB Update"}));
-    EXPECT_FALSE(SplashLeft());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveProgramFolderFiles();
+        QDir(m_dir.filePath("disc")).removeRecursively();
+        // The program folder holds a program that verifies, without an archive.
+        MakeUpdateProgram(TDynamicLibrary::ProgramFolder());
+        c.spoil();
+        ASSERT_FALSE(HasFatalFailure());
+        QMap<QString, QByteArray> before;
+        for (const QString &file : UpdateFiles(program))
+            before[file] = Contents(file);
+        dialogs.MessageBoxes.clear();
+        dialogs.AnswerMessageBox(mrOk);
+
+        EXPECT_FALSE(model->ExecuteWebUpdate());
+
+        EXPECT_EQ(MessageTexts(), QStringList({NotVerified}));
+        for (const QString &file : UpdateFiles(program))
+            EXPECT_EQ(Contents(file), before[file]) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(archive));
+        EXPECT_FALSE(StagingLeft());
+        EXPECT_FALSE(SplashLeft());
+    }
     // Nothing was started: the next start logged is the helper's.
     model->ExecuteServiceItem(6);
     EXPECT_EQ(standin.WaitForStarts(1), QStringList({"DatabaseSwitch"}));
@@ -634,19 +675,99 @@ TEST_F(WebUpdateTest, AnUnsignedProgramFromTheDiscIsCopiedButNotRun)
 TEST_F(WebUpdateTest, WithoutDiscOrLocalProgramItIsDownloadedOverHttpsVerifiedAndStarted)
 {
     LogIn(true);
-    MakeUpdateProgram(m_dir.filePath("server"));
+    MakeUpdateProgram(m_dir.filePath("server"), true, "3.2.1.0");
     StartServer(m_dir.filePath("server"));
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(model->ExecuteWebUpdate());
-    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
-    QFile served(m_dir.filePath("server/WebUpdate"));
-    QFile local(program);
-    ASSERT_TRUE(served.open(QIODevice::ReadOnly) && local.open(QIODevice::ReadOnly));
-    EXPECT_EQ(local.readAll(), served.readAll());
-    EXPECT_TRUE(QFileInfo::exists(program + ".sig"));
+    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty()) << MessageTexts().join('\n').toStdString();
+    for (const QString &file : UpdateFiles(program))
+        EXPECT_EQ(Contents(file), Contents(m_dir.filePath("server/" + QFileInfo(file).fileName()))) << file.toStdString();
+    // The manifest first: the program is asked for only once it verified.
+    EXPECT_EQ(Requested(), QStringList({"/WebUpdate.manifest", "/WebUpdate.manifest.sig", "/WebUpdate",
+                                        "/WebUpdate.sig"}));
+    EXPECT_FALSE(StagingLeft());
     ASSERT_EQ(standin.WaitForStarts(1), QStringList({"WebUpdate"}));
     EXPECT_EQ(captions, QStringList({"Preparing WEB Update", "Downloading latest WEB Update", "Executing WEB Update"}));
     EXPECT_FALSE(SplashLeft());
+}
+
+// A download is taken only with a signed manifest of its own, not older than the installed
+// release; the program is cut off at the manifest's size. Nothing of a refused download is
+// left, and nothing runs.
+TEST_F(WebUpdateTest, ADownloadWithoutAVerifyingManifestIsRefused)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> spoil; // the server's program file
+        QString message;                                              // the box's text starts so
+        QStringList requested;
+    };
+    const QStringList manifestOnly = {"/WebUpdate.manifest", "/WebUpdate.manifest.sig"};
+    const Case cases[] = {
+        {"no manifest, as before", [](const QString &AFile) {
+             QFile::remove(AFile + ".manifest");
+             QFile::remove(AFile + ".manifest.sig");
+         },
+         DownloadWarning, {"/WebUpdate.manifest"}},
+        {"an unsigned manifest", [](const QString &AFile) { QFile::remove(AFile + ".manifest.sig"); },
+         DownloadWarning, manifestOnly},
+        {"a manifest signed with another key",
+         [this](const QString &AFile) {
+             MakeKey(m_dir.filePath("other.pem"));
+             WriteManifest(AFile, ManifestOf(AFile, "3.2.0.0"), m_dir.filePath("other.pem"));
+         },
+         NotVerified, manifestOnly},
+        {"an older release",
+         [this](const QString &AFile) { WriteManifest(AFile, ManifestOf(AFile, "3.1.9.9"), maker); },
+         NotVerified, manifestOnly},
+        {"the manifest of another file",
+         [this](const QString &AFile) {
+             WriteManifest(AFile, ManifestOf(AFile, "3.2.0.0", "InstallCD.zip"), maker);
+         },
+         NotVerified, manifestOnly},
+        {"a program larger than its manifest says",
+         [](const QString &AFile) {
+             QFile file(AFile);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write(QByteArray(8 * 1024 * 1024, '#'));
+         },
+         NotVerified, manifestOnly + QStringList{"/WebUpdate"}},
+        {"a program changed at its size",
+         [](const QString &AFile) {
+             QFile file(AFile);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(file.size() - 2);
+             file.write("#\n");
+         },
+         NotVerified, manifestOnly + QStringList{"/WebUpdate", "/WebUpdate.sig"}},
+    };
+    LogIn(true);
+    const QString served = m_dir.filePath("server/WebUpdate");
+    QDir().mkpath(m_dir.filePath("server"));
+    StartServer(m_dir.filePath("server"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.filePath("server")).removeRecursively();
+        MakeUpdateProgram(m_dir.filePath("server"));
+        c.spoil(served);
+        ASSERT_FALSE(HasFatalFailure());
+        const qsizetype asked = Requested().size();
+        dialogs.MessageBoxes.clear();
+        dialogs.AnswerMessageBox(mrOk);
+
+        EXPECT_FALSE(model->ExecuteWebUpdate());
+
+        ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+        EXPECT_TRUE(dialogs.MessageBoxes.first().Text.startsWith(c.message)) << dialogs.MessageBoxes.first().Text.toStdString();
+        EXPECT_EQ(Requested().mid(asked), c.requested);
+        for (const QString &file : UpdateFiles(program))
+            EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_FALSE(StagingLeft());
+        EXPECT_FALSE(SplashLeft());
+    }
+    model->ExecuteServiceItem(6);
+    EXPECT_EQ(standin.WaitForStarts(1), QStringList({"DatabaseSwitch"}));
 }
 
 TEST_F(WebUpdateTest, WhenHttpsFailsThePlainHttpServerIsAsked)
@@ -656,9 +777,14 @@ TEST_F(WebUpdateTest, WhenHttpsFailsThePlainHttpServerIsAsked)
     ASSERT_FALSE(HasFatalFailure());
     // A plain web server: the HTTPS attempt fails on it, the HTTP one gets the files.
     const quint16 port = FreePort();
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start(QStringLiteral("python3"), {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
-                                               "--directory", m_dir.filePath("server")});
+    QProcess plain;
+    plain.setProcessChannelMode(QProcess::MergedChannels);
+    plain.start(QStringLiteral("python3"), {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
+                                            "--directory", m_dir.filePath("server")});
+    const auto stop = qScopeGuard([&] {
+        plain.kill();
+        plain.waitForFinished(60000);
+    });
     QTcpSocket probe;
     const QDeadlineTimer deadline(60000);
     do {
@@ -670,26 +796,8 @@ TEST_F(WebUpdateTest, WhenHttpsFailsThePlainHttpServerIsAsked)
     AddDeployment(TWebUpdate::ServerSetting, QStringLiteral("127.0.0.1:%1").arg(port));
 
     EXPECT_TRUE(model->ExecuteWebUpdate());
-    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+    EXPECT_TRUE(dialogs.MessageBoxes.isEmpty()) << MessageTexts().join('\n').toStdString();
     ASSERT_EQ(standin.WaitForStarts(1), QStringList({"WebUpdate"}));
-}
-
-TEST_F(WebUpdateTest, ATamperedDownloadIsDeletedAndNotRun)
-{
-    LogIn(true);
-    MakeUpdateProgram(m_dir.filePath("server"));
-    QFile tampered(m_dir.filePath("server/WebUpdate"));
-    ASSERT_TRUE(tampered.open(QIODevice::Append));
-    tampered.write("# changed\n");
-    tampered.close();
-    StartServer(m_dir.filePath("server"));
-    ASSERT_FALSE(HasFatalFailure());
-    dialogs.AnswerMessageBox(mrOk);
-    EXPECT_FALSE(model->ExecuteWebUpdate());
-    EXPECT_EQ(MessageTexts(), QStringList({NotVerified}));
-    EXPECT_FALSE(QFileInfo::exists(program));
-    EXPECT_FALSE(QFileInfo::exists(program + ".sig"));
-    EXPECT_FALSE(SplashLeft());
 }
 
 TEST_F(WebUpdateTest, AnUnreachableServerGivesTheDownloadWarningAndLeavesNoFile)
@@ -704,8 +812,9 @@ TEST_F(WebUpdateTest, AnUnreachableServerGivesTheDownloadWarningAndLeavesNoFile)
     EXPECT_TRUE(text.startsWith(DownloadWarning)) << text.toStdString();
     EXPECT_TRUE(text.mid(DownloadWarning.size()).contains(QString::number(port))) << text.toStdString();
     EXPECT_EQ(dialogs.MessageBoxes.first().DlgType, TMsgDlgType::mtWarning);
-    EXPECT_FALSE(QFileInfo::exists(program));
-    EXPECT_FALSE(QFileInfo::exists(program + ".sig"));
+    for (const QString &file : UpdateFiles(program))
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_FALSE(StagingLeft());
     EXPECT_EQ(captions, QStringList({"Preparing WEB Update", "Downloading latest WEB Update"}));
     EXPECT_FALSE(SplashLeft());
 }
@@ -717,6 +826,110 @@ TEST_F(WebUpdateTest, AMissingServerSettingIsNamed)
     EXPECT_FALSE(model->ExecuteWebUpdate());
     EXPECT_EQ(MessageTexts(),
               QStringList({DownloadWarning + "No update server is configured (deployment setting WebUpdateServer)."}));
+}
+
+// With a key of small order (the identity point here) one trivial signature would pass every
+// file as the maker's: such a key is refused, and nothing runs.
+TEST_F(WebUpdateTest, AKeyOfSmallOrderIsRefusedAndATrivialSignatureRunsNothing)
+{
+    LogIn(true);
+    QByteArray identity(32, '\0');
+    identity[0] = 1;
+    QByteArray trivial(64, '\0');
+    trivial[0] = 1; // R the identity point, S zero
+    QFile deployment(m_database.DeploymentFile());
+    ASSERT_TRUE(deployment.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = deployment.readAll().split('\n');
+    deployment.close();
+    for (QByteArray &line : lines)
+        if (line.startsWith(TWebUpdate::PublicKeySetting.toUtf8() + '='))
+            line = TWebUpdate::PublicKeySetting.toUtf8() + '=' + identity.toBase64();
+    ASSERT_TRUE(deployment.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    deployment.write(lines.join('\n'));
+    deployment.close();
+    MakeUpdateProgram(TDynamicLibrary::ProgramFolder(), false);
+    QFile zip(archive);
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    zip.write("archive");
+    zip.close();
+    WriteManifest(program, ManifestOf(program, "9.0.0.0"), QString());
+    for (const QString &signature : {program + ".sig", program + ".manifest.sig"}) {
+        QFile file(signature);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(trivial);
+    }
+    dialogs.AnswerMessageBox(mrOk);
+
+    EXPECT_FALSE(model->ExecuteWebUpdate());
+
+    EXPECT_EQ(MessageTexts(), QStringList({NotVerified}));
+    model->ExecuteServiceItem(6);
+    EXPECT_EQ(standin.WaitForStarts(1), QStringList({"DatabaseSwitch"}));
+}
+
+TEST(WebUpdateKeyTest, EveryPointOfSmallOrderIsRefusedWhenTheKeyIsRead)
+{
+    const char *const points[] = {
+        "0000000000000000000000000000000000000000000000000000000000000000",
+        "0100000000000000000000000000000000000000000000000000000000000000",
+        "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
+        "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
+        "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+        "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+        "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+    };
+    for (const char *point : points) {
+        for (const bool signBit : {false, true}) {
+            QByteArray key = QByteArray::fromHex(point);
+            if (signBit)
+                key[31] = static_cast<char>(key.at(31) | 0x80);
+            SCOPED_TRACE(key.toHex().toStdString());
+            EXPECT_TRUE(TWebUpdate::IsSmallOrderKey(key));
+        }
+    }
+    // An ordinary key, and the base point's encoding, are not.
+    EXPECT_FALSE(TWebUpdate::IsSmallOrderKey(
+        QByteArray::fromHex("5866666666666666666666666666666666666666666666666666666666666666")));
+    EXPECT_FALSE(TWebUpdate::IsSmallOrderKey(
+        QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a")));
+}
+
+TEST(WebUpdateManifestTest, ReadsTheFourKeysAndRefusesAnythingElse)
+{
+    const QByteArray hash(64, 'a');
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        bool ok;
+    } cases[] = {
+        {"the four keys", "Name=WebUpdate\nVersion=3.2.1.0\nSize=120\nSHA256=" + hash + "\n", true},
+        {"CR LF, any order, a short version", "SHA256=" + hash + "\r\nSize=0\r\nVersion=4\r\nName=WebUpdate", true},
+        {"a key missing", "Name=WebUpdate\nVersion=3.2.1.0\nSize=120\n", false},
+        {"a key twice", "Name=WebUpdate\nName=Other\nVersion=3.2.1.0\nSize=120\nSHA256=" + hash, false},
+        {"an unknown key", "Name=WebUpdate\nVersion=3\nSize=1\nSHA256=" + hash + "\nRun=rm", false},
+        {"a negative size", "Name=WebUpdate\nVersion=3\nSize=-1\nSHA256=" + hash, false},
+        {"a version part too large", "Name=WebUpdate\nVersion=3.70000\nSize=1\nSHA256=" + hash, false},
+        {"five version parts", "Name=WebUpdate\nVersion=1.2.3.4.5\nSize=1\nSHA256=" + hash, false},
+        {"a short hash", "Name=WebUpdate\nVersion=3\nSize=1\nSHA256=abcd", false},
+        {"a blank line", "Name=WebUpdate\n\nVersion=3\nSize=1\nSHA256=" + hash, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWebUpdate::TManifest manifest;
+        QString error;
+        EXPECT_EQ(TWebUpdate::ParseManifest(c.text, manifest, error), c.ok) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.ok);
+    }
+    TWebUpdate::TManifest manifest;
+    QString error;
+    ASSERT_TRUE(TWebUpdate::ParseManifest("Name=WebUpdate\nVersion=3.2.1\nSize=120\nSHA256=" + hash, manifest, error));
+    EXPECT_EQ(manifest.Name, "WebUpdate");
+    EXPECT_EQ(TWebUpdate::VersionText(manifest.Version), "3.2.1.0");
+    EXPECT_EQ(manifest.Size, 120);
+    EXPECT_EQ(manifest.Sha256, QByteArray(32, char(0xaa)));
+    EXPECT_TRUE(TWebUpdate::IsOlder(manifest.Version, TWebUpdate::InstalledVersion()) == false);
+    EXPECT_EQ(TWebUpdate::VersionText(TWebUpdate::InstalledVersion()), "3.2.0.0");
 }
 
 TEST(WebUpdateMountsTest, TheSystemsListGivesMountPointsAndFileSystems)
