@@ -171,10 +171,12 @@ protected:
         });
         return published;
     }
-    // Waits for the end of a process; its exit code, or -1 when it did not end.
+    // Waits for the end of a process; its exit code, or -1 when it did not end. A process
+    // whose end the event loop has already seen (while a wait served events) is not waited
+    // for: waitForFinished answers false for it.
     int WaitEnded(QProcess *AProcess)
     {
-        if (!AProcess->waitForFinished(EventWaitMs))
+        if (AProcess->state() != QProcess::NotRunning && !AProcess->waitForFinished(EventWaitMs))
             return -1;
         return AProcess->exitStatus() == QProcess::NormalExit ? AProcess->exitCode() : -1;
     }

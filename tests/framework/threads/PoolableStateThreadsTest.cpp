@@ -78,6 +78,7 @@ TEST_F(StatePoolThreads, AStateDroppedTwiceReachesNoOtherCaller)
     constexpr int Callers = 64;
     constexpr int Rounds = 8;
     constexpr int Misuser = 1;
+    constexpr uint16_t LongLockTimeOut = 60000;
     const QString logName = QStringLiteral("PersonnelLogInfo_SaveToDb");
     // The writers wait for each other's write lock for real, up to the lock time-out.
     TSystemClock systemClock;
@@ -119,6 +120,10 @@ TEST_F(StatePoolThreads, AStateDroppedTwiceReachesNoOtherCaller)
                     const TXState state = TXState::Get(name, {}, true, reserved);
                     if (!state->InTransaction() || state->Title() != name || state->TransactionCount() != 1)
                         throw Exception(QStringLiteral("%1 handed out wrongly").arg(name));
+                    // Ten holders' transactions queue for the write lock; on a loaded machine
+                    // their turns take longer than the default lock time-out, which this test
+                    // is not about: each writer waits for its turn (the bound only ends a hang).
+                    state->SetLockTimeOut(LongLockTimeOut);
                     state->Execute(QStringLiteral("INSERT INTO Guests (Name) VALUES ('%1-%2')").arg(c).arg(r));
                     if (state->Title() != name)
                         throw Exception(QStringLiteral("%1 taken over by %2").arg(name, state->Title()));
