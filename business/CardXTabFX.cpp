@@ -232,6 +232,8 @@ bool TPersonnelCardXTabFX::GetUserInfoFromCard(int32_t FK_Card, TCardType ACardT
     links.SelectJoin(QStringLiteral("GetUserInfoFromCard"), QStringLiteral("P.UserIDCode, P.PasswordHash"));
     links.WhereSQL().Add(QStringLiteral("AND PCX.FK_Card = %1").arg(FK_Card));
     links.WhereSQL().Add(QStringLiteral("AND CT.Type = %1").arg(static_cast<int>(ACardType)));
+    // The newest link answers, should an older one still be live.
+    links.SetOrderBySQL(QStringLiteral("ORDER BY PCX.LogNumberCreate DESC"));
     links.Client()->Open();
     if (links.Client()->IsEmpty())
         return false;
@@ -292,6 +294,8 @@ bool TPersonnelCardXTabFX::PersonnelCardAssigned(int32_t FK_Card, int32_t &UserI
 {
     TPersonnelCardXTabFX links;
     links.SetAsInteger(TPersonnelCardXTabDef::FK_Card(), FK_Card);
+    // The newest live link answers, as the card login does.
+    links.SetOrderBySQL(QStringLiteral("ORDER BY LogNumberCreate DESC"));
     links.Client()->Open();
     if (!FirstLive(links))
         return false;

@@ -133,9 +133,10 @@ TCashBoxFX *TCashBoxFX::Shared()
 
 bool TCashBoxFX::LogOpenTray(TXState AState, int32_t ACashBoxId)
 {
-    // One statement: two terminals opening the same drawer never lose a count.
+    // One statement: two terminals opening the same drawer never lose a count. A box that has
+    // never counted (OpenCount NULL) counts from 0.
     TBaseQuery query(nullptr, AState);
-    query.SQL().Add(QStringLiteral("/*TCashBoxFX.LogOpenTray*/UPDATE CashBox SET OpenCount = OpenCount + 1 "
+    query.SQL().Add(QStringLiteral("/*TCashBoxFX.LogOpenTray*/UPDATE CashBox SET OpenCount = ISNULL(OpenCount, 0) + 1 "
                                    "WHERE PK_CashBox = :PK_CashBox"));
     TParam &key = query.ParamByName(TCashBoxDef::PK_CashBox());
     key.SetDataType(TFieldType::ftInteger);

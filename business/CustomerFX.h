@@ -98,7 +98,7 @@ class TCheckedHotelsClientDataset : public TClientDataSet
 {
     ORVANTA_CLASS(TCheckedHotelsClientDataset)
 public:
-    // Defines the four fields and creates the data set (closed).
+    // Defines the four fields and creates the data set (open and empty).
     explicit TCheckedHotelsClientDataset(TComponent *AOwner = nullptr);
 };
 

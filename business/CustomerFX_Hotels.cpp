@@ -118,6 +118,7 @@ TCheckedHotelsClientDataset::TCheckedHotelsClientDataset(TComponent *AOwner) : T
     FieldDefs().Add(QStringLiteral("Name"), TFieldType::ftString,
                     OrvantaDef->Customer()->GetItem(TCustomerDef::LASTNAME())->FieldSize);
     FieldDefs().Add(QStringLiteral("Checked"), TFieldType::ftInteger);
+    CreateDataSet();
 }
 
 // --- the hotel rule and the hotel selections ---------------------------------------------------
@@ -556,7 +557,6 @@ TClientDataSet *TCustomerFX::CreateCheckedHotelDataset(TComponent *AOwner, const
                                                        bool AShowAllHotels)
 {
     auto checked = std::make_unique<TCheckedHotelsClientDataset>(AOwner);
-    checked->CreateDataSet();
     TDataSet *source = (AShowAllHotels ? SharedHotels() : SharedHotelsLogin())->Client();
     const QString list = u',' + AHotelList + u',';
     for (source->First(); !source->Eof(); source->Next()) {

@@ -68,6 +68,9 @@ QString TDepartmentFX::DepartmentStrList(const QString &APK_Departments)
     if (APK_Departments.isEmpty())
         return result;
     for (const QString &item : APK_Departments.split(u',')) {
+        // An empty item ("1,,35") names no department either.
+        if (item.trimmed().isEmpty())
+            continue;
         const int position = StrToInt(item.trimmed());
         // Positions outside the alphabet name no department.
         if (position >= 1 && position <= Alphabet.size())

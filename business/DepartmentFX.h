@@ -38,8 +38,8 @@ public:
     static TDepartmentFX *SharedInclDisabled();
     // "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ".
     static QString DepartmentStr();
-    // The alphabet characters at the positions of the comma-separated list; positions outside
-    // 1 to 35 are skipped.
+    // The alphabet characters at the positions of the comma-separated list; empty items and
+    // positions outside 1 to 35 are skipped.
     static QString DepartmentStrList(const QString &APK_Departments);
     // In Shared: the department of that number and hotel (a negative hotel: the first of
     // that number); 0 when none.

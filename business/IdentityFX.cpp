@@ -270,19 +270,24 @@ int32_t TIdentityFX::NightAuditGetNextNumber(TXState AState, TIdentityType TheTa
                                              int32_t AHotelCustomerNumber)
 {
     auto &proc = IdentityFX::FNightAuditSP;
-    if (!proc)
+    if (!proc) {
         proc = std::make_unique<TExtStoredProc>(nullptr, ProcedureName, AState);
-    else
+        // The call names its parameters itself and leaves @PkDepartment out, so that the
+        // procedure takes its default: a parameter passed as NULL would arrive as NULL.
+        TParams &params = proc->Params();
+        params.CreateParam(TFieldType::ftString, QStringLiteral("@TableName"), TParamType::ptInput);
+        params.CreateParam(TFieldType::ftInteger, QStringLiteral("@Increase"), TParamType::ptInput);
+        params.CreateParam(TFieldType::ftInteger, QStringLiteral("@Identity"), TParamType::ptOutput);
+        params.CreateParam(TFieldType::ftInteger, QStringLiteral("@HotelCustomerNumber"), TParamType::ptInput);
+        params.CreateParam(TFieldType::ftString, QStringLiteral("@AChangeDate"), TParamType::ptInput);
+    } else {
         proc->SetState(AState);
+    }
     try {
         proc->ParamByName(QStringLiteral("@TableName")).SetAsString(IdentityTypeKey(TheTable).trimmed());
         proc->ParamByName(QStringLiteral("@Increase")).SetAsInteger(Increase);
         proc->ParamByName(QStringLiteral("@HotelCustomerNumber")).SetAsInteger(AHotelCustomerNumber);
         proc->ParamByName(QStringLiteral("@AChangeDate")).SetAsString(FormatDateTime(QStringLiteral("yyyymmdd"), Now()));
-        // No department is passed: the procedure takes its default.
-        TParam &department = proc->ParamByName(QStringLiteral("@PkDepartment"));
-        department.Clear();
-        department.SetBound(true);
         proc->ExecProc();
         const int32_t number = proc->ParamByName(QStringLiteral("@Identity")).AsInteger();
         proc->SetState(TXState());

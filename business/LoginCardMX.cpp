@@ -9,6 +9,7 @@
 #include "business/PersonnelFX.h"
 
 #include "schema/tables/PersonelDef.h"
+#include "schema/tables/PersonnelCardXTabDef.h"
 
 namespace {
 
@@ -32,6 +33,21 @@ void TLoginCardMX::AssignCard(TXState AState, const QString &ACardString, int32_
         throw Exception(QStringLiteral("TLoginCardMX.AssignCard: Invalid card type"));
     if (!TCardTypeXTabFX::CardTypeExist(loginKind, card))
         TCardTypeXTabFX::CardTypeAdd(AState, loginKind, card);
+    // A card signs in as one person: its live links to anybody else end here, in the same
+    // transaction, the way a removal ends them (the rows and their change-log rows stay).
+    QList<int32_t> others;
+    {
+        TPersonnelCardXTabFX links(nullptr, AState);
+        links.SetAsInteger(TPersonnelCardXTabDef::FK_Card(), card);
+        links.Client()->Open();
+        for (links.Client()->First(); !links.Client()->Eof(); links.Client()->Next()) {
+            const int32_t user = links.GetAsInteger(TPersonnelCardXTabDef::UserIDNumber());
+            if (user != AUserIDNumber && links.GetIsNull(TPersonnelCardXTabDef::LogNumberDelete()) && !others.contains(user))
+                others << user;
+        }
+    }
+    for (const int32_t user : std::as_const(others))
+        DeleteCard(AState, user, card);
     TPersonnelCardXTabFX::PersonnelCardAdd(AState, AUserIDNumber, card,
                                            Log(AState, QStringLiteral("Assigned card to Personnel")));
 }

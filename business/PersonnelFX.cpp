@@ -8,6 +8,7 @@
 #include "platform/core/Conversions.h"
 #include "platform/core/Format.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/StrUtils.h"
 
 #include "schema/tables/PersonelDef.h"
 
@@ -366,7 +367,8 @@ void TPersonnelFX::SelectUserForLogin(const QString &AUserName, int32_t AHotelNu
     QStringList where = LoginConditions;
     if (AHotelNumber >= 0)
         where << QStringLiteral("AND Departments.HotelNumber = ") + QString::number(AHotelNumber);
-    where << QStringLiteral("AND UPPER(Personel.UserIDCode) = ") + Literal(AUserName.toUpper());
+    // Upper-cased one character at a time, as the database's UPPER does: "ß" stays "ß".
+    where << QStringLiteral("AND UPPER(Personel.UserIDCode) = ") + Literal(AnsiUpperCase(AUserName));
     ReplaceLines(WhereSQL(), where);
 }
 
@@ -492,7 +494,9 @@ void TPersonnelFX::SelectPersonelByCategoryGroup(const QString &ACategoryGroupCS
                                  "Personel  WITH (NOLOCK)"),
                   QStringLiteral("INNER JOIN CategoryGroupPersonnelXTab cgp  WITH (NOLOCK) ON cgp.FK_UserIDNumber = "
                                  "Personel.UserIDNumber"),
-                  QStringLiteral("  AND cgp.FK_CategoryGroupNumber IN (") + groups + u')'});
+                  // No group selects nobody ("IN ()" is no statement).
+                  groups.isEmpty() ? QStringLiteral("  AND 1 = 0")
+                                   : QStringLiteral("  AND cgp.FK_CategoryGroupNumber IN (") + groups + u')'});
     SetOrderBySQL(StaffOrder);
 }
 

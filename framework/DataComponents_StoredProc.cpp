@@ -147,8 +147,35 @@ int TExtStoredProc::RunWithReconnect()
 
 void TExtStoredProc::KeepFailedStatement()
 {
-    if (!FFailedStatement)
-        FFailedStatement = LastStatementSent(FState);
+    if (FFailedStatement)
+        return;
+    // The call names itself, as the server's input buffer shows it. The trace holds it once
+    // the driver sent it; a call the driver refused before sending it (a procedure the
+    // embedded database does not know, a value no driver sends, a connection found dead)
+    // would leave the statement before it there, so it is named from its own name and
+    // inputs then.
+    SqlConnection *connection = FState ? FState->SQLConnection() : nullptr;
+    const TraceEntry last = connection ? connection->Trace().Last() : TraceEntry{};
+    const QString name = StoredProcName();
+    const QString qualified = SchemaName().isEmpty() ? name : SchemaName() + u'.' + name;
+    const QString callText = QStringLiteral("EXEC ") + name;
+    if (!name.isEmpty()
+        && (last.text.compare(callText, Qt::CaseInsensitive) == 0
+            || last.text.compare(QStringLiteral("EXEC ") + qualified, Qt::CaseInsensitive) == 0)) {
+        FFailedStatement = last.ToString();
+        return;
+    }
+    TraceEntry call{callText, {}};
+    for (int i = 0; i < Params().Count(); ++i) {
+        const TParam &param = Params()[i];
+        if (param.ParamType() == TParamType::ptOutput || param.ParamType() == TParamType::ptResult)
+            continue;
+        if (Secrets::IsSecret(param.Name(), param.Secret()))
+            call.parameters.append({param.Name(), Variant(), true});
+        else
+            call.parameters.append({param.Name(), param.Value(), false});
+    }
+    FFailedStatement = call.ToString();
 }
 
 void TExtStoredProc::RaiseCallFailure(const Exception &E)

@@ -70,8 +70,11 @@ int32_t TMailXchangeMX::Add(const TOrvantaMailParams &AMailParams)
 int32_t TMailXchangeMX::AddAttachmentFile(int32_t AId, const QString &AAttachmentFilename)
 {
     return InStateTransaction(QStringLiteral("TMailXchangeMX.AddAttachmentFile"), [&](TXState AState) {
+        // A file that is not there is stored neither as an attachment nor as a link (the
+        // store answers 0 for it), as Add does.
         const int32_t attachment = TMailXchangeAttachmentsFX::Add(AState, AAttachmentFilename);
-        TMailXchangeXtabFX::Add(AState, AId, attachment);
+        if (attachment > 0)
+            TMailXchangeXtabFX::Add(AState, AId, attachment);
         return attachment;
     });
 }

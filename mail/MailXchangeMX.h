@@ -21,7 +21,8 @@ public:
     // skipped. Answers the mail's id.
     static int32_t Add(const TOrvantaMailParams &AMailParams);
     // Stores the file AAttachmentFilename and links it to mail AId, even when the mail has an
-    // attachment of that name already; the new attachment's id (0 for a missing file).
+    // attachment of that name already; the new attachment's id. A file that does not exist
+    // stores nothing and answers 0.
     static int32_t AddAttachmentFile(int32_t AId, const QString &AAttachmentFilename);
     // Deletes mail AId with its attachment rows and link rows, in one transaction. Process
     // log (debug): "begin", "Deleting MailXchangeID: <id>", "Deleted MailXchangeID: <id>",

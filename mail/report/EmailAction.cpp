@@ -40,6 +40,8 @@ bool TppEmailAction::Execute(TppProducer &AProducer, const QString &AExportFile,
         throw EReportError(QStringLiteral("A report cannot be mailed as the file '%1': only PDF files (.pdf) and "
                                           "sheets (.xls, .xlsx) can be")
                                .arg(AExportFile));
+    // A sheet is written, and mailed, under its ".xlsx" name.
+    const QString exportFile = TppDevices::IsSheet(device) ? TppDevices::SheetFileName(AExportFile) : AExportFile;
     if (!HasMailRoad())
         throw EReportError(QStringLiteral("Reports cannot be mailed: no mail road is installed"));
     if (AProducer.PublisherBusy())
@@ -52,7 +54,7 @@ bool TppEmailAction::Execute(TppProducer &AProducer, const QString &AExportFile,
         const QString fileDevice = device == TppDevices::PDFFile ? device : QStringLiteral("ExcelFile");
         TppPrintDialogResult choice;
         choice.DeviceType = fileDevice;
-        choice.TextFileName = AExportFile;
+        choice.TextFileName = exportFile;
         choice.FileDevices = {fileDevice};
         const bool allowed = AProducer.AllowPrintToFile();
         AProducer.SetAllowPrintToFile(true);
@@ -76,13 +78,13 @@ bool TppEmailAction::Execute(TppProducer &AProducer, const QString &AExportFile,
         }
     } restore{AProducer};
     AProducer.SetDeviceType(device);
-    AProducer.SetTextFileName(AExportFile);
+    AProducer.SetTextFileName(exportFile);
     AProducer.SetShowPrintDialog(false);
     AProducer.Print();
     if (AProducer.Cancelled())
         return false;
 
-    AMessage.AttachmentFileNames = AExportFile;
+    AMessage.AttachmentFileNames = exportFile;
     AErrorMsg.clear();
     return InstalledRoad()(AErrorMsg, AMessage);
 }

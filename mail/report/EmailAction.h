@@ -45,7 +45,8 @@ bool HasMailRoad();
 // ".xls" and ".xlsx" "XLSReport" (the laid-out sheet); "" for any other extension.
 QString DeviceForFile(const QString &AFileName);
 
-// Exports the producer to AExportFile and mails it (AMessage's attachment is that file). With
+// Exports the producer to AExportFile and mails it (AMessage's attachment is that file; a sheet
+// asked for under ".xls" is written and attached under ".xlsx", TppDevices::SheetFileName). With
 // AShowPrintDialog the print dialog comes first, offering only the file device of the
 // extension; Cancel exports and mails nothing. Answers the road's answer, false after Cancel.
 // Raises EReportError for a file of another extension and when no mail road is installed

@@ -14,6 +14,21 @@ QString TppDevices::Canonical(const QString &deviceType)
     return names.value(deviceType.toLower());
 }
 
+bool TppDevices::IsSheet(const QString &deviceType)
+{
+    const QString device = Canonical(deviceType);
+    return device == XLSReport || device == XLSData || device == XlsxData;
+}
+
+QString TppDevices::SheetFileName(const QString &fileName)
+{
+    if (fileName.isEmpty() || fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return fileName;
+    if (fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        return fileName.chopped(4) + QStringLiteral(".xlsx");
+    return fileName + QStringLiteral(".xlsx");
+}
+
 namespace {
 
 std::unique_ptr<TppCustomPrintDialog> &InstalledDialog()
@@ -107,6 +122,9 @@ void TppProducer::Print()
         choice.PrinterName = m_printerName;
         choice.TextFileName = m_textFileName;
         const bool accepted = dialog->Execute(*this, choice);
+        // The closing handler learns the sheet's name as it is written.
+        if (accepted && TppDevices::IsSheet(choice.DeviceType))
+            choice.TextFileName = TppDevices::SheetFileName(choice.TextFileName);
         choice.ModalResult = accepted ? TppModalResult::mrOK : TppModalResult::mrCancel;
         m_dialog = choice;
         m_hasDialog = true;
@@ -121,6 +139,10 @@ void TppProducer::Print()
                                    .arg(choice.DeviceType));
         printerName = choice.PrinterName;
         fileName = choice.TextFileName;
+    } else if (TppDevices::IsSheet(device)) {
+        // The producer names the file as it is written.
+        fileName = TppDevices::SheetFileName(fileName);
+        m_textFileName = fileName;
     }
     PrintToDevice(device, printerName, fileName);
 }

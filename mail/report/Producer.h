@@ -23,6 +23,13 @@ inline const QString XLSData = QStringLiteral("XLSData");
 inline const QString XlsxData = QStringLiteral("XlsxData");
 // The device a name stands for (one of the six above), or "" for a name that is none.
 QString Canonical(const QString &deviceType);
+// True for the devices that write a sheet (any name of "XLSReport", "XLSData", "XlsxData").
+bool IsSheet(const QString &deviceType);
+// The name a sheet is written under. The sheets are in the XML spreadsheet format, which
+// spreadsheet programs open only under ".xlsx": a ".xls" name (any case) becomes ".xlsx", any
+// other name without ".xlsx" gets it appended, and an empty name stays empty. Every step after
+// the writing (the file opened, mailed, named in a message) takes this name.
+QString SheetFileName(const QString &fileName);
 } // namespace TppDevices
 
 // How a dialog was closed.

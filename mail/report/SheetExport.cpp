@@ -129,8 +129,9 @@ TCellType CellTypeOf(TFieldType type)
 
 } // namespace
 
-void TppSheetExport::WriteReport(TppReport &report, const QString &fileName)
+void TppSheetExport::WriteReport(TppReport &report, const QString &AFileName)
 {
+    const QString fileName = TppDevices::SheetFileName(AFileName);
     const std::vector<TppLaidPage> &pages = report.Pages();
     TWorkbook book(fileName);
     lxw_format *formats[3] = {book.Format(LXW_ALIGN_LEFT), book.Format(LXW_ALIGN_RIGHT),
@@ -177,8 +178,9 @@ void TppSheetExport::WriteReport(TppReport &report, const QString &fileName)
     OpenWhenAsked(report, fileName);
 }
 
-void TppSheetExport::WriteData(TppReport &report, const QString &fileName)
+void TppSheetExport::WriteData(TppReport &report, const QString &AFileName)
 {
+    const QString fileName = TppDevices::SheetFileName(AFileName);
     TppDBPipeline *pipeline = report.DataPipeline();
     TDataSet *dataSet = pipeline ? pipeline->DataSet() : nullptr;
     if (!dataSet)

@@ -4,8 +4,9 @@
 
 class TppReport;
 
-// The spreadsheet devices, written with libxlsxwriter (the XML spreadsheet format, whatever
-// the file is named). A file that cannot be written raises EReportError and leaves no file.
+// The spreadsheet devices, written with libxlsxwriter in the XML spreadsheet format, always
+// under a ".xlsx" name (TppDevices::SheetFileName: a ".xls" name asked for is written as
+// ".xlsx"). A file that cannot be written raises EReportError and leaves no file.
 namespace TppSheetExport {
 
 // "XLSReport": the report as laid out, the page height ignored (the page header once). Each

@@ -63,39 +63,24 @@ bool IsUserInput(QEvent::Type AType)
     }
 }
 
-// Holds back the user input that reaches the application while it lives, also input that was
-// posted or sent to a widget rather than coming from the window system (which the send's event
-// loop leaves queued by itself); Release posts it again, in order, to the receivers still there.
-class THeldUserInput final : public QObject
+// Drops the user input that reaches the application while it lives: input given while a send
+// runs is never delivered, neither then nor afterwards, so a second press of a button that
+// sends cannot send again once the first send has returned. Input posted or sent to an object
+// is dropped as well as input from the window system.
+class TDroppedUserInput final : public QObject
 {
 public:
-    THeldUserInput() { QCoreApplication::instance()->installEventFilter(this); }
-    ~THeldUserInput() override { Release(); }
-    THeldUserInput(const THeldUserInput &) = delete;
-    THeldUserInput &operator=(const THeldUserInput &) = delete;
-
-    void Release()
+    TDroppedUserInput() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TDroppedUserInput() override
     {
         if (QCoreApplication *application = QCoreApplication::instance())
             application->removeEventFilter(this);
-        for (auto &[receiver, event] : m_held) {
-            if (receiver)
-                QCoreApplication::postEvent(receiver, event.release());
-        }
-        m_held.clear();
     }
+    TDroppedUserInput(const TDroppedUserInput &) = delete;
+    TDroppedUserInput &operator=(const TDroppedUserInput &) = delete;
 
 protected:
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
-    {
-        if (!IsUserInput(AEvent->type()) || !AWatched->isWidgetType())
-            return false;
-        m_held.emplace_back(QPointer<QObject>(AWatched), std::unique_ptr<QEvent>(AEvent->clone()));
-        return true;
-    }
-
-private:
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
+    bool eventFilter(QObject *, QEvent *AEvent) override { return IsUserInput(AEvent->type()); }
 };
 
 } // namespace
@@ -301,7 +286,7 @@ bool TOrvantaEmailerCL::Send(const QString &AHost, int APort)
     TSmtpResult result;
     std::exception_ptr transportError;
     {
-        THeldUserInput heldInput;
+        TDroppedUserInput droppedInput;
         std::thread worker([&] {
             try {
                 result = transport->Send(params);
@@ -310,7 +295,9 @@ bool TOrvantaEmailerCL::Send(const QString &AHost, int APort)
             }
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The window system's input is delivered (into the filter, which drops it) rather than
+        // left queued for the time after the send.
+        loop.exec();
         worker.join();
     }
     if (statusError)

@@ -63,9 +63,9 @@ QString MailAddressListText(const QList<TMailAddress> &AAddresses);
 // and one "application/octet-stream" base64 part per attachment part; BccList goes into the
 // envelope only.
 //
-// The transfer runs on a worker thread. Meanwhile Send waits in a local event loop that holds
-// back user input (it is delivered after Send has returned), so nobody can close the caller's
-// window or start another send while this one runs.
+// The transfer runs on a worker thread. Meanwhile Send waits in a local event loop that drops
+// user input (it is never delivered, also not after Send has returned), so nobody can close
+// the caller's window or start another send while this one runs, nor queue one for later.
 //
 // Credentials travel only over TLS: with UseAuthentication, STARTTLS is required whatever TLS
 // says, and a server without it fails the send before the login is sent.

@@ -100,6 +100,9 @@ QString TFileInfo::TextFileName()
         else
             fTextFileName = folder + DefaultExportName;
     }
+    // A sheet's file is always named ".xlsx", also when ".xls" was asked for.
+    if (TppDevices::IsSheet(fDeviceType))
+        fTextFileName = TppDevices::SheetFileName(fTextFileName);
     if (!fTextFileName.isEmpty() && !ForceFolderOf(fTextFileName))
         fTextFileName = DefaultExportName;
     return fTextFileName;
@@ -235,13 +238,19 @@ void TReportBuilderComponent::Email(TppProducer *ppProducer)
     const QString reportName =
         settings->Subject.trimmed().isEmpty() ? ppProducer->Name() : settings->Subject.trimmed();
     TppMailMessage message;
+    // A sheet is exported, mailed and removed under its ".xlsx" name.
+    const auto exportName = [](const QString &AFileName) {
+        return TppDevices::IsSheet(TppEmailAction::DeviceForFile(AFileName)) ? TppDevices::SheetFileName(AFileName)
+                                                                             : AFileName;
+    };
     if (bill) {
-        settings->SetExportFileName(ppProducer->TextFileName());
+        settings->SetExportFileName(exportName(ppProducer->TextFileName()));
         message.MailType = TppMailType::mltBill;
     } else {
-        settings->SetExportFileName(IncludeTrailingPathDelimiter(settings->ExportFolder)
-                                    + TFileInfo::ValidFileName(reportName)
-                                    + QString::number(GetLoginState().UserIDNumber()) + settings->ExportExtension);
+        settings->SetExportFileName(exportName(IncludeTrailingPathDelimiter(settings->ExportFolder)
+                                               + TFileInfo::ValidFileName(reportName)
+                                               + QString::number(GetLoginState().UserIDNumber())
+                                               + settings->ExportExtension));
         message.MailType = TppMailType::mltReport;
     }
     const QString exportFile = settings->ExportFileName();
@@ -272,8 +281,12 @@ void TReportBuilderComponent::Email(TppProducer *ppProducer)
     message.ShowDialog = true;
     message.SaveItemIn = 1;
     message.TextFormat = TppMailBodyFormat::fmtPlainText;
-    QString errorMsg; // the mail road tells its own errors
+    QString errorMsg;
     TppEmailAction::Execute(*ppProducer, exportFile, message, showPrintDialog, errorMsg);
+    // What the mail road could not do (a desktop mail client that failed, an attachment the
+    // mail program's road refused) is shown as the report's other errors are.
+    if (!errorMsg.isEmpty())
+        TDialog::MessageDLGCenter(errorMsg);
 }
 
 void TReportBuilderComponent::Excel(TppProducer *ppProducer)

@@ -73,7 +73,8 @@ public:
     // "Report.xlsx" without a settings object or with a blank subject. The name's folder is
     // then created with its missing parents; when it cannot be, the name becomes
     // "Report.xlsx". The default ends in ".xlsx" since the sheet is written in the XML
-    // spreadsheet format whatever the device is called.
+    // spreadsheet format whatever the device is called; for the same reason a name set for
+    // a spreadsheet device reads back with ".xlsx" (".xls" becomes ".xlsx").
     QString TextFileName();
     void SetTextFileName(const QString &AValue) { fTextFileName = AValue; }
 

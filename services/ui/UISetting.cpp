@@ -354,8 +354,12 @@ void TUIsetting::LoadDefaults()
 void TUIsetting::SaveUserSetting()
 {
     const TUISettingLogin login = ReadLogin();
+    // Settings belong to a user: with nobody logged in there is no row to save to (not even
+    // with ForceSaveUISetting).
+    if (!login.LoggedIn)
+        return;
     FPropSave->SaveProperties(SectionPrefix());
-    StoreSettings(login.LoggedIn ? login.UserIDNumber : -1, TUISettingType::uistZivaIniFile);
+    StoreSettings(login.UserIDNumber, TUISettingType::uistZivaIniFile);
 }
 
 void TUIsetting::LoadDefaultSetting()

@@ -148,7 +148,7 @@ public:
     // controls and runs the read event; with neither (or nobody logged in) OnSetFormComponents.
     void LoadUserSetting();
     // The store writes the controls into the file object, then StoreSettings(logged-in
-    // user, 1).
+    // user, 1); with nobody logged in nothing is saved.
     void SaveUserSetting();
     // LoadUserSetting when AllowUISetting; otherwise nothing.
     void LoadDefaultSetting();

@@ -123,6 +123,46 @@ TEST_F(CardsTest, AssignCardWithoutTheLoginKindLeavesTheNewCardInTheState)
     EXPECT_TRUE(Rows(QStringLiteral("PersonnelCardXTab")).isEmpty());
 }
 
+// A card signs in as one person: assigning it to another ends the live link of the person it
+// was taken from, the way a removal does; links left live from before answer by the newest.
+TEST_F(CardsTest, AssignCardTakesTheCardFromItsFormerHolder)
+{
+    Kinds();
+    InState([](TXState AState) { TLoginCardMX::AssignCard(AState, QStringLiteral(";1234?"), 5); });
+    // The shared kind links learn of the new link at their next reload (as in AssignCard).
+    TCardTypeXTabFX::Shared()->ReloadDataset(-1, -1, false);
+    InState([](TXState AState) { TLoginCardMX::AssignCard(AState, QStringLiteral(";1234?"), 6); });
+    EXPECT_EQ(Rows(QStringLiteral("Card")).size(), 1);
+    EXPECT_EQ(Rows(QStringLiteral("PersonnelCardXTab")), (QStringList{QStringLiteral("1|5|2|3"), QStringLiteral("1|6|4|-")}));
+    EXPECT_EQ(Rows(QStringLiteral("LogOrvanta")).mid(2),
+              (QStringList{QStringLiteral("3|77|Personnel card deleted|20260504"),
+                           QStringLiteral("4|77|Assigned card to Personnel|20260504")}));
+    int32_t card = 0;
+    int32_t user = -1;
+    EXPECT_TRUE(TLoginCardMX::CardAssigned(QStringLiteral(";1234?"), card, user, TCardType::ctLogin));
+    EXPECT_EQ(user, 6);
+    QString code;
+    QString hash;
+    EXPECT_TRUE(TPersonnelCardXTabFX::GetUserInfoFromCard(card, TCardType::ctLogin, code, hash));
+    EXPECT_EQ(code, QStringLiteral("BO"));
+    EXPECT_FALSE(TLoginCardMX::CardExists(5, card));
+
+    // Given back to ANNA: BO's link ends, ANNA's removed row is live again.
+    InState([](TXState AState) { TLoginCardMX::AssignCard(AState, QStringLiteral(";1234?"), 5); });
+    EXPECT_EQ(Rows(QStringLiteral("PersonnelCardXTab")), (QStringList{QStringLiteral("1|5|6|-"), QStringLiteral("1|6|4|5")}));
+
+    // Two links left live by older data: the newer (BO's) answers both look-ups.
+    Execute(QStringLiteral("INSERT INTO Card (PK_Card, CardString, LogNumber, Inactive) VALUES (2, ';old?', 1, 0)"));
+    Execute(QStringLiteral("INSERT INTO CardTypeXTab (FK_Card, FK_CardType) VALUES (2, 10)"));
+    Execute(QStringLiteral("INSERT INTO PersonnelCardXTab (FK_Card, UserIDNumber, LogNumberCreate, LogNumberDelete) VALUES "
+                           "(2, 5, 3, NULL), (2, 6, 9, NULL)"));
+    user = -1;
+    EXPECT_TRUE(TLoginCardMX::CardAssigned(QStringLiteral(";old?"), card, user));
+    EXPECT_EQ(user, 6);
+    EXPECT_TRUE(TPersonnelCardXTabFX::GetUserInfoFromCard(2, TCardType::ctLogin, code, hash));
+    EXPECT_EQ(code, QStringLiteral("BO"));
+}
+
 TEST_F(CardsTest, CardExistGivesTheNewestCardAndCardAssignedChecksInOrder)
 {
     Kinds();

@@ -173,6 +173,8 @@ TEST_F(CashBoxFXTest, TheSoftDeleteWritesTheHotelSystemDateAndTime)
 TEST_F(CashBoxFXTest, LogOpenTrayAddsOneInOneUpdate)
 {
     Boxes();
+    // A box that has never counted: its OpenCount is NULL and counts as 0.
+    Execute(QStringLiteral("UPDATE CashBox SET OpenCount = NULL WHERE PK_CashBox = 3"));
     TXState state = TXState::Get(QStringLiteral("CashBoxFXTest"));
     qsizetype before = state->SQLConnection()->Trace().Entries().size();
     EXPECT_FALSE(TCashBoxFX::LogOpenTray(state, 42));
@@ -180,12 +182,14 @@ TEST_F(CashBoxFXTest, LogOpenTrayAddsOneInOneUpdate)
     EXPECT_TRUE(TCashBoxFX::LogOpenTray(state, 2));
     const QStringList sent = SentSince(state, before);
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_TRUE(sent[0].startsWith(
-        QStringLiteral("/*TCashBoxFX.LogOpenTray*/UPDATE CashBox SET OpenCount = OpenCount + 1 WHERE PK_CashBox = :PK_CashBox")))
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("/*TCashBoxFX.LogOpenTray*/UPDATE CashBox SET OpenCount = "
+                                                  "ISNULL(OpenCount, 0) + 1 WHERE PK_CashBox = :PK_CashBox")))
         << sent[0].toStdString();
+    EXPECT_TRUE(TCashBoxFX::LogOpenTray(state, 3));
+    EXPECT_TRUE(TCashBoxFX::LogOpenTray(state, 3));
     TXState::Drop(state, true);
-    EXPECT_EQ(Column(QStringLiteral("SELECT OpenCount FROM CashBox ORDER BY PK_CashBox")),
-              (QStringList{QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("0"),
+    EXPECT_EQ(Column(QStringLiteral("SELECT ISNULL(CONVERT(VARCHAR(9), OpenCount), 'NULL') FROM CashBox ORDER BY PK_CashBox")),
+              (QStringList{QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("0"),
                            QStringLiteral("0"), QStringLiteral("0")}));
 }
 

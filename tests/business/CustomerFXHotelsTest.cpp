@@ -3,6 +3,11 @@
 #include "business/HotelSetupTX.h"
 #include "business/LoginState.h"
 
+#include "schema/OrvantaFX.h"
+#include "schema/TableDef.h"
+#include "schema/tables/CustomerDef.h"
+#include "platform/data/Field.h"
+
 #include "platform/core/StringList.h"
 #include "platform/core/Units.h"
 #include "platform/sql/StatementTrace.h"
@@ -393,6 +398,24 @@ TEST_F(CustomerFXHotelsTest, CreateCheckedHotelDatasetChecksTheListedHotels)
     std::unique_ptr<TClientDataSet> data(TCustomerFX::CreateCheckedHotelDataset(nullptr, QString(), true));
     EXPECT_EQ(Column(*data, QStringLiteral("Name")), (QStringList{"Cedar", "Birch", "Aspen"}));
     EXPECT_EQ(Column(*data, QStringLiteral("CustomerNumber")), (QStringList{"101", "102", "103"}));
+}
+
+// Made on its own, the data set is open and empty, ready for rows.
+TEST(CheckedHotelsClientDataset, IsCreatedOpenWithItsFourFields)
+{
+    TCheckedHotelsClientDataset data;
+    ASSERT_TRUE(data.Active());
+    EXPECT_TRUE(data.IsEmpty());
+    QStringList fields;
+    for (int i = 0; i < data.FieldCount(); ++i)
+        fields << data.Fields(i)->FieldName();
+    EXPECT_EQ(fields, (QStringList{"HotelNumber", "CustomerNumber", "Name", "Checked"}));
+    EXPECT_EQ(data.FieldByName(QStringLiteral("Name"))->Size(),
+              OrvantaDef->Customer()->GetItem(TCustomerDef::LASTNAME())->FieldSize);
+    data.Append();
+    data.FieldByName(QStringLiteral("HotelNumber"))->SetAsInteger(4);
+    data.Post();
+    EXPECT_EQ(data.RecordCount(), 1);
 }
 
 TEST_F(CustomerFXHotelsTest, SettingTheTravelAgentMasterWalksTheSharedList)

@@ -66,7 +66,8 @@ TEST_F(DepartmentFXTest, AlphabetListsAndValidation)
     {
         const char *list;
         const char *expected;
-    } lists[] = {{"1,10,35", "1AZ"}, {"0,36,-1,2", "2"}, {"", ""}, {" 11 , 9", "B9"}};
+    } lists[] = {{"1,10,35", "1AZ"}, {"0,36,-1,2", "2"}, {"", ""}, {" 11 , 9", "B9"},
+                    {"1,,35", "1Z"},   {",2, ,", "2"}};
     for (const auto &c : lists)
         EXPECT_EQ(TDepartmentFX::DepartmentStrList(QString::fromLatin1(c.list)), QString::fromLatin1(c.expected))
             << c.list;

@@ -387,6 +387,11 @@ TEST_F(IdentityFXTest, NightAuditDrawsWithoutADepartment)
     const QString sent = state->SQLConnection()->Trace().Last().ToString();
     TXState::Drop(state, true);
     EXPECT_TRUE(sent.contains(QStringLiteral("20260314"))) << sent.toStdString();
+    // The department is left out of the call (the procedure's default), never passed as NULL.
+    EXPECT_TRUE(sent.startsWith(QStringLiteral("EXEC GetNextNumber\r\nParams: @TableName='INVOICEIDENTITY'; @Increase=2; "
+                                               "@HotelCustomerNumber=7; @AChangeDate='20260314'")))
+        << sent.toStdString();
+    EXPECT_FALSE(sent.contains(QStringLiteral("PkDepartment"))) << sent.toStdString();
     EXPECT_EQ(Counters(), QStringList({"INVOICEIDENTITY/7/-1/42", "INVOICEIDENTITY/7/3/90"}));
 }
 

@@ -222,6 +222,8 @@ const QStringList LoginConditions = {"WHERE Isnull(Personel.ActivePerson,1) = 1"
 
 TEST_F(PersonnelFXTest, LoginSelectsSendTheirTextsAndFindTheirRows)
 {
+    m_database.Execute("INSERT INTO Personel (UserIDNumber, UserIDCode, FirstName, LastName, PasswordHash, UserTypeNumber, "
+                       "ActivePerson, MarkAsDeleted) VALUES (10, 'Straße', 'Eva', 'Straße', 'HASH-10', 1, 1, 0)");
     const QString byNumber = "/*TPersonnelFX.SelectUserForLogin*/SELECT Personel.*, Departments.*  FROM Personel" + Hint;
     const QString byName = "/*TPersonnelFX.SelectUserForLogin*/SELECT Personel.*, Departments.* FROM Personel" + Hint;
     const QString forLogin =
@@ -253,6 +255,10 @@ TEST_F(PersonnelFXTest, LoginSelectsSendTheirTextsAndFindTheirRows)
          QStringList{byName} + head + LoginConditions
              + QStringList{"AND Departments.HotelNumber = 1", "AND UPPER(Personel.UserIDCode) = 'ØSTER'"},
          {"2"}},
+        {"by name, a sharp s stays one letter, as the database's UPPER keeps it",
+         [](TPersonnelFX &q) { q.SelectUserForLogin(QStringLiteral("straße"), -1); },
+         QStringList{byName} + head + LoginConditions + QStringList{"AND UPPER(Personel.UserIDCode) = 'STRAßE'"},
+         {"10"}},
         {"by name, user without departments", [](TPersonnelFX &q) { q.SelectUserForLogin(QStringLiteral("NODEPT"), -1); },
          QStringList{byName} + head + LoginConditions + QStringList{"AND UPPER(Personel.UserIDCode) = 'NODEPT'"},
          {"8"}},
@@ -532,6 +538,11 @@ TEST_F(PersonnelFXTest, StaffListsSendTheirTexts)
           "INNER JOIN CategoryGroupPersonnelXTab cgp  WITH (NOLOCK) ON cgp.FK_UserIDNumber = Personel.UserIDNumber",
           "  AND cgp.FK_CategoryGroupNumber IN (10,11)", order},
          {"1", "3"}},
+        {"by no category group: nobody", [](TPersonnelFX &q) { q.SelectPersonelByCategoryGroup(QString()); },
+         {"/*TPersonnelFX.SelectPersonelByCategoryGroup*/SELECT DISTINCT Personel.* FROM Personel  WITH (NOLOCK)",
+          "INNER JOIN CategoryGroupPersonnelXTab cgp  WITH (NOLOCK) ON cgp.FK_UserIDNumber = Personel.UserIDNumber",
+          "  AND 1 = 0", order},
+         {}},
         {"for the information system", [](TPersonnelFX &q) { q.SelectPersonelForMIS(); },
          {"/*TPersonelFX.SelectPersonelForMIS*/SELECT DISTINCT UserIDNumber, UserIDCode FROM Personel" + Hint, order},
          {"1", "5", "9", "7", "6", "4", "8", "3", "2"}},

@@ -144,6 +144,40 @@ TEST_F(ExtStoredProcTest, FailuresNameTheirKindAndTheLastStatement)
     TXState::Drop(state);
 }
 
+// A call the driver refuses before sending it still names itself, never the statement the
+// state sent before it.
+TEST_F(ExtStoredProcTest, ACallRefusedBeforeItWasSentNamesItselfAsTheLastStatement)
+{
+    const TXState state = TXState::Get(QStringLiteral("Proc"), {}, false);
+    struct Case {
+        const char *procedure;
+        bool deadConnection;
+        const char *expected;
+    };
+    for (const Case &c : {Case{"TestMissing", false,
+                               "TExtStoredProc.ExecProc SQL Exception: Could not find stored procedure 'dbo.TestMissing'.\r"
+                               "Last SQL:EXEC TestMissing\r\nParams: @Value=5"},
+                          Case{"TestAddTen", true, "\rLast SQL:EXEC TestAddTen\r\nParams: @Value=5"}}) {
+        SCOPED_TRACE(c.procedure);
+        TExtStoredProc proc(nullptr, QString::fromLatin1(c.procedure), state);
+        proc.SetReconnectEnabled(false);
+        proc.Params().CreateParam(TFieldType::ftInteger, QStringLiteral("@Value"), TParamType::ptInput).SetValue(5);
+        // The statement before the call; with a dead connection the one that lost it.
+        if (c.deadConnection) {
+            LoseConnectionAt(QStringLiteral("SELECT 2"));
+            EXPECT_ANY_THROW(state->SQLConnection()->ExecuteDirect(QStringLiteral("SELECT 2")));
+        } else {
+            state->SQLConnection()->ExecuteDirect(QStringLiteral("SELECT 1"));
+        }
+        const QString message = MessageOf([&] { proc.ExecProc(); });
+        EXPECT_TRUE(message.endsWith(QString::fromLatin1(c.expected))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("SELECT"))) << message.toStdString();
+        if (c.deadConnection)
+            state->Reconnect();
+    }
+    TXState::Drop(state);
+}
+
 TEST_F(ExtStoredProcTest, ACallThatNeverReachedTheServerRunsAgainAfterReconnecting)
 {
     const TXState state = TXState::Get(QStringLiteral("Proc"), {}, false);

@@ -275,6 +275,12 @@ TEST_F(MailXchangeStore, AttachmentsAreAddedAndDeletedByName)
     EXPECT_EQ(namesOf(other), (QStringList{"a.txt", "b.txt"}));
     EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeAttachments"), QStringList{"3"});
     EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeXtab"), QStringList{"3"});
+
+    // A file that is not there: neither an attachment nor a link (to attachment 0), and 0.
+    EXPECT_EQ(TMailXchangeMX::AddAttachmentFile(id, m_files.filePath("missing.txt")), 0);
+    EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeAttachments"), QStringList{"3"});
+    EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeXtab"), QStringList{"3"});
+    EXPECT_EQ(Column("SELECT count(*) FROM MailXchangeXtab WHERE MailXchangeAttachmentID = 0"), QStringList{"0"});
 }
 
 TEST_F(MailXchangeStore, GetAttachmentsCopiesTheStoredBytes)

@@ -68,9 +68,9 @@ public:
     };
 
     OdbcStatement(OdbcConnection &connection, QString text, QString tracedText, QList<Marker> markers,
-                  QStringList names)
+                  QStringList names, bool byName = false)
         : m_connection(&connection), m_text(std::move(text)), m_tracedText(std::move(tracedText)),
-          m_markers(std::move(markers)), m_names(std::move(names))
+          m_markers(std::move(markers)), m_names(std::move(names)), m_byName(byName)
     {
         m_connection->m_statements.insert(this);
     }
@@ -121,7 +121,13 @@ public:
         }
         m_rowsAffected = 0;
         m_outputs.clear();
-        m_rowsAffected = m_connection->Run(m_text, parameters, sink);
+        // A procedure's parameters go by name (its return value by position), so one the
+        // caller leaves out takes the procedure's default.
+        QStringList names;
+        if (m_byName)
+            for (const Marker &marker : m_markers)
+                names << (IsReturnValue(marker.name) ? QString() : marker.name);
+        m_rowsAffected = m_connection->Run(m_text, parameters, sink, names);
         for (size_t i = 0; i < parameters.size(); ++i)
             if (m_markers[i].direction != SqlParamDirection::Input)
                 m_outputs.insert(m_markers[i].name.toUpper(), parameters[i]->OutputValue());
@@ -141,6 +147,7 @@ private:
     QString m_tracedText;
     QList<Marker> m_markers;
     QStringList m_names;
+    bool m_byName = false;
     QHash<QString, Binding> m_bindings; // by upper-case name
     QHash<QString, Variant> m_outputs;  // by upper-case name
     int64_t m_rowsAffected = 0;
@@ -275,7 +282,7 @@ std::unique_ptr<SqlStatement> OdbcConnection::PrepareProcedure(
         names << parameter;
     }
     return std::make_unique<OdbcStatement>(*this, ProcedureCallText(name, parameters), QStringLiteral("EXEC ") + name,
-                                           markers, names);
+                                           markers, names, true);
 }
 
 QString OdbcConnection::SearchPattern(const QString &name, const QString &escape)
@@ -360,7 +367,7 @@ SqlProcedureParameters OdbcConnection::ProcedureParameters(const QString &name)
     return parameters;
 }
 
-int64_t OdbcConnection::Run(const QString &text, Parameters &parameters, SqlRowSink *sink)
+int64_t OdbcConnection::Run(const QString &text, Parameters &parameters, SqlRowSink *sink, const QStringList &names)
 {
     try {
         OdbcHandle statement = OdbcHandle::Statement(m_connection);
@@ -381,6 +388,19 @@ int64_t OdbcConnection::Run(const QString &text, Parameters &parameters, SqlRowS
         for (size_t i = 0; i < parameters.size(); ++i)
             if (!SQL_SUCCEEDED(parameters[i]->Bind(statement.Get(), static_cast<SQLUSMALLINT>(i + 1))))
                 Raise(SQL_HANDLE_STMT, statement.Get());
+        if (std::any_of(names.begin(), names.end(), [](const QString &name) { return !name.isEmpty(); })) {
+            SQLHDESC ipd = SQL_NULL_HDESC;
+            if (!SQL_SUCCEEDED(SQLGetStmtAttr(statement.Get(), SQL_ATTR_IMP_PARAM_DESC, &ipd, 0, nullptr)))
+                Raise(SQL_HANDLE_STMT, statement.Get());
+            for (qsizetype i = 0; i < names.size() && i < static_cast<qsizetype>(parameters.size()); ++i) {
+                if (names[i].isEmpty())
+                    continue;
+                // Setting the name marks the parameter named (SQL_DESC_UNNAMED follows).
+                if (!SQL_SUCCEEDED(SQLSetDescFieldW(ipd, static_cast<SQLSMALLINT>(i + 1), SQL_DESC_NAME,
+                                                    ToSqlWChar(names[i]), SQL_NTS)))
+                    Raise(SQL_HANDLE_DESC, ipd);
+            }
+        }
         const SQLRETURN rc = SQLExecDirectW(statement.Get(), ToSqlWChar(text), SQL_NTS);
         try {
             return Drain(statement.Get(), rc, sink);

@@ -86,7 +86,9 @@ private:
     void CheckUsable() const;
     // Runs a text on a fresh statement handle; the rows of its first result go to the
     // sink. Returns the rows affected by its last write statement, or the rows read.
-    int64_t Run(const QString &text, Parameters &parameters, SqlRowSink *sink);
+    // With names (one per parameter, empty for one bound by position only) the parameters
+    // are bound by name: a procedure's parameter the call leaves out takes its default.
+    int64_t Run(const QString &text, Parameters &parameters, SqlRowSink *sink, const QStringList &names = {});
     int64_t Drain(SQLHSTMT statement, SQLRETURN rc, SqlRowSink *sink);
     void EndTransaction(SQLSMALLINT completion);
     bool SetAutoCommit(bool on);

@@ -64,24 +64,37 @@ protected:
     QString Error;
 };
 
+// A sheet asked for under ".xls" is written and mailed under ".xlsx" (its format); nothing is
+// written under the ".xls" name.
 TEST_F(EmailActionTest, TheExtensionChoosesTheDevice)
 {
     const struct
     {
         const char *name;
         bool sheet;
-    } cases[] = {{"report.pdf", false}, {"report.PDF", false}, {"report.xls", true}, {"report.xlsx", true}};
+        const char *written;
+    } cases[] = {{"report.pdf", false, "report.pdf"},
+                 {"report.PDF", false, "report.PDF"},
+                 {"report.xls", true, "report.xlsx"},
+                 {"report.XLS", true, "report.xlsx"},
+                 {"report.xlsx", true, "report.xlsx"}};
     for (const auto &c : cases) {
-        const QString file = dir.filePath(c.name);
-        EXPECT_TRUE(Mail(file, false)) << c.name;
+        const QString file = dir.filePath(c.written);
+        EXPECT_TRUE(Mail(dir.filePath(c.name), false)) << c.name;
         ASSERT_EQ(Mailed.size(), 1u) << c.name;
         EXPECT_EQ(Mailed[0].AttachmentFileNames, file);
         EXPECT_EQ(Mailed[0].Subject, "Guests");
         EXPECT_TRUE(AttachmentExisted[0]);
-        if (c.sheet)
-            EXPECT_EQ(Sheet::Read(file).At(1, 1)->Value, "Guest list") << c.name;
-        else
+        if (c.sheet) {
+            const Sheet sheet = Sheet::Read(file);
+            const SheetCell *title = sheet.At(1, 1);
+            ASSERT_NE(title, nullptr) << c.name;
+            EXPECT_EQ(title->Value, "Guest list") << c.name;
+        } else
             EXPECT_EQ(ReportFixture::PdfPages(file), 3) << c.name;
+        if (QString::fromLatin1(c.name) != QString::fromLatin1(c.written)) {
+            EXPECT_FALSE(QFile::exists(dir.filePath(c.name))) << c.name;
+        }
         ExpectProducerUnchanged();
         QFile::remove(file);
         Mailed.clear();

@@ -1,5 +1,6 @@
 #include "mail/report/ReportFixture.h"
 #include "mail/report/SheetReader.h"
+#include "mail/report/ui/ScriptedDialog.h"
 
 #include "support/QStringPrinter.h"
 #include "support/ScopedEnv.h"
@@ -152,6 +153,53 @@ TEST_F(SheetExportTest, OpensTheFileWhenAsked)
     QFile opened(log);
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(opened.readAll().trimmed(), QFile::encodeName(report->TextFileName()));
+}
+
+// The sheets are in the XML spreadsheet format: whatever name is asked for, the file is written
+// under ".xlsx", and the producer (or the print dialog's closing handler) names that file.
+TEST_F(SheetExportTest, ASheetIsAlwaysWrittenUnderAnXlsxName)
+{
+    const struct
+    {
+        const char *asked;
+        const char *written;
+    } names[] = {{"a.xls", "a.xlsx"}, {"b.XLS", "b.xlsx"}, {"c.xlsx", "c.xlsx"}, {"d.XLSX", "d.XLSX"},
+                 {"e", "e.xlsx"},     {"f.csv", "f.csv.xlsx"}};
+    for (const QString &device : {QStringLiteral("XLSReport"), QStringLiteral("XLSData"), QStringLiteral("XlsxData")})
+        for (const auto &n : names) {
+            SCOPED_TRACE((device + u' ' + QString::fromLatin1(n.asked)).toStdString());
+            const QString asked = dir.filePath(QString::fromLatin1(n.asked));
+            const QString written = dir.filePath(QString::fromLatin1(n.written));
+            EXPECT_EQ(TppDevices::SheetFileName(asked), written);
+            report->SetDeviceType(device);
+            report->SetTextFileName(asked);
+            report->Print();
+            EXPECT_TRUE(QFile::exists(written));
+            if (asked != written) {
+                EXPECT_FALSE(QFile::exists(asked));
+            }
+            EXPECT_EQ(report->TextFileName(), written);
+            QFile::remove(written);
+            data.First();
+        }
+    EXPECT_EQ(TppDevices::SheetFileName(QString()), QString());
+    EXPECT_EQ(TppDevices::SheetFileName(QStringLiteral("x.pdf.xls")), QStringLiteral("x.pdf.xlsx"));
+
+    // Chosen in the print dialog: the closing handler already sees the name written.
+    auto dialog = std::make_unique<ScriptedDialog>();
+    ScriptedDialog *scripted = dialog.get();
+    TppCustomPrintDialog::Install(std::move(dialog));
+    scripted->Answer.DeviceType = QStringLiteral("ExcelFile");
+    scripted->Answer.TextFileName = dir.filePath(QStringLiteral("chosen.xls"));
+    QString seen;
+    report->OnPrintDialogClose = [&](TObject *) { seen = report->PrintDialog()->TextFileName; };
+    report->SetAllowPrintToFile(true);
+    report->SetShowPrintDialog(true);
+    report->Print();
+    TppCustomPrintDialog::Install(nullptr);
+    EXPECT_EQ(seen, dir.filePath(QStringLiteral("chosen.xlsx")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("chosen.xlsx"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("chosen.xls"))));
 }
 
 TEST_F(SheetExportTest, AFileThatCannotBeWrittenRaisesAndLeavesNothing)

@@ -35,8 +35,8 @@ protected:
         TppEmailAction::SetMailRoad([this](QString &AErrorMsg, const TppMailMessage &AMessage) {
             Mailed.push_back(AMessage);
             AttachmentExisted.push_back(QFile::exists(AMessage.AttachmentFileNames));
-            AErrorMsg = QStringLiteral("not used");
-            return false;
+            AErrorMsg = RoadError;
+            return RoadError.isEmpty();
         });
         Exports = Dir.filePath("exports");
         QDir().mkpath(Exports);
@@ -64,6 +64,7 @@ protected:
     QString Exports;
     std::vector<TppMailMessage> Mailed;
     std::vector<bool> AttachmentExisted;
+    QString RoadError; // what the mail road answers; empty: it handed the mail on
 };
 
 TEST_F(EmailTest, WithoutSettingsItRaisesAndWithoutProducerItDoesNothing)
@@ -131,6 +132,43 @@ TEST_F(EmailTest, WithoutSubjectTheRecipientIsEmptiedAndTheNameIsTheReports)
     EXPECT_EQ(Mailed[0].AttachmentFileNames, Exports + "/ppGuestList1.xlsx");
     EXPECT_EQ(Mailed[0].ToAddress, QString());
     EXPECT_EQ(PrintDialog->Offered.FileDevices, QStringList{"ExcelFile"});
+}
+
+// A sheet asked for under ".xls" is exported, mailed and removed under ".xlsx", its format's
+// name; nothing is left under either name.
+TEST_F(EmailTest, ASheetIsMailedUnderItsXlsxName)
+{
+    Settings().Subject = QString();
+    Settings().ExportExtension = QStringLiteral(".xls");
+    PrintDialog->Answer.DeviceType = QStringLiteral("ExcelFile");
+    PrintDialog->Answer.TextFileName = Exports + "/ppGuestList1.xlsx";
+    TReportBuilderComponent::Email(Fixture.report.get());
+    const QString exportFile = Exports + "/ppGuestList1.xlsx";
+    EXPECT_EQ(Settings().ExportFileName(), exportFile);
+    EXPECT_EQ(PrintDialog->Offered.TextFileName, exportFile);
+    ASSERT_EQ(Mailed.size(), 1u);
+    EXPECT_EQ(Mailed[0].AttachmentFileNames, exportFile);
+    EXPECT_TRUE(AttachmentExisted[0]);
+    EXPECT_TRUE(QDir(Exports).isEmpty()) << QDir(Exports).entryList().join(u' ').toStdString();
+}
+
+// What the mail road could not do reaches the user in a message, as the report's other errors
+// do; a road that handed the mail on shows nothing.
+TEST_F(EmailTest, TheMailRoadsErrorIsShown)
+{
+    AcceptOffered();
+    RoadError = QStringLiteral("Error sending mail. Attachment does not exists!");
+    Dialogs.AnswerMessageBox(mrOk);
+    TReportBuilderComponent::Email(Fixture.report.get());
+    ASSERT_EQ(Mailed.size(), 1u);
+    ASSERT_EQ(Dialogs.MessageBoxes.size(), 1);
+    EXPECT_EQ(Dialogs.MessageBoxes[0].Text, RoadError);
+
+    Fixture.data.First();
+    RoadError.clear();
+    TReportBuilderComponent::Email(Fixture.report.get());
+    EXPECT_EQ(Mailed.size(), 2u);
+    EXPECT_EQ(Dialogs.MessageBoxes.size(), 1);
 }
 
 TEST_F(EmailTest, ABillUsesItsOwnFileAndKeepsItsPrintDialogSetting)
@@ -219,6 +257,23 @@ TEST_F(EmailTest, TheInstalledReportMailOpensTheDesktopClientWithACopyOfTheExpor
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << copy.toStdString();
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
     EXPECT_EQ(arguments.last(), "sales@example.org");
+}
+
+// The desktop mail client fails: its error is shown, not taken for a mail that went out.
+TEST_F(EmailTest, AFailingDesktopMailClientIsShown)
+{
+    TppEmailAction::SetMailRoad(nullptr);
+    ReportMail::TUnitController::Initialization();
+    const auto finalize = qScopeGuard([] { ReportMail::TUnitController::Finalization(); });
+    m_settings.Values[TSetting::hsMAPIType] = QStringLiteral("0");
+    FakeDesktopClient client;
+    client.SetStatus(3);
+    AcceptOffered();
+    Dialogs.AnswerMessageBox(mrOk);
+    TReportBuilderComponent::Email(Fixture.report.get());
+    EXPECT_EQ(client.Calls(), 1);
+    ASSERT_EQ(Dialogs.MessageBoxes.size(), 1);
+    EXPECT_FALSE(Dialogs.MessageBoxes[0].Text.isEmpty());
 }
 
 } // namespace

@@ -66,6 +66,26 @@ TEST_F(FileInfoTest, TheDefaultIsMadeOnlyForTheSpreadsheetDevices)
     }
 }
 
+// A sheet is written in the XML spreadsheet format: a name set for a spreadsheet device reads
+// back with ".xlsx"; the PDF file keeps its name.
+TEST_F(FileInfoTest, ASheetsNameReadsBackWithXlsx)
+{
+    const struct
+    {
+        const char *device;
+        const char *set;
+        const char *read;
+    } cases[] = {{"ExcelFile", "list.xls", "list.xlsx"}, {"xls", "list.XLS", "list.xlsx"},
+                 {"XLSReport", "list.xls", "list.xlsx"}, {"XLSData", "list.xls", "list.xlsx"},
+                 {"XLSReport", "list.xlsx", "list.xlsx"}, {"PDFFile", "list.xls", "list.xls"},
+                 {"PDFFile", "list.pdf", "list.pdf"}};
+    for (const auto &c : cases) {
+        GetFileInfo()->SetDeviceType(c.device);
+        GetFileInfo()->SetTextFileName(Dir.filePath(c.set));
+        EXPECT_EQ(GetFileInfo()->TextFileName(), Dir.filePath(c.read)) << c.device << ' ' << c.set;
+    }
+}
+
 TEST_F(FileInfoTest, TheFolderOfTheNameIsCreated)
 {
     const QString name = Dir.filePath("a/b/c/list.xlsx");

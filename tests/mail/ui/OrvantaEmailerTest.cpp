@@ -567,9 +567,10 @@ TEST_F(OrvantaEmailer, QuickSendDeliversItsOneMail)
     EXPECT_EQ(parts[0].Bytes, "line 1\r\nline 2");
 }
 
-// While a send waits for a stalling server, a click on a button of another window stays
-// queued until Send has returned; the server is stopped from inside the send to end it.
-TEST_F(OrvantaEmailer, UserInputWaitsUntilTheSendHasReturned)
+// While a send waits for a stalling server, a click on a button of another window (a second
+// press of "Email") is dropped: never delivered, also not after Send has returned. The server
+// is stopped from inside the send to end it.
+TEST_F(OrvantaEmailer, UserInputGivenDuringTheSendIsDropped)
 {
     auto server = Start(QStringLiteral("stall"));
     ASSERT_TRUE(server->IsRunning());
@@ -610,6 +611,16 @@ TEST_F(OrvantaEmailer, UserInputWaitsUntilTheSendHasReturned)
     EXPECT_EQ(clicksDuringSend, 0);
     EXPECT_EQ(clicks, 0);
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(clicks, 0);
+
+    // Input after the send reaches the button as usual.
+    const QPointF at(50, 15);
+    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QCoreApplication::sendEvent(button, &release);
     EXPECT_EQ(clicks, 1);
 }
 

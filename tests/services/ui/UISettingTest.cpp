@@ -278,6 +278,23 @@ TEST_F(UISettingTest, AnOrdinaryUserGetsTheDefaultButtonAndSavesNothingUnlessFor
     EXPECT_FALSE(unknown->AllowUISetting());
 }
 
+// Settings belong to a user: with nobody logged in a forced save stores nothing (no row for
+// user -1), and saving later for a user still works.
+TEST_F(UISettingTest, WithNobodyLoggedInEvenAForcedSaveStoresNothing)
+{
+    m_login = {};
+    std::unique_ptr<TGuestSetting> setting(MakeSetting(true));
+    m_form.Edit->setText(QStringLiteral("nobody's"));
+    setting->SaveUserSetting();
+    EXPECT_EQ(m_database.Column(QStringLiteral("SELECT COUNT(*) FROM UISetting WHERE UserIdNumber = -1")), QStringList{"0"});
+    EXPECT_EQ(m_database.Column(QStringLiteral("SELECT COUNT(*) FROM UISetting")), QStringList{"1"});
+    EXPECT_FALSE(QFile::exists(FixedName(-1)));
+
+    LogIn(3, 1, TUserGroup::ugUser);
+    setting->SaveUserSetting();
+    EXPECT_EQ(Rows(3).size(), 1);
+}
+
 TEST_F(UISettingTest, TheCaptionButtons)
 {
     std::unique_ptr<TGuestSetting> setting(MakeSetting());

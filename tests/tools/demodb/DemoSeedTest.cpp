@@ -214,6 +214,20 @@ TEST_F(DemoSeedTest, TimeRegistrationTerminalsCashBoxesAndTheErrorLog)
     EXPECT_TRUE(rows.rows.front().front().ToByteArray().startsWith("\xFF\xD8\xFF"));
 }
 
+// The seed's boxes have never been opened (OpenCount NULL): each opening of a drawer counts,
+// the first as 1.
+TEST_F(DemoSeedTest, TheCashBoxesCountTheirDrawerOpenings)
+{
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM CashBox WHERE OpenCount IS NULL"), QStringList{"3"});
+    TXState state = TXState::Get("DemoSeedTest");
+    for (int32_t box : {1, 2, 3})
+        EXPECT_TRUE(TCashBoxFX::LogOpenTray(state, box)) << box;
+    EXPECT_TRUE(TCashBoxFX::LogOpenTray(state, 2));
+    TXState::Drop(state, true);
+    EXPECT_EQ(m_database.Column("SELECT ISNULL(CONVERT(varchar(9), OpenCount), 'NULL') FROM CashBox ORDER BY PK_CashBox"),
+              QStringList({"1", "2", "1"}));
+}
+
 // The card kinds, the login cards and the projects, written by their operations as the system
 // user on the seed's system date.
 TEST_F(DemoSeedTest, CardsAndProjects)

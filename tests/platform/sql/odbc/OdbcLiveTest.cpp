@@ -172,6 +172,22 @@ TEST_F(OdbcLiveTest, ProcedureCallReturnsOutputParametersAndItsReturnValue)
     EXPECT_EQ(connection->Trace().Last().ToString(), "EXEC #OrvantaDouble\r\nParams: @In=21");
 }
 
+// The parameters of a call go by name: one the call leaves out, between others, takes the
+// procedure's default instead of shifting the values after it.
+TEST_F(OdbcLiveTest, AProcedureParameterLeftOutTakesItsDefault)
+{
+    connection->ExecuteDirect("CREATE PROCEDURE #OrvantaDefault @A int, @B int = 5, @C int, @Out int OUTPUT AS "
+                              "SET @Out = @A * 100 + ISNULL(@B, 0) * 10 + @C");
+    using P = QPair<QString, SqlParamDirection>;
+    const auto call = connection->PrepareProcedure(
+        "#OrvantaDefault", {P{"@A", SqlParamDirection::Input}, P{"@C", SqlParamDirection::Input},
+                            P{"@Out", SqlParamDirection::Output}});
+    call->Bind("@A", 1);
+    call->Bind("@C", 3);
+    call->Execute();
+    EXPECT_EQ(call->OutputValue("@Out").ToInteger(), 153);
+}
+
 // A stored-procedure data set takes the parameters the server declares.
 TEST_F(OdbcLiveTest, ProcedureParametersComeFromTheServersCatalogue)
 {
