@@ -14,6 +14,7 @@
 #include "platform/core/Exception.h"
 #include "platform/os/NamedLocks.h"
 #include "platform/os/ProgramMessages.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/ui/FontTable.h"
 #include "platform/ui/ProgramWindowActions.h"
 #include "services/DialogProvider.h"
@@ -167,6 +168,12 @@ int KestraneStart(const QStringList &AArguments, const TKestraneStartHooks &AHoo
     bool acquired = true;
     try {
         acquired = lock.TryAcquire();
+    } catch (const ERuntimeFolderError &e) {
+        // Without a private folder no lock, slot or socket can be trusted: say so and end.
+        report.RuntimeFolderRefused = true;
+        TDialog::MessageDLGCenter(TDialogWindow::None(), e.Message(), TMsgDlgType::mtError,
+                                  TMsgDlgButtons{TMsgDlgBtn::mbOK}, 0);
+        return KestraneRuntimeFolderExitCode;
     } catch (const Exception &e) {
         // Counts as no other instance.
         qWarning("Kestrane: the single-instance lock could not be taken, starting anyway: %s",

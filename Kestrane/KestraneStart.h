@@ -32,9 +32,15 @@ struct TKestraneStartReport
     bool ScreenRefused = false;
     // Another launcher holds the lock: it was asked to come forward.
     bool OtherInstance = false;
+    // No private runtime folder could be had: the message box named it.
+    bool RuntimeFolderRefused = false;
     bool SplashShown = false;
     bool LoopEntered = false;
 };
+
+// The exit code of a start without a private runtime folder (the message box names the folder,
+// its owner and why it cannot be used).
+constexpr int KestraneRuntimeFolderExitCode = 3;
 
 // The text shown on a screen narrower than 1024 pixels.
 QString KestraneScreenMessage(int AWidth, int AHeight);

@@ -14,6 +14,8 @@ inline const QString DepartmentSwitch = QStringLiteral("Department");
 inline const QString HotelSwitch = QStringLiteral("Hotel");
 inline const QString ProjectSwitch = QStringLiteral("Project");
 inline const QString TerminalSwitch = QStringLiteral("Terminal");
+// Names the one-time file that carries the password (services/LoginHandOver.h).
+inline const QString CredentialSwitch = QStringLiteral("Credential");
 // The bare parameter that starts the program for a web update (never a password).
 inline const QString WebUpdateParameter = QStringLiteral("WebUpdate");
 

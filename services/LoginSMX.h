@@ -51,8 +51,8 @@ struct TLoginSwitch
 
 // The switches in their fixed order (the reader takes the first whose name a parameter begins
 // with): Help, User, Password, Department, Hotel, Nopic, Terminal, WebUpdate, RunScheduled,
-// Project.
-extern const std::array<TLoginSwitch, 10> LoginSwitches;
+// Project, Credential (the token of the credential's one-time file, services/LoginHandOver.h).
+extern const std::array<TLoginSwitch, 11> LoginSwitches;
 
 // One login read from the command line (ExtractCommandLineParams fills UserLogin,
 // UserPassword, DepartmentId, HotelNumber, ProjectID, Terminal, NoPicture, Webupdate and
@@ -398,8 +398,10 @@ public:
     static QString GetSystemInfoText();
 
     // --- the command-line hand-over -----------------------------------------------------------------
-    // "/User:<u> /Password:<p> /Department:<d> /Hotel:<h> /Project:<p>" and, with a terminal,
-    // " /Terminal:<t>"; values as they are, without quotes.
+    // "/User:<u> /Credential:<token> /Department:<d> /Hotel:<h> /Project:<p>" and, with a
+    // terminal, " /Terminal:<t>"; values as they are, without quotes. The password never stands
+    // on the command line: it is deposited for the started program (LoginHandOver::Deposit),
+    // and the Credential switch names it; without a password there is no Credential switch.
     static QString BuildParamList(const QString &AUser, const QString &APassword, int32_t APK_Department,
                                   int32_t AHotelNumber, const QString &ATerminal, int32_t AProjectID);
     // The same switches as an argument list, one argument per switch, values unsplit.
@@ -421,12 +423,22 @@ public:
     // Logs in from the command line: reads the switches (a Terminal switch becomes the login's
     // terminal), prefills the login data from the terminal's last login when no department or
     // no hotel was given, completes user, password, department and hotel from the login data
-    // and calls Login. When a User, Password or Terminal switch was given, the completed name and
+    // and calls Login. The password comes from the Credential switch's one-time file; a
+    // "/Password:" switch is still read from a program that sends one, when no Credential
+    // switch is given.
+    // When a User, Password, Credential or Terminal switch was given, the completed name and
     // password must first be the service login or match an active staff member's password or
-    // PIN (an empty stored hash only in a department with quick login and quick user change);
-    // otherwise nothing is logged in, the department is kept, ntLoginFailed is sent and the
-    // answer is erInvalidLogin. The older positional format answers erUnspecifiedError and
-    // changes nothing. A RunScheduled that is no date and time raises after the login attempt.
+    // PIN (an empty stored hash only in a department with quick login and quick user change),
+    // the credential of a Credential switch must be there (once, in time, for that user), and a
+    // staff member must belong to the completed department (and hotel); otherwise nothing is
+    // logged in, the department is kept, ntLoginFailed is sent and the answer is
+    // erInvalidLogin. A Department, Hotel or Project switch without those signs in only a
+    // system-type last user of the terminal who belongs to the completed department and hotel;
+    // otherwise nothing is logged in, nothing is sent and the answer is erInvalidLogin (the
+    // login data keeps what the terminal's last login prefilled). Without any of these
+    // switches the start is that of no switches. The older positional format answers
+    // erUnspecifiedError and changes nothing. A RunScheduled that is no date and time raises
+    // after the login attempt.
     TLoginError LoginViaParams(TKestraneAreaFunctions AModule);
     // The program's parameters without the program path, one argument per item, taken from the
     // application's arguments at the first use.
@@ -501,8 +513,24 @@ private:
     // terminal list or without a default state.
     void PrefillFromLastLogin();
     bool CommandLineCredentialsValid(const QString &AUserName, const QString &APassword, int32_t APK_Department);
-    // Reads the switches; AHotelGiven tells whether a valid Hotel switch was among them.
-    static bool ExtractSwitches(TLoginInfo &LoginInfo, bool &AHotelGiven);
+    // Whether a staff row of AUserName stands in the department (and, with AHotelNumber >= 0,
+    // that hotel); with AUserType, its user type.
+    bool StaffBelongsTo(const QString &AUserName, int32_t APK_Department, int32_t AHotelNumber,
+                        TUserType *AUserType = nullptr);
+    // What the reader found besides the record's fields.
+    struct TSwitchesGiven
+    {
+        bool User = false;
+        bool Password = false;
+        bool Department = false;
+        bool Hotel = false;
+        bool Project = false;
+        bool Terminal = false;
+        QString CredentialToken;
+    };
+    // Reads the switches; AGiven tells which valid ones were among them and the Credential
+    // switch's token.
+    static bool ExtractSwitches(TLoginInfo &LoginInfo, TSwitchesGiven &AGiven);
     // The unit's shutdown frees the login object.
     static void FreeSingleton();
 

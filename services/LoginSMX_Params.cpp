@@ -2,6 +2,7 @@
 // login from the command line.
 #include "services/LoginSMX.h"
 
+#include "services/LoginHandOver.h"
 #include "services/LoginParameters.h"
 #include "services/NotificationSMX.h"
 
@@ -29,11 +30,12 @@ enum TSwitchIndex {
     swWebUpdate,
     swRunScheduled,
     swProject,
+    swCredential,
 };
 
 } // namespace
 
-const std::array<TLoginSwitch, 10> LoginSwitches = {{
+const std::array<TLoginSwitch, 11> LoginSwitches = {{
     {QStringLiteral("Help"), false, QStringLiteral("Shows supported parameters")},
     {LoginParameters::UserSwitch, true, QStringLiteral("User login name")},
     {LoginParameters::PasswordSwitch, true, QStringLiteral("User login password")},
@@ -44,6 +46,7 @@ const std::array<TLoginSwitch, 10> LoginSwitches = {{
     {QStringLiteral("WebUpdate"), false, QStringLiteral("Kestrane started by webupdate")},
     {QStringLiteral("RunScheduled"), true, QStringLiteral("Client started to run scheduled")},
     {LoginParameters::ProjectSwitch, true, QStringLiteral("Logged in with a project")},
+    {LoginParameters::CredentialSwitch, true, QStringLiteral("One-time credential of the login hand-over")},
 }};
 
 QStringList TLoginSMX::BuildParamArgs(const QString &AUser, const QString &APassword, int32_t APK_Department,
@@ -52,8 +55,12 @@ QStringList TLoginSMX::BuildParamArgs(const QString &AUser, const QString &APass
     const auto item = [](int AIndex, const QString &AValue) {
         return u'/' + LoginSwitches[AIndex].Name + u':' + AValue;
     };
-    QStringList args{item(swUser, AUser), item(swPassword, APassword), item(swDepartment, QString::number(APK_Department)),
-                     item(swHotel, QString::number(AHotelNumber)), item(swProject, QString::number(AProjectID))};
+    // The password never stands on the command line, where every local account reads it.
+    QStringList args{item(swUser, AUser)};
+    if (!APassword.isEmpty())
+        args << item(swCredential, LoginHandOver::Deposit(AUser, APassword));
+    args << item(swDepartment, QString::number(APK_Department)) << item(swHotel, QString::number(AHotelNumber))
+         << item(swProject, QString::number(AProjectID));
     if (!ATerminal.isEmpty())
         args << item(swTerminal, ATerminal);
     return args;
@@ -88,14 +95,14 @@ bool TLoginSMX::NewLoginParameterFormat()
 
 bool TLoginSMX::ExtractCommandLineParams(TLoginInfo &LoginInfo)
 {
-    bool hotelGiven = false;
-    return ExtractSwitches(LoginInfo, hotelGiven);
+    TSwitchesGiven given;
+    return ExtractSwitches(LoginInfo, given);
 }
 
-bool TLoginSMX::ExtractSwitches(TLoginInfo &LoginInfo, bool &AHotelGiven)
+bool TLoginSMX::ExtractSwitches(TLoginInfo &LoginInfo, TSwitchesGiven &AGiven)
 {
     LoginInfo = TLoginInfo();
-    AHotelGiven = false;
+    AGiven = TSwitchesGiven();
     bool result = true;
     for (const QString &param : GetLoginSMX()->AppParamList()) {
         result = param.startsWith(u'/') || param.startsWith(u'-');
@@ -121,18 +128,22 @@ bool TLoginSMX::ExtractSwitches(TLoginInfo &LoginInfo, bool &AHotelGiven)
         switch (index) {
         case swUser:
             LoginInfo.UserLogin = value.toUpper();
+            AGiven.User = true;
             break;
         case swPassword:
             LoginInfo.UserPassword = value;
+            AGiven.Password = true;
             break;
         case swDepartment:
-            if (TryStrToInt(value, number) && number > 0)
+            if (TryStrToInt(value, number) && number > 0) {
                 LoginInfo.DepartmentId = number;
+                AGiven.Department = true;
+            }
             break;
         case swHotel:
             if (TryStrToInt(value, number) && number >= 0) {
                 LoginInfo.HotelNumber = number;
-                AHotelGiven = true;
+                AGiven.Hotel = true;
             }
             break;
         case swNopic:
@@ -140,6 +151,7 @@ bool TLoginSMX::ExtractSwitches(TLoginInfo &LoginInfo, bool &AHotelGiven)
             break;
         case swTerminal:
             LoginInfo.Terminal = value.toUpper();
+            AGiven.Terminal = true;
             break;
         case swWebUpdate:
             LoginInfo.Webupdate = true;
@@ -148,8 +160,13 @@ bool TLoginSMX::ExtractSwitches(TLoginInfo &LoginInfo, bool &AHotelGiven)
             LoginInfo.RunScheduled = value.trimmed().isEmpty() ? TDateTime() : StrToDateTime(value);
             break;
         case swProject:
-            if (TryStrToInt(value, number) && number > 0)
+            if (TryStrToInt(value, number) && number > 0) {
                 LoginInfo.ProjectID = number;
+                AGiven.Project = true;
+            }
+            break;
+        case swCredential:
+            AGiven.CredentialToken = value;
             break;
         default:
             break;
@@ -241,23 +258,41 @@ bool TLoginSMX::CommandLineCredentialsValid(const QString &AUserName, const QStr
     return false;
 }
 
+bool TLoginSMX::StaffBelongsTo(const QString &AUserName, int32_t APK_Department, int32_t AHotelNumber,
+                               TUserType *AUserType)
+{
+    if (AUserName.isEmpty() || APK_Department <= 0)
+        return false;
+    TDataSet *data = Staff()->Client();
+    for (data->First(); !data->Eof(); data->Next()) {
+        if (QString::compare(data->FieldByName(QStringLiteral("UserIDCode"))->AsString(), AUserName,
+                             Qt::CaseInsensitive) != 0
+            || data->FieldByName(QStringLiteral("Pk_Department"))->AsInteger() != APK_Department)
+            continue;
+        if (AHotelNumber >= 0 && data->FieldByName(QStringLiteral("HotelNumber"))->AsInteger() != AHotelNumber)
+            continue;
+        if (AUserType)
+            *AUserType = static_cast<TUserType>(data->FieldByName(QStringLiteral("UserTypeNumber"))->AsInteger());
+        return true;
+    }
+    return false;
+}
+
 TLoginError TLoginSMX::LoginViaParams(TKestraneAreaFunctions AModule)
 {
     if (!NewLoginParameterFormat())
         return TLoginError::erUnspecifiedError;
     TLoginInfo params;
+    TSwitchesGiven given;
     QString userName;
     QString password;
     int32_t department = 0;
     int32_t hotel = -1;
-    bool fromCommandLine = false;
-    bool hotelGiven = false;
     std::exception_ptr pending;
     try {
-        ExtractSwitches(params, hotelGiven);
-        hotel = hotelGiven ? params.HotelNumber : -1;
+        ExtractSwitches(params, given);
+        hotel = given.Hotel ? params.HotelNumber : -1;
         department = params.DepartmentId;
-        fromCommandLine = !params.UserLogin.isEmpty() || !params.UserPassword.isEmpty() || !params.Terminal.isEmpty();
         if (!params.Terminal.isEmpty()) {
             std::lock_guard lock(FCriticalSection);
             FLoginInfo->SetTerminal(params.Terminal);
@@ -279,16 +314,47 @@ TLoginError TLoginSMX::LoginViaParams(TKestraneAreaFunctions AModule)
         userName = params.UserLogin;
         password = params.UserPassword;
         department = params.DepartmentId;
-        hotel = hotelGiven ? params.HotelNumber : -1;
-        fromCommandLine = !params.UserLogin.isEmpty() || !params.UserPassword.isEmpty() || !params.Terminal.isEmpty();
+        hotel = given.Hotel ? params.HotelNumber : -1;
     }
+
+    // The credential's one-time file, taken (and so removed) whatever follows; it holds the
+    // password of the user it was written for, and that user only.
+    bool credentialRefused = false;
+    if (!given.CredentialToken.isEmpty()) {
+        const std::optional<LoginHandOver::TCredential> credential = LoginHandOver::Take(given.CredentialToken);
+        if (credential && QString::compare(credential->User, userName, Qt::CaseInsensitive) == 0)
+            password = credential->Secret;
+        else
+            credentialRefused = true;
+    }
+
+    const bool credentialsGiven = given.User || given.Password || given.Terminal || !given.CredentialToken.isEmpty();
+    const bool placeGiven = given.Department || given.Hotel || given.Project;
+    const auto credentialsHold = [&] {
+        if (credentialRefused)
+            return false;
+        if (userName.isEmpty())
+            return true; // Login refuses an empty name itself.
+        if (!CommandLineCredentialsValid(userName, password, department))
+            return false;
+        return TPersonnelFX::IsMasterLogin(userName, password) || StaffBelongsTo(userName, department, hotel);
+    };
+    // Without credentials only the unattended system user of the terminal starts, as without
+    // switches, and only where it belongs.
+    const auto systemUserMayStart = [&] {
+        TUserType type = TUserType::utNotDefined;
+        return StaffBelongsTo(userName, department, hotel, &type) && type == TUserType::utSystem;
+    };
+
     TLoginError result;
-    if (fromCommandLine && !userName.isEmpty() && !CommandLineCredentialsValid(userName, password, department)) {
+    if (credentialsGiven && !credentialsHold()) {
         if (department > 0) {
             std::lock_guard lock(FCriticalSection);
             FLoginInfo->SetDepartmentId(department);
         }
         GetNotificationSMX()->DoNotify(this, TNotificationType::ntLoginFailed, nullptr);
+        result = TLoginError::erInvalidLogin;
+    } else if (!credentialsGiven && placeGiven && !systemUserMayStart()) {
         result = TLoginError::erInvalidLogin;
     } else {
         result = Login(AModule, userName, password, department, hotel, params.ProjectID, false);

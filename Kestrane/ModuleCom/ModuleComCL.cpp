@@ -4,6 +4,7 @@
 
 #include "mail/MailXchangeMX.h"
 
+#include "services/LoginHandOver.h"
 #include "services/LoginSMX.h"
 #include "services/ProgramHandles.h"
 #include "services/SystemCL.h"
@@ -128,7 +129,9 @@ TModuleComCL::THandles TModuleComCL::StartAndFind(bool AStart, TProgramPart APro
         const QStringList arguments = TLoginSMX::BuildParamArgs(login->UserName(), login->Password(),
                                                                 login->PK_Department(), login->HotelNumber(),
                                                                 login->Terminal(), 0);
-        TSystemCL::QzShellExecuteEx(TTForm::MainForm(), AFolder, AFolder + u'/' + file, QString(), arguments, AShow);
+        if (!TSystemCL::QzShellExecuteEx(TTForm::MainForm(), AFolder, AFolder + u'/' + file, QString(), arguments,
+                                         AShow))
+            LoginHandOver::WithdrawFromArguments(arguments);
     }
     for (int n = 1; n < HandleReads; ++n) {
         Wait(ReadStepMs * n);

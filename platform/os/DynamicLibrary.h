@@ -4,9 +4,15 @@
 
 // A shared library loaded at run time. Libraries are loaded from the program folder only:
 // Load takes a bare file name ("libName.so") or an absolute path whose folder is the program
-// folder, and opens that absolute path (dlopen, RTLD_NOW | RTLD_LOCAL), so the loader's
-// search path never decides which file runs. The library stays loaded until Unload or the
-// destructor. ErrorText holds the loader's own text of the last failure (dlerror).
+// folder, so the loader's search path never decides which file runs. Before its code runs the
+// file is checked as the deployment file is: it is opened without following a symbolic link,
+// and the open file must be a regular file owned by root or the running user that neither
+// group nor others may write; the program folder must not be writable by others unless it has
+// the sticky bit (a folder its group may write is allowed). That very open file is loaded
+// (dlopen of /proc/self/fd/N, RTLD_NOW | RTLD_LOCAL), so the name cannot be pointed elsewhere
+// between check and load. The library stays loaded until Unload or the destructor. ErrorText
+// holds the last failure: the file's path and the reason (a failed check, or the loader's own
+// text, dlerror).
 class TDynamicLibrary
 {
 public:

@@ -14,6 +14,7 @@
 #include "platform/core/ApplicationTerminate.h"
 #include "platform/core/Component.h"
 #include "platform/os/NamedLocks.h"
+#include "platform/os/RuntimeFolder.h"
 #include "services/HotelSetupMX.h"
 #include "services/LoginSMX.h"
 #include "services/ProgramHandles.h"
@@ -36,7 +37,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QThread>
 #include <QWidget>
 
@@ -47,6 +51,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -195,6 +200,54 @@ TEST_F(KestraneStartTest, AnotherLauncherHoldingTheLockEndsTheStartSilently)
     EXPECT_FALSE(report.LoopEntered);
     EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
     EXPECT_TRUE(KestraneSlotFree());
+}
+
+// Without XDG_RUNTIME_DIR the launcher keeps its locks, slots and socket in a folder of the
+// user's cache folder; when another user made that folder first, the start says so, naming
+// the folder and its owner, and ends with a code that is not 0.
+TEST_F(KestraneStartTest, WithoutAPrivateRuntimeFolderTheStartSaysWhichAndEnds)
+{
+    ScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedEnv cache("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath("cache")));
+    TRuntimeFolder::SetFallbackBase(m_dir.filePath("no-run-user"));
+    const auto guard = qScopeGuard([] { TRuntimeFolder::SetFallbackBase(QString()); });
+    const QString folder = m_dir.filePath("cache") + "/orvanta-run-" + QSysInfo::machineHostName();
+    {
+        SCOPED_TRACE("a folder of the user's own");
+        bool painted = false;
+        TKestraneStartReport report;
+        EXPECT_EQ(KestraneStart({"NOPIC"}, EndAfterFirstPaint(&painted), &report), 0);
+        EXPECT_TRUE(painted);
+        EXPECT_FALSE(report.RuntimeFolderRefused);
+        EXPECT_TRUE(dialogs.MessageBoxes.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(folder + "/locks/Kestrane"));
+        ResetKestraneShared(QStringLiteral("KestraneStartTest"));
+        TTForm::SetMainForm(nullptr);
+    }
+    {
+        SCOPED_TRACE("a folder another user made first");
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        dialogs.AnswerMessageBox(mrOk);
+        TKestraneStartReport report;
+        bool painted = false;
+        EXPECT_EQ(KestraneStart({"NOPIC"}, EndAfterFirstPaint(&painted), &report), KestraneRuntimeFolderExitCode);
+        EXPECT_FALSE(painted);
+        EXPECT_TRUE(report.RuntimeFolderRefused);
+        EXPECT_FALSE(report.SplashShown);
+        ASSERT_EQ(dialogs.MessageBoxes.size(), 1);
+        const QString text = dialogs.MessageBoxes[0].Text;
+        EXPECT_TRUE(text.startsWith("The runtime folder \"" + folder + "\" cannot be used: ")) << qPrintable(text);
+        EXPECT_TRUE(text.contains(root ? QStringLiteral("it belongs to another user, nobody (uid 65534)")
+                                       : QStringLiteral("its group or others have access")))
+            << qPrintable(text);
+        // Nothing was made inside it.
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 // An application subscriber that records the events it gets; it leaves on event 3 as the

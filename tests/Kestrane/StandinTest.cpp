@@ -299,7 +299,9 @@ TEST_F(StandinTest, ItLogsInFromTheHandOverOnTheDemoDatabaseAndLogsNoPassword)
     const QString text = LogText();
     EXPECT_FALSE(text.contains("anna 2026"));
     EXPECT_FALSE(text.contains(hash));
-    EXPECT_TRUE(text.contains("/Password:***"));
+    // The password travelled by its one-time credential, not on the command line.
+    EXPECT_FALSE(text.contains("/Password"));
+    EXPECT_TRUE(text.contains("/Credential:"));
 
     // A wrong password signs nobody in.
     QProcess *wrong = Start("Cashier", QString(), TLoginSMX::BuildParamArgs("ANNA", "anna", 1, 1, "DESK7", 0),

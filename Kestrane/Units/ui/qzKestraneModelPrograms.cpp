@@ -12,6 +12,7 @@
 #include "platform/os/DynamicLibrary.h"
 #include "platform/os/ProgramMessages.h"
 #include "services/DialogProvider.h"
+#include "services/LoginHandOver.h"
 #include "services/LoginSMX.h"
 #include "services/SystemCL.h"
 
@@ -140,8 +141,12 @@ bool TDataModuleModel::ExecuteProgramItem(uint8_t AItem)
     const QStringList arguments = TLoginSMX::BuildParamArgs(FLoginUser, FLoginPassword, FLoginDepartmentKey,
                                                             FLoginHotelKey, GetLoginSMX()->Terminal(),
                                                             FLoginProjectKey);
-    return StartModule(QString(), ProgramPartName(part), true, TLoginSMX::ProgramPartToKestraneArea(part),
-                       arguments);
+    const bool started = StartModule(QString(), ProgramPartName(part), true,
+                                     TLoginSMX::ProgramPartToKestraneArea(part), arguments);
+    // The credential made for a program that did not start is not left lying about.
+    if (!started)
+        LoginHandOver::WithdrawFromArguments(arguments);
+    return started;
 }
 
 bool TDataModuleModel::StartModule(const QString &APath, const QString &AFileName, bool ACheckLogin,

@@ -301,13 +301,15 @@ TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
             ASSERT_FALSE(start.isEmpty()) << qPrintable(LogText());
             booking = start.value("pid").toInteger();
             EXPECT_EQ(start.value("program").toString(), "Reception");
-            // The login handed over, the password masked by the stand-in's log.
+            // The login handed over, the password by its one-time credential only.
             QStringList arguments;
             for (const QJsonValue &argument : start.value("arguments").toArray())
                 arguments << argument.toString();
-            for (const QString &handedOver : {QStringLiteral("/User:ANNA"), QStringLiteral("/Password:***"),
-                                              QStringLiteral("/Department:1"), "/Terminal:" + DemoTerminal})
+            for (const QString &handedOver : {QStringLiteral("/User:ANNA"), QStringLiteral("/Department:1"),
+                                              "/Terminal:" + DemoTerminal})
                 EXPECT_TRUE(arguments.contains(handedOver)) << handedOver.toStdString();
+            EXPECT_EQ(arguments.filter(QStringLiteral("/Credential:")).size(), 1);
+            EXPECT_TRUE(arguments.filter(QStringLiteral("/Password"), Qt::CaseInsensitive).isEmpty());
             const QJsonObject login = WaitForEvent(booking, QStringLiteral("login"));
             EXPECT_TRUE(login.value("signedIn").toBool()) << qPrintable(LogText());
             EXPECT_EQ(login.value("user").toString(), "ANNA");

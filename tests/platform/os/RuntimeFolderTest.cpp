@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSysInfo>
 
 #include <functional>
 #include <sys/stat.h>
@@ -38,17 +40,92 @@ TEST(RuntimeFolder, FolderUnderXdgRuntimeDirIsCreatedPrivate)
     EXPECT_EQ(TRuntimeFolder::SubFolder("msg"), msg);
 }
 
-TEST(RuntimeFolder, WithoutXdgRuntimeDirTheTmpFormIsUsed)
+// Without XDG_RUNTIME_DIR: the system's folder of the user, else a folder in the user's cache
+// folder; never a fixed name in a folder where another user could make it first.
+TEST(RuntimeFolder, WithoutXdgRuntimeDirAFolderNobodyElseCanMakeFirstIsUsed)
 {
-    TempDir base;
+    TempDir dir;
+    const QString host = QStringLiteral("/orvanta-run-") + QSysInfo::machineHostName();
+    const auto guard = qScopeGuard([] { TRuntimeFolder::SetFallbackBase(QString()); });
     for (const char *value : {static_cast<const char *>(nullptr), "relative/path"}) {
-        ScopedEnv xdg("XDG_RUNTIME_DIR",
-                      value ? std::optional<QByteArray>(value) : std::nullopt);
-        TRuntimeFolder::SetFallbackBase(base.path());
-        const QString path = TRuntimeFolder::Path();
-        TRuntimeFolder::SetFallbackBase(QString());
-        EXPECT_EQ(path, base.filePath(QStringLiteral("orvanta-%1").arg(::geteuid())));
-        EXPECT_EQ(ModeOf(path) & 0777, 0700u);
+        SCOPED_TRACE(value ? value : "unset");
+        ScopedEnv xdg("XDG_RUNTIME_DIR", value ? std::optional<QByteArray>(value) : std::nullopt);
+
+        // The system made the user's folder under its base.
+        const QString system = dir.filePath("run-user");
+        ASSERT_TRUE(QDir().mkpath(system + QStringLiteral("/%1").arg(::geteuid())));
+        ASSERT_EQ(::chmod(QFile::encodeName(system + QStringLiteral("/%1").arg(::geteuid())).constData(), 0700), 0);
+        TRuntimeFolder::SetFallbackBase(system);
+        EXPECT_EQ(TRuntimeFolder::Path(), system + QStringLiteral("/%1/orvanta").arg(::geteuid()));
+
+        // Without it: the cache folder, $XDG_CACHE_HOME or else "$HOME/.cache", made private.
+        TRuntimeFolder::SetFallbackBase(dir.filePath("no-such-base"));
+        {
+            ScopedEnv cache("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+            const QString path = TRuntimeFolder::Path();
+            EXPECT_EQ(path, dir.filePath("cache") + host);
+            EXPECT_EQ(ModeOf(dir.filePath("cache")) & 0777, 0700u);
+            EXPECT_EQ(ModeOf(path) & 0777, 0700u);
+            EXPECT_EQ(TRuntimeFolder::SubFolder("msg"), path + "/msg");
+            // The probe left nothing behind.
+            EXPECT_EQ(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"msg"});
+        }
+        {
+            ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+            ScopedEnv home("HOME", QFile::encodeName(dir.filePath("home")));
+            ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
+            EXPECT_EQ(TRuntimeFolder::Path(), dir.filePath("home/.cache") + host);
+        }
+    }
+}
+
+// The fallback refuses a cache folder others could have made the folder in, a folder another
+// user made, and a folder whose socket path would be too long, naming the folder and why.
+TEST(RuntimeFolder, FallbackThatCannotBeHadIsRefusedNamingTheFolderAndItsOwner)
+{
+    TempDir dir;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
+    TRuntimeFolder::SetFallbackBase(dir.filePath("no-such-base"));
+    const auto guard = qScopeGuard([] { TRuntimeFolder::SetFallbackBase(QString()); });
+    const QString host = QStringLiteral("/orvanta-run-") + QSysInfo::machineHostName();
+    const bool root = ::geteuid() == 0;
+    struct Case
+    {
+        const char *name;
+        QString cache;
+        std::function<void(const QString &ACache)> prepare;
+        QString check;
+    };
+    const QString longName = dir.filePath(QString(90, u'x'));
+    const Case cases[] = {
+        {"a cache folder others may write", dir.filePath("open"),
+         [](const QString &ACache) {
+             ASSERT_TRUE(QDir().mkpath(ACache));
+             ASSERT_EQ(::chmod(QFile::encodeName(ACache).constData(), 0777), 0);
+         },
+         "others may write the cache folder \"" + dir.filePath("open") + "\" (mode 0777)"},
+        {"a path too long for a socket", longName, [](const QString &) {}, "its path is too long for a local socket"},
+        {"a folder another user made first", dir.filePath("squatted"),
+         [root, host](const QString &ACache) {
+             ASSERT_TRUE(QDir().mkpath(ACache + host));
+             if (root) {
+                 ASSERT_EQ(::chown(QFile::encodeName(ACache + host).constData(), 65534, 65534), 0);
+             }
+         },
+         root ? QStringLiteral("it belongs to another user, nobody (uid 65534)") : QStringLiteral("group or others have access")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv cache("XDG_CACHE_HOME", QFile::encodeName(c.cache));
+        c.prepare(c.cache);
+        try {
+            const QString path = TRuntimeFolder::Path();
+            ADD_FAILURE() << "no error: " << path.toStdString();
+        } catch (const ERuntimeFolderError &e) {
+            EXPECT_TRUE(e.Message().startsWith("The runtime folder \"" + c.cache + host + "\" cannot be used: "))
+                << e.what();
+            EXPECT_TRUE(e.Message().contains(c.check)) << e.what();
+        }
     }
 }
 

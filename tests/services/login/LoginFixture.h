@@ -183,7 +183,8 @@ class LoginFixture : public TDemoDatabaseFixture
 protected:
     LoginFixture()
         : m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8()),
-          m_registry("ORVANTA_REGISTRY", m_dir.filePath(QStringLiteral("registry-none.ini")).toLocal8Bit())
+          m_registry("ORVANTA_REGISTRY", m_dir.filePath(QStringLiteral("registry-none.ini")).toLocal8Bit()),
+          m_runtime("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()))
     {
         AddOnTop();
         THotelSetupTX::SetService(&m_settings);
@@ -291,6 +292,8 @@ protected:
     // This terminal is the seed's; the registry is a file of the test's own.
     ScopedEnv m_terminal;
     ScopedEnv m_registry;
+    // The runtime folder (the credentials handed over) is the test's own.
+    ScopedEnv m_runtime;
     TLoginSettings m_settings;
     TUserLog m_log;
     std::unique_ptr<TNotificationJournal> m_journal;

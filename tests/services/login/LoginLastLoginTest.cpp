@@ -110,5 +110,68 @@ TEST_F(LoginLastLoginTest, RegistryIsTheFallBackOfATerminalWithoutLastLogin)
     ExpectPrefilled("", -1, -1);
 }
 
+// A start whose switches lead to a sign-in checks the credentials and that the user belongs to
+// the department; without credentials only the terminal's unattended system user starts, as
+// without switches, and only where it belongs. Otherwise nobody is signed in, nothing is sent
+// and the terminal's stored last login stays.
+TEST_F(LoginLastLoginTest, SwitchSetsSignInOnlyWithCredentialsOrAsTheSystemUser)
+{
+    // OTHER was last used by the system user in the plain department.
+    const QString sys1 = QStringLiteral("LastHotelNumber=1\r\nLastDepartment=1\r\nLastUserName=SYS");
+    m_database.Execute("UPDATE Terminals SET LastLoginInfo = '" + sys1 + "' WHERE Name = '" + OtherTerminal + "'");
+    const auto stored = [](int32_t ADepartment, const QString &AUser) {
+        return QStringLiteral("LastHotelNumber=1\r\nLastDepartment=%1\r\nLastUserName=%2").arg(ADepartment).arg(AUser);
+    };
+    const QString anna = "/Password:" + Password("ANNA");
+    const struct
+    {
+        const char *name;
+        QString terminal;
+        QStringList params;
+        TLoginError result;
+        QString signedIn; // the user signed in, empty for nobody
+        QStringList sent;
+        QString stored;   // the terminal's last login afterwards
+    } cases[] = {
+        // ANNA, an ordinary user of the departments 1 and 4, used the seed's terminal last.
+        {"ordinary: department only", DemoTerminal, {"/Department:2"}, E::erInvalidLogin, "", {}, Anna1},
+        {"ordinary: her department only", DemoTerminal, {"/Department:4"}, E::erInvalidLogin, "", {}, Anna1},
+        {"ordinary: hotel only", DemoTerminal, {"/Hotel:1"}, E::erInvalidLogin, "", {}, Anna1},
+        {"ordinary: department and hotel", DemoTerminal, {"/Department:2", "/Hotel:1"}, E::erInvalidLogin, "", {},
+         Anna1},
+        {"ordinary: project only", DemoTerminal, {"/Project:1"}, E::erInvalidLogin, "", {}, Anna1},
+        {"ordinary: no switches", DemoTerminal, {}, E::erNone, "", {"ntLogin"}, Anna1},
+        {"ordinary: her password", DemoTerminal, {anna}, E::erNone, "ANNA", {"ntLogin"}, Anna1},
+        {"ordinary: her password into her department", DemoTerminal, {"/User:ANNA", anna, "/Department:4"}, E::erNone,
+         "ANNA", {"ntLogin"}, stored(DepPin, "ANNA")},
+        {"ordinary: her password into another department", DemoTerminal, {"/User:ANNA", anna, "/Department:2"},
+         E::erInvalidLogin, "", {"ntLoginFailed"}, Anna1},
+        {"ordinary: another user's password into the last department", DemoTerminal,
+         {"/User:GUS", "/Password:" + Password("GUS"), "/Department:4"}, E::erInvalidLogin, "", {"ntLoginFailed"},
+         Anna1},
+        {"service login into any department", DemoTerminal,
+         {"/User:" + MasterName(), "/Password:" + MasterPassword(), "/Department:2", "/Hotel:1"}, E::erNone,
+         MasterName().toUpper(), {"ntLogin"}, Anna1},
+        // SYS, a system user of the departments 1 and 2, used OTHER last.
+        {"system: department only", OtherTerminal, {"/Department:2"}, E::erNone, "SYS", {"ntLogin"}, stored(DepQuick, "SYS")},
+        {"system: hotel only", OtherTerminal, {"/Hotel:1"}, E::erNone, "SYS", {"ntLogin"}, sys1},
+        // Both given, the terminal's last login is not read: there is no user to start.
+        {"system: department and hotel", OtherTerminal, {"/Department:2", "/Hotel:1"}, E::erInvalidLogin, "", {}, sys1},
+        {"system: a department not its own", OtherTerminal, {"/Department:4"}, E::erInvalidLogin, "", {}, sys1},
+        {"system: a hotel not its own", OtherTerminal, {"/Hotel:2"}, E::erInvalidLogin, "", {}, sys1},
+        {"system: no switches", OtherTerminal, {}, E::erNone, "SYS", {"ntLogin"}, sys1},
+        {"system: its password", OtherTerminal, {"/Password:" + SysPassword}, E::erNone, "SYS", {"ntLogin"}, sys1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_database.Execute("UPDATE Terminals SET LastLoginInfo = '" + (c.terminal == OtherTerminal ? sys1 : Anna1)
+                           + "' WHERE Name = '" + c.terminal + "'");
+        EXPECT_EQ(Start(c.terminal, c.params), c.result);
+        EXPECT_EQ(Login()->SignedIn() ? Login()->UserName() : QString(), c.signedIn);
+        EXPECT_EQ(m_journal->Sent, c.sent);
+        EXPECT_EQ(Stored(c.terminal), c.stored);
+    }
+}
+
 } // namespace
 } // namespace LoginTest

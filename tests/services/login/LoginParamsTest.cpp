@@ -1,12 +1,23 @@
 #include "tests/services/login/LoginFixture.h"
 
+#include "services/LoginHandOver.h"
+
+#include "platform/core/Clock.h"
 #include "platform/core/Conversions.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/core/Format.h"
 
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace LoginTest {
 namespace {
@@ -35,7 +46,7 @@ TEST_F(LoginParamsTest, SwitchTableInItsOrder)
     for (const TLoginSwitch &item : LoginSwitches)
         names << item.Name + (item.HasValue ? ":" : "");
     EXPECT_EQ(names, (QStringList{"Help", "User:", "Password:", "Department:", "Hotel:", "Nopic", "Terminal:",
-                                  "WebUpdate", "RunScheduled:", "Project:"}));
+                                  "WebUpdate", "RunScheduled:", "Project:", "Credential:"}));
     EXPECT_EQ(LoginSwitches[6].Description, "Overrides the actual terminal name");
 }
 
@@ -103,22 +114,119 @@ TEST_F(LoginParamsTest, SwitchFormatOrPositionalFormat)
     }
 }
 
+// The arguments with the Credential switch's token replaced by "<token>".
+QStringList WithoutToken(QStringList AArgs)
+{
+    for (QString &argument : AArgs)
+        if (argument.startsWith("/Credential:") && LoginHandOver::IsToken(argument.mid(12)))
+            argument = "/Credential:<token>";
+    return AArgs;
+}
+
 TEST_F(LoginParamsTest, WriterTextAndArguments)
 {
-    EXPECT_EQ(TLoginSMX::BuildParamList("ANNA", "anna1", 3, 1, "", 0),
-              "/User:ANNA /Password:anna1 /Department:3 /Hotel:1 /Project:0");
-    EXPECT_EQ(TLoginSMX::BuildParamList("ANNA", "anna1", 3, 1, "T7", 2),
-              "/User:ANNA /Password:anna1 /Department:3 /Hotel:1 /Project:2 /Terminal:T7");
+    const QRegularExpression text("^/User:ANNA /Credential:[0-9a-f]{32} /Department:3 /Hotel:1 /Project:0$");
+    EXPECT_TRUE(text.match(TLoginSMX::BuildParamList("ANNA", "anna1", 3, 1, "", 0)).hasMatch());
+    EXPECT_EQ(WithoutToken(TLoginSMX::BuildParamArgs("ANNA", "anna1", 3, 1, "T7", 2)),
+              (QStringList{"/User:ANNA", "/Credential:<token>", "/Department:3", "/Hotel:1", "/Project:2", "/Terminal:T7"}));
+    // Without a password there is nothing to hand over.
+    EXPECT_EQ(TLoginSMX::BuildParamArgs("ANNA", "", 3, 1, "", 0),
+              (QStringList{"/User:ANNA", "/Department:3", "/Hotel:1", "/Project:0"}));
 
-    // A password with a blank, or one that looks like another switch, stays one value.
+    // A password with a blank, or one that looks like another switch, is handed over whole.
     for (const QString &password : {QStringLiteral("two words"), QStringLiteral("x /Terminal:X")}) {
         const QStringList args = TLoginSMX::BuildParamArgs("ANNA", password, 3, 1, "T7", 0);
         EXPECT_EQ(args.size(), 6);
+        EXPECT_FALSE(args.join(' ').contains(password));
         const TLoginInfo info = Read(args);
-        EXPECT_EQ(info.UserPassword, password);
+        EXPECT_EQ(info.UserPassword, "");
         EXPECT_EQ(info.Terminal, "T7");
         EXPECT_EQ(info.DepartmentId, 3);
+        LoginHandOver::WithdrawFromArguments(args);
     }
+}
+
+// The credential handed over to a started program: never on its command line, in a file only
+// this user reads, taken once, in time and for the user it was made for.
+TEST_F(LoginParamsTest, HandOverCarriesTheCredentialOutsideTheCommandLine)
+{
+    // The file's age is its modification time against the reader's clock, which starts at the
+    // real time of each deposit and is then moved on.
+    TManualClock clock;
+    TScopedClock installed(clock);
+    const QString handover = TRuntimeFolder::SubFolder(LoginHandOver::FolderName);
+    const QString annaHash = TString::MakePasswordHash(Password("ANNA"));
+    const struct
+    {
+        const char *name;
+        QString user;
+        QString secret;      // what the starting program hands over
+        QString startedUser; // the started program's User switch
+        int64_t waitMs;      // before the started program reads it
+        int uses;            // how often the same arguments are read
+        TLoginError result;  // of the last use
+        QString notification;
+    } cases[] = {
+        {"password", "ANNA", Password("ANNA"), "ANNA", 0, 1, E::erNone, "ntLogin"},
+        {"stored hash of a card login", "ANNA", annaHash, "ANNA", 0, 1, E::erNone, "ntLogin"},
+        {"service login", MasterName(), MasterPassword(), MasterName(), 0, 1, E::erNone, "ntLogin"},
+        {"late but in time", "ANNA", Password("ANNA"), "ANNA", LoginHandOver::LifetimeMs - 1000, 1, E::erNone,
+         "ntLogin"},
+        {"too late", "ANNA", Password("ANNA"), "ANNA", LoginHandOver::LifetimeMs + 1000, 1, E::erInvalidLogin,
+         "ntLoginFailed"},
+        {"used twice", "ANNA", Password("ANNA"), "ANNA", 0, 2, E::erInvalidLogin, "ntLoginFailed"},
+        {"made for another user", "BERT", Password("BERT"), "ANNA", 0, 1, E::erInvalidLogin, "ntLoginFailed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.SetNowUtc(QDateTime::currentDateTimeUtc());
+        QStringList args = TLoginSMX::BuildParamArgs(c.user, c.secret, DepPlain, 1, "", 0);
+        args[0] = "/User:" + c.startedUser;
+        const QString commandLine = args.join(' ');
+        for (const QString &secret : {Password("ANNA"), annaHash, MasterPassword(), Password("BERT")})
+            EXPECT_FALSE(commandLine.contains(secret, Qt::CaseInsensitive)) << commandLine.toStdString();
+        EXPECT_FALSE(commandLine.contains("/Password", Qt::CaseInsensitive));
+
+        // The file: the user's own, closed to everybody else, in the private runtime folder.
+        const QString token = args[1].mid(12);
+        const QFileInfo file(handover + "/" + token);
+        ASSERT_TRUE(file.exists());
+        EXPECT_EQ(file.ownerId(), ::geteuid());
+        EXPECT_EQ(int(file.permissions() & 0x0077), 0) << std::hex << int(file.permissions());
+
+        clock.SetNowUtc(clock.NowUtc().addMSecs(c.waitMs));
+        TLoginError result = E::erUnspecifiedError;
+        for (int use = 0; use < c.uses; ++use) {
+            FreshLogin();
+            m_journal->Sent.clear();
+            Login()->SetAppParamList(args);
+            result = Login()->LoginViaParams(A::afExecDummy);
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Login()->SignedIn(), c.result == E::erNone);
+        EXPECT_EQ(m_journal->Sent, QStringList{c.notification});
+        // Taken or not, the file is gone.
+        EXPECT_FALSE(QFileInfo::exists(file.filePath()));
+    }
+
+    // A token of another form never reaches a path; one that names nothing signs nobody in.
+    for (const QString &token : {QStringLiteral("../../etc/passwd"), QStringLiteral("0123456789abcdef0123456789abcdef")}) {
+        FreshLogin();
+        Login()->SetAppParamList({"/User:ANNA", "/Credential:" + token, "/Department:1", "/Hotel:1"});
+        EXPECT_EQ(Login()->LoginViaParams(A::afExecDummy), E::erInvalidLogin) << token.toStdString();
+        EXPECT_FALSE(Login()->SignedIn());
+    }
+
+    // A deposit never taken is removed by the next one once its time is over.
+    clock.SetNowUtc(QDateTime::currentDateTimeUtc());
+    const QStringList forgotten = TLoginSMX::BuildParamArgs("ANNA", Password("ANNA"), DepPlain, 1, "", 0);
+    clock.SetNowUtc(clock.NowUtc().addMSecs(LoginHandOver::LifetimeMs + 1000));
+    const QStringList next = TLoginSMX::BuildParamArgs("ANNA", Password("ANNA"), DepPlain, 1, "", 0);
+    EXPECT_FALSE(QFileInfo::exists(handover + "/" + forgotten[1].mid(12)));
+    EXPECT_TRUE(QFileInfo::exists(handover + "/" + next[1].mid(12)));
+    // A start that failed takes its deposit back.
+    LoginHandOver::WithdrawFromArguments(next);
+    EXPECT_EQ(QDir(handover).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(LoginParamsTest, ProgramPartToLauncherArea)
@@ -207,13 +315,13 @@ TEST_F(LoginParamsTest, BadRunScheduledRaisesAfterTheLogin)
 TEST_F(LoginParamsTest, SwitchesReachTheLoginData)
 {
     const QString project = m_database.Column("SELECT PK_ProjectCode FROM ProjectCodes WHERE Number = 'P100'").value(0);
-    Login()->SetAppParamList({"/User:ANNA", "/Password:" + Password("ANNA"), "/Department:2", "/Hotel:1", "/Nopic",
+    Login()->SetAppParamList({"/User:ANNA", "/Password:" + Password("ANNA"), "/Department:4", "/Hotel:1", "/Nopic",
                               "/WebUpdate", "/Terminal:desk9", "/Project:" + project});
     EXPECT_EQ(Login()->LoginViaParams(A::afExecDummy), E::erNone);
     EXPECT_EQ(Login()->Terminal(), "DESK9");
     EXPECT_TRUE(Login()->NoPicture());
     EXPECT_TRUE(Login()->WebUpdate());
-    EXPECT_EQ(Login()->DepartmentIDForLogin(), DepQuick);
+    EXPECT_EQ(Login()->DepartmentIDForLogin(), DepPin);
     // The seed's project "Spring conference" and its colour.
     EXPECT_EQ(Login()->LoginInfo()->ProjectID, project.toInt());
     EXPECT_EQ(Login()->LoggedInProjectNumberPK(), project.toInt());
@@ -228,7 +336,7 @@ TEST_F(LoginParamsTest, SwitchesReachTheLoginData)
     TLoginSMX::GetCurrentLoginInfo(password, user, department, hotel, true);
     EXPECT_EQ(password, Password("ANNA"));
     EXPECT_EQ(user, "ANNA");
-    EXPECT_EQ(department, DepQuick);
+    EXPECT_EQ(department, DepPin);
     EXPECT_EQ(hotel, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "Kestrane/Units/ui/qzKestraneModel.h"
 
 #include "Kestrane/Units/qzKestraneWebUpdate.h"
+#include "Kestrane/ModuleCom/ModuleComCL.h"
 
 #include "framework/StringCL.h"
 #include "framework/SystemKL.h"
@@ -9,6 +10,7 @@
 #include "platform/os/DynamicLibrary.h"
 #include "platform/os/ProgramMessages.h"
 #include "services/LoginSMX.h"
+#include "services/NotificationSMX.h"
 #include "services/SystemCL.h"
 
 #include "../KestraneFakes.h"
@@ -16,6 +18,7 @@
 #include "../WebUpdateSigning.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedEnv.h"
+#include "support/OtherUser.h"
 #include "support/ScriptedDialogProvider.h"
 
 #include <gtest/gtest.h>
@@ -353,11 +356,14 @@ TEST_P(KestraneModelProgramsHandOverTest, TheProgramStartsFromTheProgramFolderWi
     // From the program folder, in the program folder.
     EXPECT_EQ(CommandLine(pid).value(0), TDynamicLibrary::ProgramFolderPath(QStringLiteral("Reception")));
     EXPECT_EQ(WorkingFolder(pid), TDynamicLibrary::ProgramFolder());
-    // The hand-over, one argument per switch, the password whole (the log masks it).
+    // The hand-over, one argument per switch, the password by its one-time credential.
     QStringList arguments;
     for (const QJsonValue &argument : start.value("arguments").toArray())
         arguments << argument.toString();
-    EXPECT_EQ(arguments, QStringList({"/User:ANNA", "/Password:***", "/Department:1",
+    ASSERT_EQ(arguments.size(), 6);
+    EXPECT_TRUE(arguments.value(1).startsWith("/Credential:"));
+    arguments[1] = "/Credential:";
+    EXPECT_EQ(arguments, QStringList({"/User:ANNA", "/Credential:", "/Department:1",
                                       "/Hotel:" + QString::number(model->GetHotelKey()), "/Project:2",
                                       "/Terminal:" + DemoTerminal}));
     const QJsonObject login = Log(pid).value(0);
@@ -373,6 +379,90 @@ TEST_P(KestraneModelProgramsHandOverTest, TheProgramStartsFromTheProgramFolderWi
 
 INSTANTIATE_TEST_SUITE_P(Passwords, KestraneModelProgramsHandOverTest,
                          ::testing::Values("Plain-Secret7", "with a blank"));
+
+// Every local account reads every process's command line: a program the launcher starts, from
+// a tile or through the module communication, shows another user no password, no stored hash
+// and no service password there or in its environment, and still signs in.
+TEST_F(KestraneModelProgramsTest, AnotherUserFindsNoCredentialInAStartedProgram)
+{
+    const QString annaPassword = m_data.User(QStringLiteral("ANNA")).Password;
+    const QString annaHash = TString::MakePasswordHash(annaPassword);
+    const QStringList secrets = {annaPassword, annaHash, m_data.MasterPassword,
+                                 TString::MakePasswordHash(m_data.MasterPassword)};
+    enum class TLogin { Password, Card, Service };
+    const struct
+    {
+        const char *name;
+        TLogin login;
+        bool moduleCommunication;
+        QString program;
+        QString user;
+    } cases[] = {
+        {"password login, tile", TLogin::Password, false, "Reception", "ANNA"},
+        {"card login, tile", TLogin::Card, false, "Reception", "ANNA"},
+        {"service login, tile", TLogin::Service, false, "Reception", m_data.MasterUserName.toUpper()},
+        {"password login, module communication", TLogin::Password, true, "Reception", "ANNA"},
+        {"card login, module communication", TLogin::Card, true, "Reception", "ANNA"},
+        {"service login, module communication", TLogin::Service, true, "Reception", m_data.MasterUserName.toUpper()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        switch (c.login) {
+        case TLogin::Password:
+            LogIn(false);
+            break;
+        case TLogin::Card: {
+            model->SetDepartmentKey(1);
+            QString card = m_data.User(QStringLiteral("ANNA")).Card;
+            GetNotificationSMX()->DoNotify(nullptr, TNotificationType::ntCardReadStart, nullptr);
+            GetNotificationSMX()->DoNotify(nullptr, TNotificationType::ntCardReadDone, &card);
+            ASSERT_TRUE(model->GetLoggedIn());
+            break;
+        }
+        case TLogin::Service:
+            LogIn(true);
+            break;
+        }
+        const int before = Starts().size();
+        if (c.moduleCommunication)
+            TModuleComCL::StartAndFind(true, TProgramPart::ppReception, TDynamicLibrary::ProgramFolder(), 3);
+        else
+            model->ExecuteItem(kmiBooking);
+        ASSERT_TRUE(WaitUntil([&] { return Starts().size() > before; })) << qPrintable(LogText());
+        const qint64 pid = Starts().value(before);
+        const QJsonObject login = WaitForEvent(pid, "login");
+        EXPECT_TRUE(login.value("signedIn").toBool()) << qPrintable(LogText());
+        EXPECT_EQ(login.value("user").toString(), c.user);
+        ASSERT_FALSE(WaitForEvent(pid, "published").isEmpty()) << qPrintable(LogText());
+        EXPECT_EQ(CommandLine(pid).value(0), TDynamicLibrary::ProgramFolderPath(c.program));
+
+        const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+        QStringList seen;
+        for (const QString &file : {QStringLiteral("cmdline"), QStringLiteral("environ")}) {
+            QFile own(proc + file);
+            ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+            seen << QString::fromLocal8Bit(own.readAll());
+        }
+        if (OtherUser::CanSwitch()) {
+            // Another user reads the command line, and never the environment.
+            const OtherUser::TRead commandLine = OtherUser::Read(proc + "cmdline");
+            ASSERT_TRUE(commandLine.Switched);
+            EXPECT_TRUE(commandLine.Readable);
+            EXPECT_FALSE(commandLine.Data.isEmpty());
+            seen << QString::fromLocal8Bit(commandLine.Data);
+            const OtherUser::TRead environment = OtherUser::Read(proc + "environ");
+            EXPECT_FALSE(environment.Readable);
+            seen << QString::fromLocal8Bit(environment.Data);
+        }
+        for (const QString &text : seen) {
+            EXPECT_FALSE(text.contains("/Password", Qt::CaseInsensitive));
+            for (const QString &secret : secrets)
+                EXPECT_FALSE(text.contains(secret, Qt::CaseInsensitive)) << qPrintable(secret);
+        }
+        Stop(pid);
+        model->SetPassword(QString());
+    }
+}
 
 TEST_F(KestraneModelProgramsTest, AnExpiredPasswordAnsweredNoShowsItsMessageAndStartsNothing)
 {
