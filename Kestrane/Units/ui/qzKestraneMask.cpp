@@ -479,7 +479,12 @@ void TFormMask::mouseDoubleClickEvent(QMouseEvent *AEvent)
 
 void TFormMask::closeEvent(QCloseEvent *AEvent)
 {
+    // The window manager's close (its close button, Alt+F4) ends the program as the exit tile
+    // does: the user is logged out first, then the application ends its message loop and the
+    // normal end gives the lock, the slot and the published handle back.
     if (const IntfPtr<IKestraneModel> model = Model())
         model->Logout();
     AEvent->accept();
+    if (FKestraneApplication)
+        FKestraneApplication->Terminate();
 }

@@ -455,16 +455,23 @@ TEST_F(MaskTest, EveryClickGivesTheFocusToTheMenu)
     }
 }
 
-TEST_F(MaskTest, ClosingLogsTheModelOutBeforeTheWindowCloses)
+TEST_F(MaskTest, ClosingLogsTheModelOutBeforeTheWindowClosesAndEndsTheProgram)
 {
     TFormMask *mask = MakeMask();
     mask->Initialize(m_app);
     bool visibleAtLogout = false;
-    m_model->onLogout = [&] { visibleAtLogout = mask->isVisible(); };
+    bool terminatedAtLogout = true;
+    m_model->onLogout = [&] {
+        visibleAtLogout = mask->isVisible();
+        terminatedAtLogout = m_app->calls.contains(QStringLiteral("Terminate"));
+    };
     EXPECT_TRUE(mask->close());
     EXPECT_TRUE(visibleAtLogout);
+    EXPECT_FALSE(terminatedAtLogout);
     EXPECT_FALSE(mask->isVisible());
     EXPECT_EQ(callLog, QStringList{QStringLiteral("Logout")});
+    // Then the application is asked to end, as the exit tile asks it.
+    EXPECT_EQ(m_app->calls.filter(QStringLiteral("Terminate")), QStringList{QStringLiteral("Terminate")});
 }
 
 TEST_F(MaskTest, TheMaximizeMessageOverTheMessageServerMaximizesWithoutActivatingOnlyWithTheSetting)
