@@ -314,9 +314,14 @@ void TFormMask::RestorePlacement(const QRect &AWorkArea)
     FBoundsRect = gui->Bounds();
     if (FBoundsRect.isEmpty())
         FBoundsRect = MaskDefaultBounds(AWorkArea);
+    // Neither a saved placement nor a centred default (a work area of 1366 x 768 or less):
+    // the backdrop keeps the bounds it has, rather than shrinking to its minimum size in the
+    // top left corner.
+    if (FBoundsRect.isEmpty())
+        FBoundsRect = isMaximized() || isFullScreen() ? AWorkArea : geometry();
     setMinimumSize(MaskMinimumSize(AWorkArea));
     setWindowState(Qt::WindowNoState);
-    setGeometry(FBoundsRect.isEmpty() ? QRect(0, 0, 0, 0) : FBoundsRect);
+    setGeometry(FBoundsRect);
     switch (gui->WindowState()) {
     case TWindowState::wsMaximized: setWindowState(Qt::WindowMaximized); break;
     case TWindowState::wsMinimized: setWindowState(Qt::WindowMinimized); break;
