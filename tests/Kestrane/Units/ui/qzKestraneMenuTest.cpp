@@ -424,7 +424,7 @@ TEST_F(MenuTest, ServiceLoginShowsTheServiceGroupAndTheGallery)
     finalized = true;
 }
 
-TEST_F(MenuTest, ContactTileShowsTheHotlineAndAFreshPictureEveryTwoMinutes)
+TEST_F(MenuTest, ContactTileIsFilledOnTheFirstPaintAfterEveryLogoutAndEveryTwoMinutes)
 {
     TempDir dir;
     const QString file = dir.writePrivateFile(QStringLiteral("deployment.ini"),
@@ -436,20 +436,31 @@ TEST_F(MenuTest, ContactTileShowsTheHotlineAndAFreshPictureEveryTwoMinutes)
     IntfPtr<FakeModel> model(new FakeModel);
     model->region = 2;
     application->model = model;
-    menu->Initialize(application.get());
-
+    // The start's order: the backdrop shows the menu before the menu's own Initialize runs.
     menu->hide();
     menu->show();
+    EXPECT_EQ(menu->TileControlItemContact->Text1().Caption, QString());
+    menu->Initialize(application.get());
     EXPECT_EQ(menu->TileControlItemContact->Text1().Caption, QStringLiteral("After hours hotline:     222"));
     EXPECT_EQ(model->pictures, 1);
     EXPECT_EQ(menu->TileControlItemContact->Glyph().width(), 11);
 
-    model->region = 1;
-    clock.Advance(TFormMenu::UpdateInterval - 1);
-    EXPECT_EQ(model->pictures, 1);
-    clock.Advance(1);
+    // A login gives the tile the gallery; a logout shows the contact state again.
+    menu->ImageCollectionContact = {QImage(4, 4, QImage::Format_RGB32)};
+    application->Send(kaeLoggedIn);
+    menu->TileControlItemContact->SetCaption(QString());
+    menu->TileControlItemContact->SetGlyph(QPixmap());
+    application->Send(kaeLoggedOut);
+    EXPECT_EQ(menu->TileControlItemContact->Text1().Caption, QStringLiteral("After hours hotline:     222"));
     EXPECT_EQ(model->pictures, 2);
     EXPECT_EQ(menu->TileControlItemContact->Glyph().width(), 12);
+
+    model->region = 1;
+    clock.Advance(TFormMenu::UpdateInterval - 1);
+    EXPECT_EQ(model->pictures, 2);
+    clock.Advance(1);
+    EXPECT_EQ(model->pictures, 3);
+    EXPECT_EQ(menu->TileControlItemContact->Glyph().width(), 13);
     EXPECT_EQ(menu->TileControlItemContact->Text1().Caption, QStringLiteral("After hours hotline:     111"));
 
     menu->Unsubscribe(subscriber);
