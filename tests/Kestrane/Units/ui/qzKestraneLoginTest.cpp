@@ -498,8 +498,8 @@ TEST_F(FrameLoginTest, Look)
     {
         // The user tiles stand right under the department field: the row's own spacing, the
         // fields group's bottom offset (10) and the tile bar's vertical indent (8) between
-        // them, not centred in the frame.
-        QCoreApplication::processEvents();
+        // them, not centred in the frame; so as soon as the mode is set, before any later
+        // layout pass.
         ASSERT_GT(frame->TileBarUserListUsers->Count(), 0);
         const QRect first = frame->TileBarUserList->GetItemRect(frame->TileBarUserListUsers->Item(0));
         const int tilesTop = frame->TileBarUserList->mapTo(frame, first.topLeft()).y();
