@@ -5,7 +5,9 @@
 #
 #   V1.V2.V3  the project's version (project(... VERSION))
 #   V4        ORVANTA_BUILD_NUMBER (a cache variable, 0 by default; CI sets it)
-#   Comments  ORVANTA_VERSION_COMMENTS (a cache variable, empty by default)
+#   Comments  ORVANTA_VERSION_COMMENTS (a cache variable, empty by default); when empty, the
+#             git revision at configure time, or "development build" outside a checkout. The
+#             launcher's footer shows it in parentheses after the version numbers.
 #   SubVersion Revision  the git revision at configure time ("" outside a checkout)
 
 set(ORVANTA_BUILD_NUMBER "0" CACHE STRING "Build number in the programs' version note (0..65535)")
@@ -24,6 +26,13 @@ function(_orvanta_version_note_source out)
     endif()
   endif()
   set(comments "${ORVANTA_VERSION_COMMENTS}")
+  if(comments STREQUAL "")
+    if(revision STREQUAL "")
+      set(comments "development build")
+    else()
+      set(comments "${revision}")
+    endif()
+  endif()
   foreach(text revision comments)
     string(REPLACE "\\" "\\\\" ${text} "${${text}}")
     string(REPLACE "\"" "\\\"" ${text} "${${text}}")

@@ -1,12 +1,15 @@
 #include "platform/ui/TileControl.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QWheelEvent>
 
@@ -652,7 +655,107 @@ QRect Aligned(const QSize &ASize, const QRect &AArea, Qt::Alignment AAlignment)
     return QRect(QPoint(x, y), ASize);
 }
 
+// The caption broken into lines of at most AWidth pixels between words only; ALines and
+// AWidths get each line's text (as broken) and ink width. False when a line is wider.
+bool BreakCaption(const QString &ACaption, const QFont &AFont, int AWidth, bool AWrap, std::vector<QString> &ALines,
+                  std::vector<int> &AWidths)
+{
+    ALines.clear();
+    AWidths.clear();
+    QTextLayout layout(ACaption, AFont);
+    QTextOption option;
+    option.setWrapMode(AWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    bool fits = true;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(AWidth);
+        ALines.push_back(ACaption.mid(line.textStart(), line.textLength()));
+        const int width = int(std::ceil(line.naturalTextWidth()));
+        AWidths.push_back(width);
+        fits = fits && width <= AWidth;
+    }
+    layout.endLayout();
+    return fits;
+}
+
 } // namespace
+
+TTileContentLayout TTileControl::ContentLayout(const TTileItem &AItem, const QRect &ARect) const
+{
+    TTileContentLayout result;
+    const bool small = AItem.Size() == TTileItemSize::tisSmall;
+    const int padding = small ? TTileContentLayout::SmallPadding : TTileContentLayout::Padding;
+    const QRect inner = ARect.adjusted(padding, padding, -padding, -padding);
+    const QPixmap &glyph = AItem.Glyph();
+    const TTileItemText &text = AItem.Text1();
+    result.Font = m_font.ToQFont();
+    // A small tile with a glyph: the glyph alone.
+    const bool captionShown = !text.Caption.isEmpty() && !(small && !glyph.isNull());
+    int glyphRoom = 0;
+    if (!glyph.isNull() && captionShown)
+        glyphRoom = std::min(glyph.height(), inner.height()) / 2 + TTileContentLayout::GlyphGap;
+
+    int top = inner.top();
+    int bottom = inner.bottom() + 1;
+    if (captionShown) {
+        std::vector<QString> lines;
+        std::vector<int> widths;
+        QFont font = result.Font;
+        int pixelSize = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+        int lineHeight = 0;
+        for (;; --pixelSize) {
+            font.setPixelSize(std::max(1, pixelSize));
+            const QFontMetrics metrics(font);
+            lineHeight = metrics.height();
+            const bool wide = BreakCaption(text.Caption, font, inner.width(), text.WordWrap, lines, widths);
+            const bool high = int(lines.size()) * lineHeight + glyphRoom > inner.height();
+            if ((wide && !high) || pixelSize <= TTileContentLayout::MinCaptionPixelSize) {
+                result.Fits = wide;
+                break;
+            }
+        }
+        result.Font = font;
+        const int blockHeight = int(lines.size()) * lineHeight;
+        int y = inner.bottom() + 1 - blockHeight;
+        if (text.Alignment & Qt::AlignTop)
+            y = inner.top();
+        else if (text.Alignment & Qt::AlignVCenter)
+            y = inner.top() + (inner.height() - blockHeight) / 2;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const int width = std::min(widths[i], inner.width());
+            int x = inner.left();
+            if (text.Alignment & Qt::AlignHCenter)
+                x = inner.left() + (inner.width() - width) / 2;
+            else if (text.Alignment & Qt::AlignRight)
+                x = inner.right() + 1 - width;
+            result.LineTexts.push_back(lines[i]);
+            result.Lines.push_back(QRect(x, y + int(i) * lineHeight, width, lineHeight));
+        }
+        if (!result.Lines.empty()) {
+            if (text.Alignment & Qt::AlignTop)
+                top = result.Lines.back().bottom() + 1 + TTileContentLayout::GlyphGap;
+            else
+                bottom = result.Lines.front().top() - TTileContentLayout::GlyphGap;
+            if (!AItem.Frames().empty())
+                result.Shade = QRect(QPoint(ARect.left(), result.Lines.front().top() - padding / 2),
+                                     QPoint(ARect.right(), ARect.bottom()));
+        }
+    }
+    if (!glyph.isNull()) {
+        const QRect area(QPoint(inner.left(), top), QPoint(inner.right(), std::max(top, bottom) - 1));
+        QSize size = glyph.size();
+        if (size.width() > area.width() || size.height() > area.height())
+            size = size.scaled(area.size().expandedTo(QSize(0, 0)), Qt::KeepAspectRatio);
+        if (!size.isEmpty())
+            result.Glyph = Aligned(size, area, AItem.GlyphAlignment());
+    }
+    return result;
+}
 
 void TTileControl::PaintItem(QPainter &APainter, const TTileItem &AItem, QRect ARect) const
 {
@@ -692,22 +795,27 @@ void TTileControl::PaintItem(QPainter &APainter, const TTileItem &AItem, QRect A
         APainter.setBrush(Qt::NoBrush);
         APainter.drawRect(ARect.adjusted(0, 0, -1, -1));
     }
-    const QRect inner = ARect.adjusted(8, 8, -8, -8);
+    const TTileContentLayout content = ContentLayout(AItem, ARect);
+    // Shade behind the text over pictures
+    if (!content.Shade.isNull())
+        APainter.fillRect(content.Shade, QColor(0, 0, 0, 0x8C));
     // Glyph
-    if (!AItem.Glyph().isNull())
-        APainter.drawPixmap(Aligned(AItem.Glyph().size(), inner, AItem.GlyphAlignment()), AItem.Glyph());
-    // Text
-    const TTileItemText &text = AItem.Text1();
-    if (!text.Caption.isEmpty())
-    {
-        APainter.setFont(m_font.ToQFont());
-        APainter.setPen(TileColorToQColor(text.Color));
-        // Wrapped at word boundaries, and inside a word that is wider than the tile.
-        QTextOption option(text.Alignment);
-        option.setWrapMode(text.WordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    if (!content.Glyph.isNull()) {
         APainter.save();
-        APainter.setClipRect(inner);
-        APainter.drawText(QRectF(inner), text.Caption, option);
+        APainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        APainter.drawPixmap(content.Glyph, AItem.Glyph());
+        APainter.restore();
+    }
+    // Text, line by line as laid out
+    if (!content.Lines.empty()) {
+        APainter.save();
+        APainter.setFont(content.Font);
+        APainter.setPen(TileColorToQColor(AItem.Text1().Color));
+        APainter.setClipRect(ARect);
+        const int ascent = QFontMetrics(content.Font).ascent();
+        for (size_t i = 0; i < content.Lines.size(); ++i)
+            APainter.drawText(QPoint(content.Lines[i].left(), content.Lines[i].top() + ascent),
+                              content.LineTexts[i].trimmed());
         APainter.restore();
     }
     // Check mark

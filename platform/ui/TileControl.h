@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -101,9 +102,9 @@ class TTileControl;
 class TTileGroup;
 class TTileItem;
 
-// A text of a tile: drawn in the tile's rectangle less a padding of 8 pixels, in the
-// control's font; with WordWrap it breaks at word boundaries, and inside a word wider than
-// the tile.
+// A text of a tile: drawn in the tile's rectangle less its padding (8 pixels; 4 on a small
+// tile), in the control's font; with WordWrap it breaks between words only (a hyphen is a
+// place to break: "exe-" / "files"), never inside a word. See TTileContentLayout.
 struct TTileItemText
 {
     QString Caption;
@@ -112,6 +113,43 @@ struct TTileItemText
     bool WordWrap = false;
 
     friend bool operator==(const TTileItemText &, const TTileItemText &) = default;
+};
+
+// Where a tile's glyph and first text stand (TTileControl::ContentLayout), in the
+// coordinates of the tile rectangle it was made for:
+// - The caption takes the lines it needs at the bottom (top, centre) of the padded area, each
+//   line placed by the text's horizontal alignment. When a single word is wider than the
+//   text width, or the lines do not fit in the height (leaving the glyph at least half its
+//   height), the caption's font steps down one pixel at a time, to MinCaptionPixelSize at
+//   the least.
+// - The glyph stands in the space the caption leaves (above bottom-aligned lines, below
+//   top-aligned ones), placed by GlyphAlignment, scaled down (never up) when it does not fit;
+//   it never overlaps the caption.
+// - A small tile with a glyph shows its glyph alone (its caption is left to the hint that the
+//   tile's owner shows below it); a small tile without a glyph shows its caption.
+// - Over pictures (a tile with frames) the lines stand on a shade (Shade: the tile's width,
+//   from above the first line to the bottom), so that the white text is read over any
+//   picture.
+struct TTileContentLayout
+{
+    static constexpr int Padding = 8;
+    static constexpr int SmallPadding = 4;
+    // The smallest pixel size a caption steps down to; a word that is wider even then is cut
+    // at the tile's edge.
+    static constexpr int MinCaptionPixelSize = 9;
+    // The gap between the glyph and the caption's lines.
+    static constexpr int GlyphGap = 2;
+
+    QRect Glyph; // null: no glyph drawn
+    QFont Font;  // the caption's font
+    // The caption's lines in order: their text as broken (trailing blanks kept, so the lines
+    // joined give the caption), and the rectangle of their ink (the text width without the
+    // trailing blanks, one line high).
+    QStringList LineTexts;
+    std::vector<QRect> Lines;
+    QRect Shade; // null: no shade
+    // Whether every line fits the text width (false only when even the smallest size did not).
+    bool Fits = true;
 };
 
 // One tile. Every change repaints its control (or lays it out again, for Size and Visible).
@@ -348,6 +386,8 @@ public:
     // The enabled tile under the mouse.
     TTileItem *HotItem() const { return m_hotItem; }
     const TTileLayout &Layout() const;
+    // Where the glyph and the first text of the tile stand when it is drawn in ARect.
+    TTileContentLayout ContentLayout(const TTileItem &AItem, const QRect &ARect) const;
     // The content's scroll position in pixels, and its range.
     int ScrollPos() const { return m_scrollPos; }
     void SetScrollPos(int AValue);

@@ -242,8 +242,12 @@ QString TDemoDatabase::ConnectionFileText()
 
 QString TDemoDatabase::DeploymentFileText(const TDemoData &AData)
 {
-    return FileMark + QStringLiteral("\n[Deployment]\nMasterUserName=%1\nMasterPassword=%2\n")
-                          .arg(AData.MasterUserName, AData.MasterPassword);
+    // The after-hours hotlines of the contact tile: invented numbers from the ranges kept free
+    // for fiction (the United Kingdom's drama numbers, Sweden's 070-17 406 xx).
+    return FileMark + QStringLiteral("\n[Deployment]\nMasterUserName=%1\nMasterPassword=%2\n"
+                                     "ContactHotline=%3\nContactHotlineRegion2=%4\n")
+                          .arg(AData.MasterUserName, AData.MasterPassword, DemoContactHotline,
+                               DemoContactHotlineRegion2);
 }
 
 TDemoDatabase::TResult TDemoDatabase::Make(const QString &AFolder, const TDemoOptions &AOptions, bool AReset)

@@ -66,6 +66,10 @@ public:
     // The logical names of the connection file.
     static inline const QString ServerName = QStringLiteral("DEMO");
     static inline const QString DatabaseName = QStringLiteral("OrvantaDemo");
+    // The contact tile's after-hours hotlines in the deployment file (ContactHotline for every
+    // contact region but 2, ContactHotlineRegion2 for region 2): invented numbers.
+    static inline const QString DemoContactHotline = QStringLiteral("+44 20 7946 0321");
+    static inline const QString DemoContactHotlineRegion2 = QStringLiteral("+46 70 174 06 21");
 
     enum class TResult { Created, Current, Rebuilt };
 

@@ -231,6 +231,7 @@ void SeedReferenceRows(TRowWriter &AWriter, TDateTime ACreationTime, const QStri
                                                      {QStringLiteral("CountryName"), Text(country.Name)},
                                                      {QStringLiteral("Name"), Text(country.Code)},
                                                      {QStringLiteral("Code"), Text(country.Code)},
+                                                     {QStringLiteral("CountryCode"), Text(country.Code)},
                                                      {QStringLiteral("ISO_3166_A2"), Text(country.Iso2)},
                                                      {QStringLiteral("CurrencyCode"), Text(country.Currency)},
                                                      {QStringLiteral("SortNumber"), ++sort},

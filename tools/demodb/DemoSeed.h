@@ -33,7 +33,7 @@ class TDemoSeed
 {
 public:
     // Raised by every later change of the rows: the tool rebuilds a database of an older one.
-    static constexpr int Version = 5;
+    static constexpr int Version = 6;
 
     // The name of the second terminal (the one with the night audit running).
     static inline const QString NightAuditTerminal = QStringLiteral("DEMO-NIGHTAUDIT");

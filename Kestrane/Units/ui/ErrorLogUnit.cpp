@@ -442,12 +442,14 @@ QString TfrmErrorLogView::ShowScreenDump()
     QByteArray bytes;
     QString note;
     ReadStoredRow(FTable->FieldByName(FieldFollowUpNumber)->AsInteger(), bytes, note);
-    QTemporaryDir folder(TFileCL::TempPath() + QStringLiteral("ScreenDump-XXXXXX"));
-    if (!folder.isValid())
+    // The folder stays while the view is open (an outside viewer may still show the picture)
+    // and goes with the view: closing it, or the program's end, which frees it.
+    auto folder = std::make_unique<QTemporaryDir>(TFileCL::TempPath() + QStringLiteral("ScreenDump-XXXXXX"));
+    if (!folder->isValid())
         throw EOrvantaException(QStringLiteral("TfrmErrorLogView.ShowScreenDump: No folder for the screenshot: ")
-                                + folder.errorString());
-    folder.setAutoRemove(false);
-    const QString fileName = folder.filePath(QStringLiteral("ScreenDump.png"));
+                                + folder->errorString());
+    const QString fileName = folder->filePath(QStringLiteral("ScreenDump.png"));
+    FScreenDumpFolders.push_back(std::move(folder));
     QFile file(fileName);
     if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw EOrvantaException(QStringLiteral("TfrmErrorLogView.ShowScreenDump: ") + file.errorString());

@@ -8,10 +8,13 @@
 #include "platform/core/DateTime.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstdint>
+
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -98,7 +101,7 @@ public:
     void Button1Click();
     // Writes the current row's stored screenshot as "ScreenDump.png" into a new private
     // folder inside the user's temporary folder and opens it maximized; answers the file,
-    // empty without a row.
+    // empty without a row. The folders are removed when the view is freed.
     QString ShowScreenDump();
 
     // The SMTP ports of the mail to support: the first send, and its one retry.
@@ -165,4 +168,6 @@ private:
     QPlainTextEdit *FDetails = nullptr;
     QSplitter *FSplitter = nullptr;
     QAction *FEmailItem = nullptr;
+    // The screenshot folders of this view (removed with it).
+    std::vector<std::unique_ptr<QTemporaryDir>> FScreenDumpFolders;
 };

@@ -407,6 +407,12 @@ void TFrameLogin::SetUserMode(TKestraneLoginUserMode AMode)
     } else {
         LayoutGroupUserFields->hide();
         LayoutItemUserList->show();
+        // The fields group gives back the room of the hidden user fields before the frame
+        // lays out again, so the list stands right under the department field.
+        for (QWidget *group : {LayoutGroupUserFields->parentWidget(), LayoutItemUserList->parentWidget()}) {
+            group->layout()->invalidate();
+            group->layout()->activate();
+        }
         layout()->activate();
         BuildUserTiles();
     }

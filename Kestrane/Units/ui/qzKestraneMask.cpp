@@ -314,9 +314,14 @@ void TFormMask::RestorePlacement(const QRect &AWorkArea)
     FBoundsRect = gui->Bounds();
     if (FBoundsRect.isEmpty())
         FBoundsRect = MaskDefaultBounds(AWorkArea);
+    // Neither a saved placement nor a centred default (a work area of 1366 x 768 or less):
+    // the backdrop keeps the bounds it has, rather than shrinking to its minimum size in the
+    // top left corner.
+    if (FBoundsRect.isEmpty())
+        FBoundsRect = isMaximized() || isFullScreen() ? AWorkArea : geometry();
     setMinimumSize(MaskMinimumSize(AWorkArea));
     setWindowState(Qt::WindowNoState);
-    setGeometry(FBoundsRect.isEmpty() ? QRect(0, 0, 0, 0) : FBoundsRect);
+    setGeometry(FBoundsRect);
     switch (gui->WindowState()) {
     case TWindowState::wsMaximized: setWindowState(Qt::WindowMaximized); break;
     case TWindowState::wsMinimized: setWindowState(Qt::WindowMinimized); break;
@@ -479,7 +484,12 @@ void TFormMask::mouseDoubleClickEvent(QMouseEvent *AEvent)
 
 void TFormMask::closeEvent(QCloseEvent *AEvent)
 {
+    // The window manager's close (its close button, Alt+F4) ends the program as the exit tile
+    // does: the user is logged out first, then the application ends its message loop and the
+    // normal end gives the lock, the slot and the published handle back.
     if (const IntfPtr<IKestraneModel> model = Model())
         model->Logout();
     AEvent->accept();
+    if (FKestraneApplication)
+        FKestraneApplication->Terminate();
 }

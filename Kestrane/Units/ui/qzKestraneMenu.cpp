@@ -405,6 +405,10 @@ void TFormMenu::Initialize(IKestraneApplication *AApplication)
     FKestraneApplication = AApplication;
     if (FKestraneApplication)
         FKestraneApplication->Subscribe(this);
+    // The backdrop's Initialize, which runs before this one, has shown the menu already: the
+    // contact tile is filled now, for the first paint, not at the next timer tick.
+    if (isVisible())
+        UpdateContactTile();
 }
 
 void TFormMenu::Finalize()
@@ -596,6 +600,9 @@ void TFormMenu::OnApplicationEvent(IKestraneApplication *, uint8_t AEvent)
                 frames.push_back(QPixmap::fromImage(image));
         }
         TileControlItemContact->SetFrames(std::move(frames));
+        // After a logout the tile shows the contact state again: the hotline and the picture.
+        if (AEvent == kaeLoggedOut)
+            UpdateContactTile();
         setUpdatesEnabled(true);
         repaint();
         break;
@@ -762,7 +769,12 @@ void TFormMenu::UpdateContactTile()
     FKestraneApplication->GetModel(model);
     if (!model)
         return;
-    TileControlItemContact->SetCaption(KestraneContactText(model->GetContactRegion()));
+    // The telephone number stays on one line: its blanks do not break.
+    QString text = KestraneContactText(model->GetContactRegion());
+    static const QString Label = QStringLiteral("After hours hotline:     ");
+    if (text.startsWith(Label))
+        text = Label + text.mid(Label.size()).replace(QLatin1Char(' '), QChar::Nbsp);
+    TileControlItemContact->SetCaption(text);
     IntfPtr<IAutoFreeBitmap> picture;
     model->GetContactPicture(picture);
     if (picture && picture->Obj())

@@ -36,6 +36,7 @@
 #include "support/DemoDatabase.h"
 #include "support/QStringPrinter.h"
 #include "support/ReferenceImage.h"
+#include "tools/demodb/DemoDatabase.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/StandinFixture.h"
@@ -221,6 +222,29 @@ protected:
         QTest::keyClicks(m_frame->EditPassword, AText);
     }
 
+    // The contact tile as the login screen shows it: the hotline of the demo hotel's contact
+    // region (Denmark: every region but 2) with the contact picture above it, painted.
+    void ExpectContactTileFilled() const
+    {
+        TTileItem *contact = m_menu->TileControlItemContact;
+        // The number's blanks do not break (no-break spaces), so it stands on one line.
+        EXPECT_EQ(contact->Text1().Caption,
+                  QStringLiteral("After hours hotline:     ") +
+                      QString(TDemoDatabase::DemoContactHotline).replace(QLatin1Char(' '), QChar::Nbsp));
+        EXPECT_FALSE(contact->Glyph().isNull());
+        const QRect rect = contact->Control()->GetItemRect(contact);
+        const TTileContentLayout content = contact->Control()->ContentLayout(*contact, rect);
+        EXPECT_FALSE(content.Glyph.isNull());
+        ASSERT_FALSE(content.Lines.empty());
+        for (const QRect &line : content.Lines) {
+            EXPECT_TRUE(rect.contains(line));
+            EXPECT_FALSE(line.intersects(content.Glyph));
+        }
+        // The picture shows on screen: the tile's face is not one flat colour.
+        const QImage face = contact->Control()->grab(rect).toImage();
+        EXPECT_NE(face.pixel(face.width() / 2, face.height() / 3), face.pixel(2, 2));
+    }
+
     // The program messages a stand-in answered, as "kind" or "kind:payload".
     QStringList Messages(qint64 APid) const
     {
@@ -267,6 +291,7 @@ TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
             EXPECT_FALSE(AnyProgramTileEnabled());
             EXPECT_EQ(QApplication::focusWidget(), m_frame->EditPassword);
             EXPECT_EQ(LoggedInUser(AApplication), QString());
+            ExpectContactTileFilled();
             EXPECT_MATCHES_REFERENCE(*backdrop, "LoginScreen");
         }
         const std::vector<bool> fields = FieldsEnabled();
@@ -352,6 +377,8 @@ TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
             EXPECT_EQ(LoggedInUser(AApplication), QString());
             EXPECT_EQ(m_spy.Take(), (std::vector<int>{kaeLoggingOut, kaeLoggedOut}));
             EXPECT_FALSE(AnyProgramTileEnabled());
+            // The contact tile shows the hotline and the picture again.
+            ExpectContactTileFilled();
             // ANNA's placement of the launcher's window, stored as she logged out.
             EXPECT_EQ(m_demo.Column(placement), QStringList({"KESTRANE"}));
         }

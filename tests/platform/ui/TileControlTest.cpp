@@ -512,3 +512,112 @@ TEST(TileFramesTest, ASuspendedTileKeepsItsPicture)
 }
 
 } // namespace
+
+namespace {
+
+// Where the caption and the glyph of one tile stand, per tile size and caption: the caption
+// breaks between words only (at a blank or after a hyphen), steps its font down where one word
+// is wider than the tile, stays off the glyph; a small tile with a glyph shows the glyph alone.
+TEST(TileContentLayoutTest, CaptionsBreakBetweenWordsStepDownAndLeaveTheGlyphItsRoom)
+{
+    struct Case
+    {
+        TTileItemSize Size;
+        QString Caption;
+        bool WithGlyph;
+        bool Frames;
+        int Lines;      // expected lines (-1: at least one)
+        bool SteppedDown; // the font is smaller than the control's
+    };
+    const Case cases[] = {
+        {TTileItemSize::tisRegular, QStringLiteral("Management (F5)"), true, false, 2, false},
+        {TTileItemSize::tisRegular, QStringLiteral("Hotel Setup (F6)"), true, false, 2, false},
+        {TTileItemSize::tisRegular, QStringLiteral("Exit"), true, false, 1, false},
+        {TTileItemSize::tisRegular, QStringLiteral("Administration"), true, false, 1, true},
+        {TTileItemSize::tisSmall, QStringLiteral("Explore exe-files"), false, false, -1, true},
+        {TTileItemSize::tisSmall, QStringLiteral("Daily report (F11)"), true, false, 0, false},
+        {TTileItemSize::tisExtraLarge, QStringLiteral("After hours hotline:     +44 20 7946 0321"), true, true, -1,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Caption.toStdString());
+        TTileControl control;
+        control.SetItemSize(115);
+        control.SetItemIndent(2);
+        TFont font;
+        font.Name = QStringLiteral("Segoe UI");
+        font.Height = -16;
+        font.Style = {TFontStyle::fsBold};
+        control.SetTileFont(font);
+        TTileItem *tile = control.CreateGroup()->CreateItem(c.Size);
+        TTileItemText text;
+        text.Caption = c.Caption;
+        text.WordWrap = true;
+        tile->SetText1(text);
+        if (c.WithGlyph)
+            tile->SetGlyph(c.Size == TTileItemSize::tisExtraLarge ? QPixmap(160, 160) : Glyph());
+        if (c.Frames) {
+            QPixmap white(64, 64);
+            white.fill(Qt::white);
+            tile->SetFrames({white, white});
+        }
+        control.resize(400, 400);
+        const QRect rect = control.GetItemRect(tile);
+        const TTileContentLayout content = control.ContentLayout(*tile, rect);
+        if (c.Lines >= 0)
+            EXPECT_EQ(int(content.Lines.size()), c.Lines);
+        else
+            EXPECT_FALSE(content.Lines.empty());
+        EXPECT_TRUE(content.Fits);
+        EXPECT_EQ(content.Font.pixelSize() < 16, c.SteppedDown) << content.Font.pixelSize();
+        EXPECT_EQ(content.LineTexts.join(QString()), content.Lines.empty() ? QString() : c.Caption);
+        for (size_t l = 0; l < content.Lines.size(); ++l) {
+            EXPECT_TRUE(rect.contains(content.Lines[l]));
+            if (c.WithGlyph) {
+                EXPECT_FALSE(content.Lines[l].intersects(content.Glyph));
+            }
+            if (l + 1 < content.Lines.size()) {
+                const QChar last = content.LineTexts[l].back();
+                EXPECT_TRUE(last.isSpace() || last == QLatin1Char('-')) << content.LineTexts[l].toStdString();
+            }
+        }
+        if (c.WithGlyph) {
+            ASSERT_FALSE(content.Glyph.isNull());
+            EXPECT_TRUE(rect.contains(content.Glyph));
+        }
+        // Over pictures the lines stand on a shade that covers them.
+        EXPECT_EQ(content.Shade.isNull(), !c.Frames);
+        for (const QRect &line : content.Lines) {
+            if (c.Frames) {
+                EXPECT_TRUE(content.Shade.contains(line));
+            }
+        }
+    }
+}
+
+// White text over a white picture is read on its shade: the pixels under the caption are
+// darker than the picture around it.
+TEST(TileContentLayoutTest, TheCaptionOverAPictureStandsOnAShade)
+{
+    TTileControl control;
+    control.SetItemSize(115);
+    control.SetItemIndent(2);
+    TTileItem *tile = control.CreateGroup()->CreateItem(TTileItemSize::tisExtraLarge);
+    TTileItemText text;
+    text.Caption = QStringLiteral("After hours hotline:");
+    text.WordWrap = true;
+    tile->SetText1(text);
+    QPixmap white(64, 64);
+    white.fill(Qt::white);
+    tile->SetFrames({white});
+    control.resize(300, 300);
+    const QRect rect = control.GetItemRect(tile);
+    const TTileContentLayout content = control.ContentLayout(*tile, rect);
+    ASSERT_FALSE(content.Shade.isNull());
+    const QImage image = control.grab().toImage();
+    const QPoint onShade(content.Shade.left() + 2, content.Shade.bottom() - 1);
+    EXPECT_EQ(image.pixelColor(rect.topLeft() + QPoint(4, 4)), QColor(Qt::white));
+    EXPECT_LT(image.pixelColor(onShade).lightness(), 160);
+}
+
+} // namespace

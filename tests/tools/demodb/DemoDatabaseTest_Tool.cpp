@@ -241,7 +241,7 @@ TEST_F(DemoDatabaseTool, WritesAMissingConnectionOrDeploymentFileAgain)
     EXPECT_EQ(QFileInfo(File(TDemoDatabase::DeploymentFile)).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
-TEST_F(DemoDatabaseTool, TheDeploymentFileIsPrivateAndHoldsTheMasterValuesOnly)
+TEST_F(DemoDatabaseTool, TheDeploymentFileIsPrivateAndHoldsTheMasterValuesAndTheHotlines)
 {
     ASSERT_EQ(Make(), TDemoDatabase::TResult::Created);
     const QString deployment = File(TDemoDatabase::DeploymentFile);
@@ -256,9 +256,12 @@ TEST_F(DemoDatabaseTool, TheDeploymentFileIsPrivateAndHoldsTheMasterValuesOnly)
     EXPECT_EQ(sections.Text().trimmed(), "Deployment");
     TStringList values;
     file.ReadSectionValues("Deployment", values);
-    EXPECT_EQ(values.Count(), 2);
+    EXPECT_EQ(values.Count(), 4);
     EXPECT_EQ(file.ReadString("Deployment", "MasterUserName", ""), data.MasterUserName);
     EXPECT_EQ(file.ReadString("Deployment", "MasterPassword", ""), data.MasterPassword);
+    // The contact tile's two hotlines, so the demo shows a number under "After hours hotline:".
+    EXPECT_EQ(file.ReadString("Deployment", "ContactHotline", ""), "+44 20 7946 0321");
+    EXPECT_EQ(file.ReadString("Deployment", "ContactHotlineRegion2", ""), "+46 70 174 06 21");
 
     // The suite reads it as its deployment file: the service login, and no database password.
     ScopedEnv env("ORVANTA_DEPLOYMENT_FILE", QFile::encodeName(deployment));

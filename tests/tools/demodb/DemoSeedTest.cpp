@@ -1,3 +1,4 @@
+#include "business/CountryFX.h"
 #include "tools/demodb/DemoData.h"
 #include "tools/demodb/DemoSeed.h"
 
@@ -84,7 +85,7 @@ TEST_F(DemoSeedTest, SettingsSystemDateAndTheDemoMark)
         {TSetting::hsDefaultPasswordExpireAfter, 0, "30"},
         {TSetting::hsMinimumPasswordLength, 0, "6"},
         {TSetting::hsCountryCode, 0, "45"},
-        {TSetting::hsDatabaseVersionNumber, 0, "Demo 5"},
+        {TSetting::hsDatabaseVersionNumber, 0, "Demo 6"},
         {TSetting::hsEMail, 0, "reservations@hotel.example.com"},
         {TSetting::hsHost, 0, "localhost"},
         {TSetting::hsUserId, 0, ""},
@@ -100,8 +101,12 @@ TEST_F(DemoSeedTest, SettingsSystemDateAndTheDemoMark)
     EXPECT_EQ(TCentralOfficeType(THotelSetupTX::SettingInt(TSetting::hsCentralBookingType)), TCentralOfficeType::cotMPMS);
     // Nobody was logged in while the settings were written: no change was logged.
     EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM HotelSetupLog"), QStringList{"0"});
-    // The country the setting names exists.
+    // The country the setting names exists, with its country code (the contact tile's region
+    // follows it).
     EXPECT_EQ(m_database.Column("SELECT CountryName FROM Countries WHERE CountryNumber = 45"), QStringList{"Denmark"});
+    EXPECT_EQ(TCountryFX::CountryCode(45), QStringLiteral("DK"));
+    EXPECT_EQ(m_database.Column("SELECT COUNT(*) FROM Countries WHERE COALESCE(CountryCode, '') = ''"),
+              QStringList{"0"});
     // The hotels with their default mail addresses.
     EXPECT_EQ(m_database.Column("SELECT c.HotelNumber || ' ' || m.MailAddress FROM Customer c JOIN MailAddresses m "
                      "ON m.CustomerNumber = c.CustomerNumber AND m.MailAddressType = 0 "

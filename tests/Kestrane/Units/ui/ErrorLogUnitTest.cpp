@@ -220,11 +220,12 @@ TEST_F(ErrorLogViewTest, DeletesTheSelectedRowsAndReloads)
     EXPECT_EQ(view.kbmMemTable1()->RecordCount(), 4);
 }
 
-TEST_F(ErrorLogViewTest, ScreenshotIntoAPrivateFolderHandedToTheOpener)
+TEST_F(ErrorLogViewTest, ScreenshotIntoAPrivateFolderHandedToTheOpenerAndRemovedWithTheView)
 {
     RecordingOpener opener;
     TDesktopOpener *previous = TSystemCL::SetDesktopOpener(&opener);
-    TfrmErrorLogView view;
+    auto viewHolder = std::make_unique<TfrmErrorLogView>();
+    TfrmErrorLogView &view = *viewHolder;
     QTableView *grid = view.cxGrid1DBTableView1();
     grid->setCurrentIndex(grid->model()->index(2, 0)); // number 4, the one with a screenshot
     ASSERT_EQ(CurrentNumber(view), 4);
@@ -239,10 +240,15 @@ TEST_F(ErrorLogViewTest, ScreenshotIntoAPrivateFolderHandedToTheOpener)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     // The stored bytes as they are (the demo's screenshot is a JPEG image).
     EXPECT_TRUE(file.readAll().startsWith("\xFF\xD8\xFF"));
+    file.close();
     ASSERT_EQ(opener.urls.size(), 2);
     EXPECT_EQ(opener.urls[0].toLocalFile(), first);
+    // While the view is open both stay (an outside viewer may still show them) ...
+    EXPECT_TRUE(QFileInfo::exists(second));
+    // ... and the view takes them with it: the folders are gone, none is left behind.
+    viewHolder.reset();
     for (const QString &name : {first, second})
-        QDir(QFileInfo(name).absolutePath()).removeRecursively();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(name).absolutePath())) << name.toStdString();
 }
 
 TEST_F(ErrorLogViewTest, GridColumnsInOrderWithDateTimeAndCheckBoxes)

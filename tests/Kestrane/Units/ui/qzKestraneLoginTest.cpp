@@ -495,6 +495,19 @@ TEST_F(FrameLoginTest, Look)
     frame->ComboBoxHotel->clearFocus(); // no caret in the pictures
     EXPECT_MATCHES_REFERENCE(*frame, "FrameLoginLoggedOut");
     frame->SetUserMode(TKestraneLoginUserMode::sluModeUserList);
+    {
+        // The user tiles stand right under the department field: the row's own spacing, the
+        // fields group's bottom offset (10) and the tile bar's vertical indent (8) between
+        // them, not centred in the frame; so as soon as the mode is set, before any later
+        // layout pass.
+        ASSERT_GT(frame->TileBarUserListUsers->Count(), 0);
+        const QRect first = frame->TileBarUserList->GetItemRect(frame->TileBarUserListUsers->Item(0));
+        const int tilesTop = frame->TileBarUserList->mapTo(frame, first.topLeft()).y();
+        const int departmentBottom =
+            frame->ComboBoxDepartment->mapTo(frame, QPoint(0, frame->ComboBoxDepartment->height())).y();
+        EXPECT_GE(tilesTop, departmentBottom);
+        EXPECT_LE(tilesTop - departmentBottom, 4 + 10 + 8);
+    }
     EXPECT_MATCHES_REFERENCE(*frame, "FrameLoginUserList");
     frame->SetUserMode(TKestraneLoginUserMode::sluModeUserPassword);
     model->master = true;

@@ -311,7 +311,8 @@ TEST_F(MaskTest, PlacementAfterLogin)
     const Case cases[] = {
         {QRect(0, 0, 1920, 1080), QRect(277, 156, 1366, 768), QSize(1366, 768)},
         {QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 768), QSize(1366, 768)},
-        {QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 768), QSize(1280, 768)},
+        {QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024), QSize(1280, 768)},
+        {QRect(0, 0, 1024, 700), QRect(0, 0, 1024, 700), QSize(1024, 700)},
     };
     for (const Case &c : cases) {
         TCommonGUIModule gui;
@@ -320,14 +321,15 @@ TEST_F(MaskTest, PlacementAfterLogin)
         TFormMask *mask = MakeMask();
         mask->Initialize(m_app);
         m_model->loggedIn = true;
+        // The backdrop covers the work area, as it does from its start.
+        mask->setWindowState(Qt::WindowNoState);
+        mask->setGeometry(c.workArea);
         mask->RestorePlacement(c.workArea);
         EXPECT_EQ(mask->minimumSize(), c.minimum) << c.workArea.width();
         EXPECT_EQ(mask->normalGeometry().size(), c.normal.size()) << c.workArea.width();
-        if (c.workArea.width() > 1366) {
-            EXPECT_EQ(mask->BoundsRect(), c.normal);
-        } else {
-            EXPECT_TRUE(mask->BoundsRect().isEmpty());
-        }
+        // A centred default where the work area is large enough; otherwise the backdrop keeps
+        // its bounds instead of shrinking to its minimum size in the top left corner.
+        EXPECT_EQ(mask->BoundsRect(), c.normal) << c.workArea.width();
         // Nothing was saved: the module's window state, maximized.
         EXPECT_TRUE(mask->isMaximized());
         DropMask();
@@ -455,16 +457,23 @@ TEST_F(MaskTest, EveryClickGivesTheFocusToTheMenu)
     }
 }
 
-TEST_F(MaskTest, ClosingLogsTheModelOutBeforeTheWindowCloses)
+TEST_F(MaskTest, ClosingLogsTheModelOutBeforeTheWindowClosesAndEndsTheProgram)
 {
     TFormMask *mask = MakeMask();
     mask->Initialize(m_app);
     bool visibleAtLogout = false;
-    m_model->onLogout = [&] { visibleAtLogout = mask->isVisible(); };
+    bool terminatedAtLogout = true;
+    m_model->onLogout = [&] {
+        visibleAtLogout = mask->isVisible();
+        terminatedAtLogout = m_app->calls.contains(QStringLiteral("Terminate"));
+    };
     EXPECT_TRUE(mask->close());
     EXPECT_TRUE(visibleAtLogout);
+    EXPECT_FALSE(terminatedAtLogout);
     EXPECT_FALSE(mask->isVisible());
     EXPECT_EQ(callLog, QStringList{QStringLiteral("Logout")});
+    // Then the application is asked to end, as the exit tile asks it.
+    EXPECT_EQ(m_app->calls.filter(QStringLiteral("Terminate")), QStringList{QStringLiteral("Terminate")});
 }
 
 TEST_F(MaskTest, TheMaximizeMessageOverTheMessageServerMaximizesWithoutActivatingOnlyWithTheSetting)

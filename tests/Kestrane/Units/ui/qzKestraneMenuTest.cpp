@@ -103,6 +103,8 @@ protected:
         return event.isAccepted();
     }
 
+    void WalkMenuStates(const std::function<void(const char *)> &AAt);
+
     std::unique_ptr<QWidget> backdrop;
     TFormMenu *menu = nullptr;
     RecordingSubscriber *subscriber = nullptr;
@@ -424,7 +426,7 @@ TEST_F(MenuTest, ServiceLoginShowsTheServiceGroupAndTheGallery)
     finalized = true;
 }
 
-TEST_F(MenuTest, ContactTileShowsTheHotlineAndAFreshPictureEveryTwoMinutes)
+TEST_F(MenuTest, ContactTileIsFilledOnTheFirstPaintAfterEveryLogoutAndEveryTwoMinutes)
 {
     TempDir dir;
     const QString file = dir.writePrivateFile(QStringLiteral("deployment.ini"),
@@ -436,20 +438,31 @@ TEST_F(MenuTest, ContactTileShowsTheHotlineAndAFreshPictureEveryTwoMinutes)
     IntfPtr<FakeModel> model(new FakeModel);
     model->region = 2;
     application->model = model;
-    menu->Initialize(application.get());
-
+    // The start's order: the backdrop shows the menu before the menu's own Initialize runs.
     menu->hide();
     menu->show();
+    EXPECT_EQ(menu->TileControlItemContact->Text1().Caption, QString());
+    menu->Initialize(application.get());
     EXPECT_EQ(menu->TileControlItemContact->Text1().Caption, QStringLiteral("After hours hotline:     222"));
     EXPECT_EQ(model->pictures, 1);
     EXPECT_EQ(menu->TileControlItemContact->Glyph().width(), 11);
 
-    model->region = 1;
-    clock.Advance(TFormMenu::UpdateInterval - 1);
-    EXPECT_EQ(model->pictures, 1);
-    clock.Advance(1);
+    // A login gives the tile the gallery; a logout shows the contact state again.
+    menu->ImageCollectionContact = {QImage(4, 4, QImage::Format_RGB32)};
+    application->Send(kaeLoggedIn);
+    menu->TileControlItemContact->SetCaption(QString());
+    menu->TileControlItemContact->SetGlyph(QPixmap());
+    application->Send(kaeLoggedOut);
+    EXPECT_EQ(menu->TileControlItemContact->Text1().Caption, QStringLiteral("After hours hotline:     222"));
     EXPECT_EQ(model->pictures, 2);
     EXPECT_EQ(menu->TileControlItemContact->Glyph().width(), 12);
+
+    model->region = 1;
+    clock.Advance(TFormMenu::UpdateInterval - 1);
+    EXPECT_EQ(model->pictures, 2);
+    clock.Advance(1);
+    EXPECT_EQ(model->pictures, 3);
+    EXPECT_EQ(menu->TileControlItemContact->Glyph().width(), 13);
     EXPECT_EQ(menu->TileControlItemContact->Text1().Caption, QStringLiteral("After hours hotline:     111"));
 
     menu->Unsubscribe(subscriber);
@@ -633,7 +646,9 @@ public:
     void SystemDateReload() override {}
 };
 
-TEST_F(MenuTest, Look)
+// Walks the menu through its states (logged out; logged in with 0, 1, 2 and 4 custom tiles;
+// the service login) on a backdrop of the launcher's colour; AAt runs in each, with its name.
+void MenuTest::WalkMenuStates(const std::function<void(const char *)> &AAt)
 {
     TFormatSettings format = TFormatSettings::Invariant();
     format.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
@@ -673,18 +688,18 @@ TEST_F(MenuTest, Look)
     };
 
     custom(0);
-    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuLoggedOut");
+    AAt("MenuLoggedOut");
 
     menu->SetItemsEnabled(TFormMenu::InitiallyDisabledItems, true);
     application->Send(kaeLoggedIn);
     application->Send(kaeClockedIn);
-    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuLoggedIn");
+    AAt("MenuLoggedIn");
     custom(1);
-    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuCustom1");
+    AAt("MenuCustom1");
     custom(2);
-    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuCustom2");
+    AAt("MenuCustom2");
     custom(4);
-    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuCustom4");
+    AAt("MenuCustom4");
 
     custom(0);
     model->master = true;
@@ -692,12 +707,80 @@ TEST_F(MenuTest, Look)
     login->AddInfoLine(QStringLiteral("Server: local"), false);
     login->AddInfoLine(QStringLiteral("Database: demo"), false);
     backdrop->resize(menu->size());
-    EXPECT_MATCHES_REFERENCE(*backdrop, "MenuServiceLogin");
+    AAt("MenuServiceLogin");
 
     login->Finalize();
     menu->Unsubscribe(subscriber);
     menu->Finalize();
     finalized = true;
+}
+
+TEST_F(MenuTest, Look)
+{
+    WalkMenuStates([&](const char *AState) {
+        EXPECT_TRUE(MatchesReferenceImage(GrabWidget(*backdrop), QString::fromLatin1(AState), __FILE__));
+    });
+}
+
+// Every caption of every visible tile, from the tile control's layout: its lines stand inside
+// the tile and off the glyph, every word fits the line width, and a line ends only between
+// words (after a blank or a hyphen). A small tile with a glyph shows the glyph alone (its
+// caption is the hint); a small tile without one shows its whole caption.
+TEST_F(MenuTest, EveryCaptionStandsInItsTileInWholeWordsAndOffTheGlyph)
+{
+    int checked = 0;
+    WalkMenuStates([&](const char *AState) {
+        SCOPED_TRACE(AState);
+        TTileControl *control = menu->TileControlMenu;
+        for (int g = 0; g < control->GroupCount(); ++g) {
+            if (!control->Group(g)->Visible())
+                continue;
+            for (int i = 0; i < control->Group(g)->Count(); ++i) {
+                const TTileItem *tile = control->Group(g)->Item(i);
+                const QRect rect = control->GetItemRect(tile);
+                if (!tile->Visible() || rect.isNull())
+                    continue;
+                const QString caption = tile->Text1().Caption;
+                SCOPED_TRACE(caption.toStdString());
+                const TTileContentLayout content = control->ContentLayout(*tile, rect);
+                const bool small = tile->Size() == TTileItemSize::tisSmall;
+                if (small && !tile->Glyph().isNull()) {
+                    EXPECT_TRUE(content.Lines.empty());
+                    EXPECT_TRUE(rect.contains(content.Glyph));
+                    ++checked;
+                    continue;
+                }
+                if (caption.isEmpty())
+                    continue;
+                EXPECT_TRUE(content.Fits);
+                EXPECT_EQ(content.LineTexts.join(QString()), caption);
+                EXPECT_GE(content.Font.pixelSize(), TTileContentLayout::MinCaptionPixelSize);
+                const QFontMetrics metrics(content.Font);
+                for (size_t l = 0; l < content.Lines.size(); ++l) {
+                    const QRect line = content.Lines[l];
+                    const QString text = content.LineTexts[l];
+                    EXPECT_TRUE(rect.contains(line)) << text.toStdString();
+                    if (!tile->Glyph().isNull()) {
+                        EXPECT_FALSE(line.intersects(content.Glyph)) << text.toStdString();
+                    }
+                    // Every word of the line fits in the line's ink.
+                    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                        EXPECT_LE(metrics.horizontalAdvance(word), rect.width()) << word.toStdString();
+                    if (l + 1 < content.Lines.size()) {
+                        const QChar last = text.isEmpty() ? QChar() : text.back();
+                        EXPECT_TRUE(last.isSpace() || last == QLatin1Char('-'))
+                            << "a line ends inside a word: " << text.toStdString();
+                    }
+                }
+                if (!tile->Glyph().isNull()) {
+                    EXPECT_TRUE(rect.contains(content.Glyph));
+                }
+                ++checked;
+            }
+        }
+    });
+    // Six states of some twenty tiles each.
+    EXPECT_GT(checked, 60);
 }
 
 TEST(MenuFactory, CreatesTheMenuInsideTheCaller)
