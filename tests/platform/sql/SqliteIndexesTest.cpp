@@ -41,11 +41,12 @@ protected:
         return names;
     }
 
-    // A query through SQLite itself, on the file, with the database's functions.
-    QList<QStringList> RawRows(const QString &sql) const
+    // A query through SQLite itself, on the file (the main one unless named), with the
+    // database's functions.
+    QList<QStringList> RawRows(const QString &sql, const QString &file = {}) const
     {
         sqlite3 *db = nullptr;
-        sqlite3_open(DatabaseFile().toUtf8().constData(), &db);
+        sqlite3_open((file.isEmpty() ? DatabaseFile() : file).toUtf8().constData(), &db);
         SqliteSession session;
         SqliteFunctions::Register(db, &session);
         QList<QStringList> rows;
@@ -117,7 +118,12 @@ TEST_F(SqliteIndexesTest, ATableMadeThroughTheDriverHasItsIndexesUnderTheCollati
         EXPECT_EQ(RawRows(QStringLiteral("SELECT coll FROM pragma_index_xinfo('%1') WHERE key = 1").arg(key.index)),
                   QList<QStringList>{QStringList{key.collation}})
             << key.index;
-    // The driver's statements still see only what they made: a table of its own, no index.
+    // A table of the autonomous file gets its indexes there.
+    connection->ExecuteDirect(QStringLiteral("CREATE TABLE PersonnelLogInfo (FK_UserIdNumber int NULL, FK_CashBox int NULL)"));
+    EXPECT_EQ(RawRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+                      SqliteConnection::AutonomousFileOf(DatabaseFile())),
+              (QList<QStringList>{{"IX_PersonnelLogInfo_FK_CashBox"}, {"IX_PersonnelLogInfo_FK_UserIdNumber"}}));
+    // A table the list does not know: no index.
     connection->ExecuteDirect(QStringLiteral("CREATE TABLE Other (Id int NULL, Name varchar(10) NULL)"));
     EXPECT_TRUE(IndexesOf(QStringLiteral("Other")).isEmpty());
 }
