@@ -15,7 +15,8 @@ namespace DemoTables {
 
 // The statements that create the table: the schema maintenance's own text
 // (TRDBFXTableDefSql::CreateTableSQL), then the keys the suite's database has beyond those the
-// schema object declares (the unique key of MailAddresses, docs/embedded-database.md).
+// schema object declares (the unique key of MailAddresses, docs/embedded-database.md). The
+// driver adds the table's indexes when it runs the CREATE TABLE (SqliteIndexes).
 inline QStringList CreateStatements(const TTableDef &ATable)
 {
     QStringList statements = {TRDBFXTableDefSql::CreateTableSQL(ATable).join(QStringLiteral("\r\n"))};

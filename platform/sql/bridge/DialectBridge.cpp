@@ -1,5 +1,6 @@
 #include "platform/sql/bridge/DialectBridge.h"
 
+#include "platform/sql/bridge/LikeRanges.h"
 #include "platform/sql/bridge/Translator.h"
 
 #include <QHash>
@@ -67,7 +68,14 @@ Cache &TheCache()
 
 Translation DialectBridge::TranslateUncached(const QString &text)
 {
-    return Bridge::Translator(text).Run();
+    Translation translation = Bridge::Translator(text).Run();
+    for (BridgeStatement &statement : translation.statements) {
+        using Kind = BridgeStatement::Kind;
+        if (statement.kind == Kind::Query || statement.kind == Kind::Command || statement.kind == Kind::Condition
+            || statement.kind == Kind::Assign)
+            statement.sql = LikeRanges::Rewrite(statement.sql);
+    }
+    return translation;
 }
 
 std::shared_ptr<const Translation> DialectBridge::Translate(const QString &text)

@@ -8,6 +8,7 @@
 #include "platform/sql/bridge/DialectBridge.h"
 #include "platform/sql/sqlite/SqliteAggregates.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
+#include "platform/sql/sqlite/SqliteIndexes.h"
 #include "platform/sql/sqlite/SqliteSchemaRoutines.h"
 #include "platform/sql/sqlite/SqliteUserFunctions.h"
 #include "platform/sql/sqlite/SqliteValues.h"
@@ -539,6 +540,11 @@ void SqliteConnection::Connect()
                          .arg(u'\'' + QString(m_autonomousFile).replace(u'\'', QStringLiteral("''")) + u'\'',
                               EmbeddedDatabase::AutonomousSchema));
         ExecInternal(QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(EmbeddedDatabase::AutonomousSchema));
+        // A file made before an index was listed gets it now; while another connection
+        // writes, the next opening does it (no wait: the handler is off meanwhile).
+        sqlite3_busy_handler(m_db, nullptr, nullptr);
+        SqliteIndexes::AddMissing(m_db);
+        sqlite3_busy_handler(m_db, &SqliteConnection::BusyHandler, this);
         for (const char *sql : CatalogueViews)
             ExecInternal(QString::fromLatin1(sql));
         for (const QString &name : SqliteProcedures::Names()) {
@@ -834,6 +840,13 @@ void SqliteConnection::RunOne(const BridgeStatement &statement, sqlite3_stmt *&p
             UpdateIdentity(statement.insertTable);
         else if (!statement.writeIntent)
             m_identityTables.clear(); // DDL may change which tables have identity columns
+        QString schema;
+        const QString created = SqliteIndexes::CreatedTable(statement.sql, &schema);
+        if (!created.isEmpty()) {
+            // The table's indexes come with it (docs/embedded-database.md, Indexes).
+            if (const int rc = SqliteIndexes::AddTo(m_db, schema, created); rc != SQLITE_OK)
+                Raise(rc);
+        }
         *rowsAffected = rows;
     } else if (*rowsAffected == 0) {
         *rowsAffected = rows;

@@ -107,7 +107,8 @@ const RuleCase Rules[] = {
     {"collation: case and trailing blanks", "SELECT Name FROM Customer WHERE Name = 'æble  '",
      "SELECT Name FROM \"Customer\" WHERE Name = 'æble  '", "ÆBLE"},
     {"LIKE with the collation", "SELECT COUNT(*) FROM Customer WHERE Name LIKE 'æb%'",
-     "SELECT COUNT(*) FROM \"Customer\" WHERE Name LIKE 'æb%'", "1"},
+     "SELECT COUNT(*) FROM \"Customer\" WHERE (Name >= 'æb' COLLATE UNICODE_CI AND Name < max('æb\uFFFF' COLLATE "
+     "UNICODE_CI, 'æb\U0010FFFF') AND Name LIKE 'æb%')", "1"},
     {"LIKE with a set", "SELECT COUNT(*) FROM Customer WHERE Name LIKE '[a-c]%'",
      "SELECT COUNT(*) FROM \"Customer\" WHERE Name LIKE '[a-c]%'", "2"},
     {"batch without separators", "SET NOCOUNT ON SELECT Name FROM Customer WHERE CustomerNumber = 2 SELECT 1",
