@@ -1,7 +1,7 @@
 #pragma once
 
-// What the tests that start the launcher inside their own process share: whether its lock and
-// slot are free, and dropping what a start leaves in the process's shared objects.
+// What the tests that start the launcher share: an environment of the test's own, whether its
+// lock and slot are free, and dropping what a start leaves in the process's shared objects.
 
 #include "business/CustomerFX.h"
 #include "business/HotelSetupFX.h"
@@ -15,6 +15,42 @@
 #include "services/LoginSMX.h"
 #include "services/ui/KeyboardReader.h"
 #include "tools/demodb/DemoSeed.h"
+
+#include "support/DemoDatabase.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+// The launcher's environment of a test, set for the test's lifetime: a private runtime folder
+// and a registry file in a temporary folder of its own, and the demo's terminal.
+class KestraneTestEnvironment
+{
+public:
+    KestraneTestEnvironment()
+        : m_runtime("XDG_RUNTIME_DIR", QFile::encodeName(PrivateFolder(m_dir.filePath("run")))),
+          m_registry("ORVANTA_REGISTRY", QFile::encodeName(m_dir.filePath("registry.ini"))),
+          m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8())
+    {
+    }
+
+    // A path in the temporary folder.
+    QString FilePath(const QString &AName) const { return m_dir.filePath(AName); }
+
+private:
+    static QString PrivateFolder(const QString &APath)
+    {
+        QDir().mkpath(APath);
+        QFile::setPermissions(APath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return APath;
+    }
+
+    TempDir m_dir;
+    ScopedEnv m_runtime;
+    ScopedEnv m_registry;
+    ScopedEnv m_terminal;
+};
 
 // Whether the launcher's single-instance lock and its instance slot are free, as another
 // process of the same user finds them (the runtime folder of the environment).

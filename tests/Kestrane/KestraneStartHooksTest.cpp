@@ -61,9 +61,6 @@ class KestraneStartHooksTest : public TDemoDatabaseFixture
 {
 protected:
     KestraneStartHooksTest()
-        : m_runtime("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeFolder())),
-          m_registry("ORVANTA_REGISTRY", QFile::encodeName(m_dir.filePath("registry.ini"))),
-          m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8())
     {
         ResetKestraneShared(QStringLiteral("KestraneStartHooksTest"));
     }
@@ -73,24 +70,13 @@ protected:
         TTForm::SetMainForm(nullptr);
     }
 
-    QString RuntimeFolder()
-    {
-        const QString folder = m_dir.filePath("run");
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return folder;
-    }
-
     // The reports of the error log, oldest first.
     QStringList ErrorLogNotes() const
     {
         return m_database.Column(QStringLiteral("SELECT Note FROM ErrorLog ORDER BY ErrorLogNumber"));
     }
 
-    TempDir m_dir;
-    ScopedEnv m_runtime;
-    ScopedEnv m_registry;
-    ScopedEnv m_terminal;
+    KestraneTestEnvironment m_environment;
     ScriptedDialogProvider m_dialogs;
 };
 

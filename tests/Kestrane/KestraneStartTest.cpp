@@ -63,9 +63,6 @@ class KestraneStartTest : public TDemoDatabaseFixture
 {
 protected:
     KestraneStartTest()
-        : m_runtime("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeFolder())),
-          m_registry("ORVANTA_REGISTRY", QFile::encodeName(m_dir.filePath("registry.ini"))),
-          m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8())
     {
         ResetKestraneShared(QStringLiteral("KestraneStartTest"));
         TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
@@ -76,18 +73,7 @@ protected:
         TTForm::SetMainForm(nullptr);
     }
 
-    QString RuntimeFolder()
-    {
-        const QString folder = m_dir.filePath("run");
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return folder;
-    }
-
-    TempDir m_dir;
-    ScopedEnv m_runtime;
-    ScopedEnv m_registry;
-    ScopedEnv m_terminal;
+    KestraneTestEnvironment m_environment;
     ScriptedDialogProvider dialogs;
 };
 
@@ -208,10 +194,10 @@ TEST_F(KestraneStartTest, AnotherLauncherHoldingTheLockEndsTheStartSilently)
 TEST_F(KestraneStartTest, WithoutAPrivateRuntimeFolderTheStartSaysWhichAndEnds)
 {
     ScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
-    ScopedEnv cache("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath("cache")));
-    TRuntimeFolder::SetFallbackBase(m_dir.filePath("no-run-user"));
+    ScopedEnv cache("XDG_CACHE_HOME", QFile::encodeName(m_environment.FilePath("cache")));
+    TRuntimeFolder::SetFallbackBase(m_environment.FilePath("no-run-user"));
     const auto guard = qScopeGuard([] { TRuntimeFolder::SetFallbackBase(QString()); });
-    const QString folder = m_dir.filePath("cache") + "/orvanta-run-" + QSysInfo::machineHostName();
+    const QString folder = m_environment.FilePath("cache") + "/orvanta-run-" + QSysInfo::machineHostName();
     {
         SCOPED_TRACE("a folder of the user's own");
         bool painted = false;
@@ -495,7 +481,7 @@ TEST_F(KestraneStartTest, TheBackdropFreedFirstGivesTheMenuUpAndLeavesTheModuleL
 // launcher's title and logs the messages it answers) is shown normally and brought forward.
 TEST_F(KestraneStartTest, ASecondLauncherBringsTheRunningOneForwardAndShowsNothing)
 {
-    const QString logFile = m_dir.filePath("helper.log");
+    const QString logFile = m_environment.FilePath("helper.log");
     QProcess running;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");

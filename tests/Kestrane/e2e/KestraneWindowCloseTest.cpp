@@ -93,25 +93,11 @@ class KestraneWindowCloseTest : public TDemoDatabaseFixture
 {
 protected:
     KestraneWindowCloseTest()
-        : m_runtime("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeFolder())),
-          m_registry("ORVANTA_REGISTRY", QFile::encodeName(m_dir.filePath("registry.ini"))),
-          m_terminal("ORVANTA_TERMINAL", DemoTerminal.toUtf8())
     {
         TCurrentModuleCL::SetProgramPart(TProgramPart::ppKestrane);
     }
 
-    QString RuntimeFolder()
-    {
-        const QString folder = m_dir.filePath("run");
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return folder;
-    }
-
-    TempDir m_dir;
-    ScopedEnv m_runtime;
-    ScopedEnv m_registry;
-    ScopedEnv m_terminal;
+    KestraneTestEnvironment m_environment;
 };
 
 } // namespace
