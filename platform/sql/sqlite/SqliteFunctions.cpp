@@ -748,13 +748,27 @@ int CompareText(const char *a, int aLength, const char *b, int bLength)
     return QString::compare(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength), Qt::CaseInsensitive);
 }
 
-bool Like(const QString &value, const QString &pattern, QChar escape)
+bool Like(const QString &text, const QString &pattern, QChar escape)
 {
-    const QString text = TrimTrailingBlanks(value);
+    // Every character of the pattern counts, its trailing blanks included; the value's own
+    // trailing blanks may stay unmatched (SQL Server's rule for non-Unicode text).
     const QList<PatternElement> elements = ParsePattern(pattern, escape);
+    const auto onlyBlanksFrom = [&text](qsizetype t) {
+        for (; t < text.size(); ++t)
+            if (text[t] != u' ')
+                return false;
+        return true;
+    };
     // Greedy matching with one backtrack point at the last %.
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
-    while (t < text.size()) {
+    while (true) {
+        if (p == elements.size() && onlyBlanksFrom(t))
+            return true;
+        if (t == text.size()) {
+            while (p < elements.size() && elements[p].kind == PatternElement::AnyRun)
+                ++p;
+            return p == elements.size();
+        }
         if (p < elements.size() && elements[p].kind == PatternElement::AnyRun) {
             starP = p++;
             starT = t;
@@ -768,9 +782,6 @@ bool Like(const QString &value, const QString &pattern, QChar escape)
             return false;
         }
     }
-    while (p < elements.size() && elements[p].kind == PatternElement::AnyRun)
-        ++p;
-    return p == elements.size();
 }
 
 void Register(sqlite3 *db, SqliteSession *session)

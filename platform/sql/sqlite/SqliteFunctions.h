@@ -49,7 +49,9 @@ int CompareText(const char *a, int aLength, const char *b, int bLength);
 // The case-sensitive collation's comparison: code points, trailing blanks ignored.
 int CompareTextCaseSensitive(const char *a, int aLength, const char *b, int bLength);
 
-// T-SQL's LIKE (the value's trailing blanks ignored, case ignored); escape 0 for none.
+// T-SQL's LIKE for non-Unicode text: every character of the pattern counts, trailing
+// blanks included, the value's own trailing blanks may stay unmatched; case ignored.
+// escape 0 for none.
 bool Like(const QString &value, const QString &pattern, QChar escape);
 
 } // namespace SqliteFunctions
