@@ -247,6 +247,9 @@ private:
     // INSERT [INTO] table [WITH (hints)] [(columns)] VALUES (...) | SELECT ... | DEFAULT VALUES
     void TranslateInsert(int i, int end);
 
+    // VALUES (...), (...) of an INSERT into `columns` (empty: the table's columns in order).
+    void EmitValues(int at, int values, int end, const QStringList &columns);
+
     // UPDATE table [WITH (hints)] SET column = expr, ... [WHERE ...] [OPTION (...)]
     void TranslateUpdate(int i, int end);
 
@@ -518,6 +521,20 @@ private:
     // gets the collation on its left operand; a column's own collation (text columns
     // have it) serves otherwise, and an explicit COLLATE in the text wins.
     void EmitExpr(int b, int e, QString &out);
+
+    // A text literal compared with a column (=, <, BETWEEN ...) or written into one (INSERT,
+    // UPDATE) converts to the column's declared type, as SQL Server converts it there:
+    // orv_as_column('tables', 'column', literal) does that at run time (a date column reads
+    // '20231105' as a date, an int column '007' as 7; error 241 or 245 when it cannot).
+    // Only literals that begin with a digit are wrapped: a text that is no date or number
+    // compares as text.
+    bool IsConvertibleLiteral(int b, int e) const;
+    static QString AsColumnOpening(const QString &tables, const QString &column);
+    // The column of the units [b, e) and the tables it may belong to (comma-separated).
+    bool ColumnOfSegment(size_t b, size_t e, QString *tables, QString *column);
+    // The segment [b, e) of the units from base to end is such a literal, compared with a
+    // column on the other side.
+    bool LiteralAgainstColumn(size_t base, size_t b, size_t e, size_t end, QString *tables, QString *column);
 
     // A comparison's keyword or operator at unit u (IN, BETWEEN, =, <, ...).
     bool IsComparison(size_t u) const;

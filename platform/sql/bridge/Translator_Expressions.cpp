@@ -121,7 +121,24 @@ void Translator::EmitExpr(int b, int e, QString &out)
     size_t segment = base;
     for (size_t u = base; u <= end; ++u) {
         if (u == end || m_units[u].kind == UnitKind::Boundary) {
-            EmitSegment(segment, u, out);
+            QString tables, column;
+            if (LiteralAgainstColumn(base, segment, u, end, &tables, &column)) {
+                for (size_t part = segment; part < u; ++part) {
+                    const Unit unit = m_units[part];
+                    if (unit.kind == UnitKind::Trivia) {
+                        EmitUnit(unit, out);
+                        continue;
+                    }
+                    const int literal = Skip(unit.begin, unit.end);
+                    EmitTrivia(unit.begin, literal, out);
+                    out += AsColumnOpening(tables, column);
+                    EmitToken(literal, out);
+                    out += u')';
+                    EmitTrivia(literal + 1, unit.end, out);
+                }
+            } else {
+                EmitSegment(segment, u, out);
+            }
             if (u < end) {
                 // The left operand of a comparison: the collation unless a column or an
                 // explicit COLLATE decides.
@@ -173,6 +190,86 @@ void Translator::EmitExpr(int b, int e, QString &out)
     if (height > MaxExpressionHeight)
         NestedTooDeeply(b);
     m_childHeight = std::max(outerHeight, height);
+}
+
+bool Translator::IsConvertibleLiteral(int b, int e) const
+{
+    const int i = Skip(b, e);
+    if (i == e || (Kind(i) != TokenKind::String && Kind(i) != TokenKind::NString) || Skip(i + 1, e) != e)
+        return false;
+    const QStringView text = Text(i);
+    const qsizetype quote = text.indexOf(u'\'');
+    for (qsizetype c = quote + 1; c < text.size(); ++c) {
+        if (text[c] == u' ')
+            continue;
+        return text[c].isDigit();
+    }
+    return false;
+}
+
+QString Translator::AsColumnOpening(const QString &tables, const QString &column)
+{
+    const auto literal = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; };
+    return QStringLiteral("orv_as_column(") + literal(tables) + QStringLiteral(", ") + literal(column) + QStringLiteral(", ");
+}
+
+bool Translator::ColumnOfSegment(size_t b, size_t e, QString *tables, QString *column)
+{
+    if (!IsColumnSegment(b, e))
+        return false;
+    size_t unit = b;
+    while (m_units[unit].kind == UnitKind::Trivia)
+        ++unit;
+    const int first = Skip(m_units[unit].begin, m_units[unit].end);
+    const BridgeColumnType type = ColumnReference(first, TrimEnd(first, m_units[unit].end));
+    *column = type.column;
+    QStringList names = type.tables;
+    if (names.isEmpty() && !m_statement.targetTable.isEmpty()) {
+        // The WHERE of an UPDATE or DELETE: its table's column.
+        *column = UnquotedName(TrimEnd(first, m_units[unit].end) - 1);
+        names << m_statement.targetTable;
+    }
+    *tables = names.join(u',');
+    return !names.isEmpty() && !column->isEmpty();
+}
+
+bool Translator::LiteralAgainstColumn(size_t base, size_t b, size_t e, size_t end, QString *tables, QString *column)
+{
+    size_t literal = b;
+    while (literal < e && m_units[literal].kind == UnitKind::Trivia)
+        ++literal;
+    if (literal == e || m_units[literal].kind != UnitKind::Operand || !IsConvertibleLiteral(m_units[literal].begin, m_units[literal].end))
+        return false;
+    for (size_t u = literal + 1; u < e; ++u)
+        if (m_units[u].kind != UnitKind::Trivia)
+            return false;
+    // The start of the segment that ends at boundary `at`.
+    const auto segmentBefore = [&](size_t at) {
+        size_t start = at;
+        while (start > base && m_units[start - 1].kind != UnitKind::Boundary)
+            --start;
+        return start;
+    };
+    const auto boundaryWord = [&](size_t at, Kw word) { return IsWord(Skip(m_units[at].begin, m_units[at].end), word); };
+    if (b > base) {
+        const size_t before = b - 1; // the boundary in front of the literal
+        if (IsComparison(before) && !boundaryWord(before, Kw::IN)
+            && ColumnOfSegment(segmentBefore(before), before, tables, column))
+            return true;
+        if (boundaryWord(before, Kw::AND)) {
+            const size_t lower = segmentBefore(before);
+            if (lower > base && boundaryWord(lower - 1, Kw::BETWEEN)
+                && ColumnOfSegment(segmentBefore(lower - 1), lower - 1, tables, column))
+                return true;
+        }
+    }
+    if (e < end && IsComparison(e) && !IsInOrBetween(e)) {
+        size_t right = e + 1;
+        while (right < end && m_units[right].kind != UnitKind::Boundary)
+            ++right;
+        return ColumnOfSegment(e + 1, right, tables, column);
+    }
+    return false;
 }
 
 bool Translator::IsInOrBetween(size_t u) const

@@ -373,6 +373,108 @@ bool TextToDate(sqlite3_context *context, const QString &text, int style, TField
     return false;
 }
 
+// The declared type of a column of the first of `tables` (comma-separated) that has it; a
+// column given as a number is the table's column at that position (from 1). Empty when no
+// table has it.
+QString DeclaredType(sqlite3 *db, const QString &tables, const QString &column)
+{
+    bool byPosition = false;
+    const int position = column.toInt(&byPosition);
+    const char *sql = byPosition ? "SELECT type FROM pragma_table_info(?1) WHERE cid = ?2 - 1"
+                                 : "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE";
+    for (const QString &table : tables.split(u',', Qt::SkipEmptyParts)) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return QString();
+        }
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(statement, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        const QByteArray columnName = column.toUtf8();
+        if (byPosition)
+            sqlite3_bind_int(statement, 2, position);
+        else
+            sqlite3_bind_text(statement, 2, columnName.constData(), static_cast<int>(columnName.size()), SQLITE_TRANSIENT);
+        QString type;
+        const bool found = sqlite3_step(statement) == SQLITE_ROW;
+        if (found)
+            type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        if (found)
+            return type.isEmpty() ? QStringLiteral("?") : type;
+    }
+    return QString();
+}
+
+// orv_as_column('tables', 'column', value): a text literal compared with a column or
+// written into one, converted to the column's declared type as SQL Server converts it:
+// to a date (rounded to the type's precision; error 241 or 242 when it is none), to an
+// integer (error 245), to a number (error 8114); any other type takes the text as it is.
+void AsColumn(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    sqlite3_value *value = argv[2];
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    // The column's type is looked up once per statement.
+    QString declared;
+    if (const auto *known = static_cast<const QString *>(sqlite3_get_auxdata(context, 1))) {
+        declared = *known;
+    } else {
+        declared = DeclaredType(sqlite3_context_db_handle(context), Text(argv[0]), Text(argv[1])).toLower();
+        sqlite3_set_auxdata(context, 1, new QString(declared), [](void *p) { delete static_cast<QString *>(p); });
+    }
+    const QString *type = &declared;
+    int size = 0, precision = 0, scale = 0;
+    const TFieldType target = SqliteValues::FieldTypeOf(*type, &size, &precision, &scale);
+    const QString text = Text(value);
+    switch (target) {
+    case TFieldType::ftDateTime:
+    case TFieldType::ftDate: {
+        TDateTime date;
+        if (!TextToDate(context, text, SqliteDates::NoStyle, target, &date))
+            return;
+        if (target == TFieldType::ftDate)
+            ResultDate(context, TDateTime(std::floor(date.Value())));
+        else if (type->startsWith(QLatin1String("smalldatetime")))
+            ResultText(context, SqliteValues::SmallDateText(date));
+        else
+            ResultDate(context, date);
+        return;
+    }
+    case TFieldType::ftInteger:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBoolean: {
+        bool ok = false;
+        const qint64 number = text.trimmed().toLongLong(&ok);
+        if (!ok) {
+            ConversionFailed(context, text, target == TFieldType::ftBoolean ? "bit" : "int");
+            return;
+        }
+        sqlite3_result_int64(context, target == TFieldType::ftBoolean ? (number != 0) : number);
+        return;
+    }
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd: {
+        bool ok = false;
+        const double number = text.trimmed().toDouble(&ok);
+        if (!ok) {
+            Fail(context, 8114, "22018",
+                 QStringLiteral("Error converting data type varchar to %1.").arg(target == TFieldType::ftFloat ? u"float" : u"numeric"));
+            return;
+        }
+        sqlite3_result_double(context, number);
+        return;
+    }
+    default:
+        sqlite3_result_value(context, value);
+    }
+}
+
 // orv_recursion_level(n): n, the level of a row of a recursive common table expression;
 // beyond 100 levels SQL Server's error 530.
 void RecursionLevel(sqlite3_context *context, int, sqlite3_value **argv)
@@ -489,7 +591,10 @@ void Convert(sqlite3_context *context, int argc, sqlite3_value **argv)
             return;
         if (target == TFieldType::ftDate)
             date = TDateTime(std::floor(date.Value()));
-        ResultDate(context, date);
+        if (type.startsWith(QLatin1String("smalldatetime"), Qt::CaseInsensitive))
+            ResultText(context, SqliteValues::SmallDateText(date));
+        else
+            ResultDate(context, date);
         return;
     }
     default:
@@ -801,6 +906,7 @@ void Register(sqlite3 *db, SqliteSession *session)
         {"charindex", 2, CharIndex, true},
         {"charindex", 3, CharIndex, true},
         {"orv_recursion_level", 1, RecursionLevel, false},
+        {"orv_as_column", 3, AsColumn, true},
         {"orv_convert", 2, Convert, true},
         {"orv_convert", 3, Convert, true},
         {"dateadd", 3, DateAdd, true},

@@ -87,7 +87,7 @@ const RuleCase Rules[] = {
      "SELECT ifnull(Amount, 0) FROM \"Customer\" WHERE CustomerNumber = 2", "0"},
     {"SPACE", "SELECT '[' + SPACE(3) + ']'", "SELECT orv_add(orv_add('[', SPACE(3)), ']')", "[   ]"},
     {"getdate from the installed clock", "/*TSQLQuery.GetServerDateTime*/ SELECT getdate()",
-     "/*TSQLQuery.GetServerDateTime*/ SELECT getdate()", "2026-03-14 09:26:53.589"},
+     "/*TSQLQuery.GetServerDateTime*/ SELECT getdate()", "2026-03-14 09:26:53.590"}, // datetime counts in 1/300 s
     {"Len ignores trailing blanks", "SELECT Len('ab  ')", "SELECT Len('ab  ')", "2"},
     {"CharIndex ignores case", "SELECT CHARINDEX('BL', Name) FROM Customer WHERE CustomerNumber = 1",
      "SELECT CHARINDEX('BL', Name) FROM \"Customer\" WHERE CustomerNumber = 1", "2"},

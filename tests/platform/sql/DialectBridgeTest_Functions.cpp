@@ -181,7 +181,7 @@ const std::pair<const char *, const char *> Conversions[] = {
     {"SELECT CONVERT(datetime, '2026/01/31', 111)", "2026-01-31 00:00:00.000"},
     {"SELECT CONVERT(datetime, '20260131', 112)", "2026-01-31 00:00:00.000"},
     {"SELECT CONVERT(datetime, '2026-01-31 10:11:12', 120)", "2026-01-31 10:11:12.000"},
-    {"SELECT CONVERT(datetime, '2026-01-31 10:11:12.345', 121)", "2026-01-31 10:11:12.345"},
+    {"SELECT CONVERT(datetime, '2026-01-31 10:11:12.345', 121)", "2026-01-31 10:11:12.347"}, // rounded to 1/300 s
     {"SELECT CONVERT(datetime, '2026-01-31T10:11:12.347', 126)", "2026-01-31 10:11:12.347"},
     {"SELECT CONVERT(datetime, '01/31/2026')", "2026-01-31 00:00:00.000"},
     {"SELECT CONVERT(datetime, '20260131 10:11', 103)", "2026-01-31 10:11:00.000"},
@@ -196,7 +196,7 @@ const std::pair<const char *, const char *> Conversions[] = {
     // digits after a colon are milliseconds, after a dot a fraction of a second
     {"SELECT CONVERT(DATETIME, '20260301 23:59:59:997')", "2026-03-01 23:59:59.997"},
     {"SELECT CONVERT(DATETIME, '20260301 00:00:00:000')", "2026-03-01 00:00:00.000"},
-    {"SELECT CONVERT(DATETIME, '20260301 10:11:12:5')", "2026-03-01 10:11:12.005"},
+    {"SELECT CONVERT(DATETIME, '20260301 10:11:12:5')", "2026-03-01 10:11:12.007"},
     {"SELECT CONVERT(DATETIME, '20260301 10:11:12.5')", "2026-03-01 10:11:12.500"},
     {"SELECT CONVERT(DATETIME, 0)", "1900-01-01 00:00:00.000"},
     // text without a length holds 30 characters

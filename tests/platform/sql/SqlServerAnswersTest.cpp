@@ -1,0 +1,154 @@
+// Answers of the embedded database that must be SQL Server's, taken from the shapes the
+// business objects and services send: dates written and compared as text, datetime's
+// precision, day 0 of the date functions, numbers and text, NULLIF, ISNULL and common
+// table expressions. Each case runs through the bridge on a real database file.
+#include "BridgeTestTexts.h"
+#include "EmbeddedDatabaseFixture.h"
+
+namespace {
+
+class SqlServerAnswersTest : public EmbeddedDatabaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_connection = Open();
+        m_connection->ExecuteDirect(QStringLiteral(
+            "CREATE TABLE Journal (Id int NOT NULL, Stamp datetime NULL, Small smalldatetime NULL, Day date NULL, "
+            "Code varchar(10) NULL, Amount money NULL, Name varchar(40) NULL)"));
+    }
+
+    // The first value of the first row, or the error's number.
+    QString Run(const QString &text, const QList<QPair<QString, Variant>> &parameters = {})
+    {
+        try {
+            return Shown(Scalar(*m_connection, text, parameters));
+        } catch (const ESqlError &e) {
+            return QStringLiteral("error %1").arg(e.NativeError());
+        }
+    }
+
+    // Runs each case on an empty table: its statements (separated by " | "), then its query.
+    template<typename Case, size_t N>
+    void RunCases(const Case (&cases)[N])
+    {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.query);
+            m_connection->ExecuteDirect(QStringLiteral("DELETE FROM Journal"));
+            QString failed;
+            for (const QString &statement : QString::fromUtf8(c.setup).split(QStringLiteral(" | "), Qt::SkipEmptyParts)) {
+                try {
+                    m_connection->ExecuteDirect(statement);
+                } catch (const ESqlError &e) {
+                    failed = QStringLiteral("error %1").arg(e.NativeError());
+                    break;
+                }
+            }
+            EXPECT_EQ(failed.isEmpty() ? Run(QString::fromUtf8(c.query)) : failed, QString::fromUtf8(c.expected));
+        }
+    }
+
+    struct Case {
+        const char *setup;
+        const char *query;
+        const char *expected;
+    };
+
+    std::unique_ptr<SqliteConnection> m_connection;
+};
+
+TEST_F(SqlServerAnswersTest, TextWrittenIntoADateColumnIsStoredAsADate)
+{
+    const Case cases[] = {
+        {"INSERT INTO Journal (Id, Stamp) VALUES (1, '20231105')", "SELECT CONVERT(varchar(23), Stamp, 121) FROM Journal",
+         "2023-11-05 00:00:00.000"},
+        {"INSERT INTO Journal (Id, Stamp) VALUES (1, '2023-11-05 08:30')", "SELECT MONTH(Stamp) * 100 + DAY(Stamp) FROM Journal", "1105"},
+        {"INSERT INTO Journal VALUES (1, '11/05/2023 08:30', NULL, NULL, NULL, NULL, NULL)",
+         "SELECT CONVERT(varchar(23), Stamp, 121) FROM Journal", "2023-11-05 08:30:00.000"},
+        {"INSERT INTO Journal (Id) VALUES (1) | UPDATE Journal SET Stamp = '2023-11-05 08:30' WHERE Id = 1",
+         "SELECT CONVERT(varchar(23), Stamp, 121) FROM Journal", "2023-11-05 08:30:00.000"},
+        {"INSERT INTO Journal (Id, Day) VALUES (1, '20231105 08:30')", "SELECT CONVERT(varchar(23), Day, 121) FROM Journal",
+         "2023-11-05 00:00:00.000"},
+        // Text that is no date fails as SQL Server fails.
+        {"INSERT INTO Journal (Id, Stamp) VALUES (1, '2023x')", "SELECT COUNT(*) FROM Journal", "error 241"},
+        {"INSERT INTO Journal (Id, Stamp) VALUES (1, '20231345')", "SELECT COUNT(*) FROM Journal", "error 242"},
+        // A text column keeps the text.
+        {"INSERT INTO Journal (Id, Code) VALUES (1, '20231105')", "SELECT Code FROM Journal", "20231105"},
+    };
+    RunCases(cases);
+}
+
+TEST_F(SqlServerAnswersTest, ADateColumnComparedWithTextComparesDates)
+{
+    const char *setup = "INSERT INTO Journal (Id, Stamp) VALUES (1, '2023-11-05 08:30:00.000')";
+    const Case cases[] = {
+        {setup, "SELECT COUNT(*) FROM Journal WHERE Stamp >= '20231105'", "1"},
+        {setup, "SELECT COUNT(*) FROM Journal WHERE Stamp < '20231106'", "1"},
+        {setup, "SELECT COUNT(*) FROM Journal WHERE '20231105' <= Stamp", "1"},
+        {setup, "SELECT COUNT(*) FROM Journal WHERE Stamp BETWEEN '20231105' AND '20231105 23:59:59:997'", "1"},
+        {setup, "SELECT COUNT(*) FROM Journal j WHERE j.Stamp = '11/05/2023 08:30'", "1"},
+        {setup, "SELECT CASE WHEN Stamp > '2023-11-05' THEN 1 ELSE 0 END FROM Journal", "1"},
+        {"INSERT INTO Journal (Id, Stamp) VALUES (1, '2023-11-05 08:30:00.000') | "
+         "UPDATE Journal SET Code = 'x' WHERE Stamp >= '20231105'",
+         "SELECT Code FROM Journal", "x"},
+        {setup, "SELECT COUNT(*) FROM Journal WHERE Stamp >= '2023x'", "error 241"},
+    };
+    RunCases(cases);
+}
+
+TEST_F(SqlServerAnswersTest, DatetimeKeepsSqlServersPrecision)
+{
+    const auto stamp = [](int msec) { return Variant(TDateTime::FromQDateTime(QDate(2023, 11, 5), QTime(23, 59, 59, msec))); };
+    const std::pair<int, const char *> bound[] = {
+        {998, "2023-11-05 23:59:59.997"}, {999, "2023-11-06 00:00:00.000"}, {995, "2023-11-05 23:59:59.997"},
+        {994, "2023-11-05 23:59:59.993"}, {991, "2023-11-05 23:59:59.990"}, {2, "2023-11-05 23:59:59.003"},
+    };
+    for (const auto &[msec, expected] : bound) {
+        SCOPED_TRACE(msec);
+        m_connection->ExecuteDirect(QStringLiteral("DELETE FROM Journal"));
+        const auto insert = m_connection->Prepare(QStringLiteral("INSERT INTO Journal (Id, Stamp) VALUES (1, :Stamp)"));
+        insert->Bind(QStringLiteral("Stamp"), stamp(msec));
+        insert->Execute(nullptr);
+        EXPECT_EQ(Run(QStringLiteral("SELECT CONVERT(varchar(23), Stamp, 121) FROM Journal")), QString::fromUtf8(expected));
+        // The day's end bound of the cash journal: a row of the day's last moments is in one day.
+        EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM Journal WHERE Stamp BETWEEN :From AND :To"),
+                      {{QStringLiteral("From"), Variant(TDateTime::FromQDateTime(QDate(2023, 11, 5), QTime(0, 0)))},
+                       {QStringLiteral("To"), stamp(997)}})
+                      .toInt()
+                      + Run(QStringLiteral("SELECT COUNT(*) FROM Journal WHERE Stamp BETWEEN :From AND :To"),
+                            {{QStringLiteral("From"), Variant(TDateTime::FromQDateTime(QDate(2023, 11, 6), QTime(0, 0)))},
+                             {QStringLiteral("To"), Variant(TDateTime::FromQDateTime(QDate(2023, 11, 6), QTime(23, 59, 59, 997)))}})
+                            .toInt(),
+                  1);
+    }
+    const Case cases[] = {
+        {"INSERT INTO Journal (Id, Stamp) VALUES (1, '2023-11-05 23:59:59.998')",
+         "SELECT CONVERT(varchar(23), Stamp, 121) FROM Journal", "2023-11-05 23:59:59.997"},
+        {"", "SELECT CONVERT(varchar(23), CONVERT(datetime, '2023-11-05 23:59:59.999'), 121)", "2023-11-06 00:00:00.000"},
+        {"", "SELECT CONVERT(varchar(23), DATEADD(ms, 2, '2023-11-05 10:00:00.000'), 121)", "2023-11-05 10:00:00.003"},
+        // smalldatetime counts minutes: 29.998 seconds round down, 29.999 up.
+        {"INSERT INTO Journal (Id, Small) VALUES (1, '2023-11-05 08:30:29.998')",
+         "SELECT CONVERT(varchar(23), Small, 121) FROM Journal", "2023-11-05 08:30:00.000"},
+        {"INSERT INTO Journal (Id, Small) VALUES (1, '2023-11-05 08:30:29.999')",
+         "SELECT CONVERT(varchar(23), Small, 121) FROM Journal", "2023-11-05 08:31:00.000"},
+        {"", "SELECT CONVERT(varchar(23), CONVERT(smalldatetime, '2023-11-05 23:59:45'), 121)", "2023-11-06 00:00:00.000"},
+    };
+    RunCases(cases);
+}
+
+TEST_F(SqlServerAnswersTest, TheNumberZeroIsTheFirstOfJanuary1900)
+{
+    const Case cases[] = {
+        {"", "SELECT CONVERT(varchar(23), DATEADD(day, DATEDIFF(day, 0, '2023-11-05 08:30:00.000'), 0), 121)",
+         "2023-11-05 00:00:00.000"},
+        {"", "SELECT CONVERT(varchar(23), DATEADD(month, DATEDIFF(month, 0, '2023-11-05 08:30:00.000'), 0), 121)",
+         "2023-11-01 00:00:00.000"},
+        {"", "SELECT CONVERT(varchar(23), DATEADD(day, 1, 0), 121)", "1900-01-02 00:00:00.000"},
+        {"", "SELECT DATEDIFF(day, 0, '1900-01-01 00:00:00.000')", "0"},
+        {"", "SELECT YEAR(0) * 10000 + MONTH(0) * 100 + DAY(0)", "19000101"},
+        {"", "SELECT CONVERT(varchar(23), CONVERT(datetime, 0), 121)", "1900-01-01 00:00:00.000"},
+    };
+    RunCases(cases);
+}
+
+} // namespace
