@@ -225,7 +225,9 @@ private:
         int unionAt = -1;
         int select = -1;
         QString alias;
+        bool aliased = false; // the member names the expression with an alias of its own
     };
+    static QString RecursiveName(const QString &name) { return QStringLiteral("orv_recursive_") + name; }
     RecursiveMember FindRecursiveMember(const QString &AName, int nameAt, int b, int e) const;
 
     // MERGE [INTO] target [AS] T USING (SELECT expr [AS] name, ...) [AS] S ON T.a = S.a [AND ...]
@@ -598,6 +600,10 @@ private:
     // 4121, a wrong number of arguments with 313 or 8144.
     void EmitUserFunctionCall(int i, int nameEnd, int open, QString &out);
 
+    // The value of CONVERT or CAST to the type [typeBegin, typeEnd): money converted to text
+    // goes through orv_money_text (two decimals), also a column whose declared type is money.
+    void EmitConvertedValue(int typeBegin, int typeEnd, int b, int e, QString &out);
+
     // DATALENGTH(expression): its bytes by the expression's type, which must be known here
     // (a text literal, or CAST or CONVERT to a text type).
     void EmitDataLength(int i, int open, QString &out);
@@ -662,6 +668,10 @@ private:
     // The common table expression whose definition is being written: a dbo.-qualified
     // table of that name is the stored table.
     QString m_definedTableExpression;
+    // The recursive common table expression being written: its own name (with its level
+    // column), which its recursive member reads, and whether that member gives it an alias.
+    QString m_recursiveTableExpression;
+    bool m_recursiveAliased = false;
     // The temporary table of the SELECT ... INTO being written (its "#name", quoted).
     QString m_selectInto;
     // The variable of the SELECT @v = expr being written (upper case, with "@").

@@ -1050,7 +1050,6 @@ void Translator::TranslateWith(int i, int end)
             Unsupported(QStringLiteral("this form of WITH (a common table expression needs a name)"), at);
         const QString name = UnquotedName(at);
         const int nameAt = at;
-        m_out += u' ' + Quote(name);
         at = Skip(at + 1, end);
         QStringList columns;
         if (at < end && IsSymbol(at, u"(")) {
@@ -1067,11 +1066,19 @@ void Translator::TranslateWith(int i, int end)
         if (select >= end || !IsWord(select, Kw::SELECT))
             Unsupported(QStringLiteral("this form of WITH (name AS (SELECT ...) is supported)"), at);
         const RecursiveMember recursive = FindRecursiveMember(name, nameAt, open + 1, GroupEnd(open) - 1);
+        const QStringList visibleColumns = columns;
         if (recursive.unionAt >= 0) {
             if (columns.isEmpty())
                 Unsupported(QStringLiteral("a recursive common table expression without its column list"), nameAt);
-            // The level of each row comes first: SQL Server stops after 100 levels.
+            // The level of each row comes first: SQL Server stops after 100 levels. The
+            // expression with its level has a name of its own; the name the statement reads
+            // gives its columns without the level.
             columns.prepend(QStringLiteral("orv_level"));
+            m_recursiveTableExpression = RecursiveName(name);
+            m_recursiveAliased = recursive.aliased;
+            m_out += u' ' + Quote(m_recursiveTableExpression);
+        } else {
+            m_out += u' ' + Quote(name);
         }
         if (!columns.isEmpty())
             m_out += QStringLiteral(" (") + columns.join(u',') + u')';
@@ -1093,11 +1100,18 @@ void Translator::TranslateWith(int i, int end)
         } catch (...) {
             --m_selectDepth;
             m_definedTableExpression.clear();
+            m_recursiveTableExpression.clear();
             throw;
         }
         --m_selectDepth;
         m_definedTableExpression.clear();
         m_out += u')';
+        if (!m_recursiveTableExpression.isEmpty()) {
+            m_out += QStringLiteral(", ") + Quote(name) + QStringLiteral(" (") + visibleColumns.join(u',')
+                     + QStringLiteral(") AS (SELECT ") + visibleColumns.join(u',') + QStringLiteral(" FROM ")
+                     + Quote(m_recursiveTableExpression) + u')';
+            m_recursiveTableExpression.clear();
+        }
         at = Skip(GroupEnd(open), end);
         if (at < end && IsSymbol(at, u",")) {
             m_out += u',';
@@ -1141,7 +1155,8 @@ Translator::RecursiveMember Translator::FindRecursiveMember(const QString &AName
     member.select = Skip(all + 1, e);
     const int next = Skip(self + 1, e);
     int alias = next < e && IsWord(next, Kw::AS) ? Skip(next + 1, e) : next;
-    member.alias = alias < e && IsName(alias) && Keyword(alias) == Kw::None ? UnquotedName(alias) : AName;
+    member.aliased = alias < e && IsName(alias) && Keyword(alias) == Kw::None;
+    member.alias = member.aliased ? UnquotedName(alias) : AName;
     const int distinct = Skip(member.select + 1, e);
     if (!IsWord(member.select, Kw::SELECT) || IsAny(distinct, {Kw::DISTINCT, Kw::TOP, Kw::ALL}))
         Unsupported(QStringLiteral("this recursive member of a common table expression"), member.select);

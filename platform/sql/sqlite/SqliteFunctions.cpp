@@ -475,6 +475,41 @@ void AsColumn(sqlite3_context *context, int, sqlite3_value **argv)
     }
 }
 
+// A number rounded half away from zero to `scale` decimals as the decimal it was written
+// as: 2.675 (whose double is a little less) gives 2.68, as SQL Server's exact decimal does.
+double RoundDecimal(double value, int scale)
+{
+    const double factor = std::pow(10.0, scale);
+    const double nearest = QString::number(value * factor, 'g', 15).toDouble();
+    return std::round(nearest) / factor;
+}
+
+// orv_money_text(value [, 'tables', 'column']): money as text, with two decimals (7.5 is
+// '7.50'). With a column, only when its declared type is money or smallmoney; any other
+// value passes unchanged.
+void MoneyText(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    sqlite3_value *value = argv[0];
+    if (!IsNumber(value)) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    if (argc == 3) {
+        QString declared;
+        if (const auto *known = static_cast<const QString *>(sqlite3_get_auxdata(context, 2))) {
+            declared = *known;
+        } else {
+            declared = DeclaredType(sqlite3_context_db_handle(context), Text(argv[1]), Text(argv[2])).toLower();
+            sqlite3_set_auxdata(context, 2, new QString(declared), [](void *p) { delete static_cast<QString *>(p); });
+        }
+        if (declared != u"money" && declared != u"smallmoney") {
+            sqlite3_result_value(context, value);
+            return;
+        }
+    }
+    ResultText(context, QString::number(RoundDecimal(RoundDecimal(sqlite3_value_double(value), 4), 2), 'f', 2));
+}
+
 // orv_recursion_level(n): n, the level of a row of a recursive common table expression;
 // beyond 100 levels SQL Server's error 530.
 void RecursionLevel(sqlite3_context *context, int, sqlite3_value **argv)
@@ -575,10 +610,8 @@ void Convert(sqlite3_context *context, int argc, sqlite3_value **argv)
                 return;
             }
         }
-        if (target != TFieldType::ftFloat) {
-            const double factor = std::pow(10.0, scale);
-            result = std::round(result * factor) / factor;
-        }
+        if (target != TFieldType::ftFloat)
+            result = RoundDecimal(result, scale);
         sqlite3_result_double(context, result);
         return;
     }
@@ -907,6 +940,8 @@ void Register(sqlite3 *db, SqliteSession *session)
         {"charindex", 3, CharIndex, true},
         {"orv_recursion_level", 1, RecursionLevel, false},
         {"orv_as_column", 3, AsColumn, true},
+        {"orv_money_text", 1, MoneyText, true},
+        {"orv_money_text", 3, MoneyText, true},
         {"orv_convert", 2, Convert, true},
         {"orv_convert", 3, Convert, true},
         {"dateadd", 3, DateAdd, true},

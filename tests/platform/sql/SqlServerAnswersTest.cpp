@@ -151,4 +151,41 @@ TEST_F(SqlServerAnswersTest, TheNumberZeroIsTheFirstOfJanuary1900)
     RunCases(cases);
 }
 
+TEST_F(SqlServerAnswersTest, NumbersKeepTheirExactDecimals)
+{
+    const Case cases[] = {
+        // decimal casts round the decimal as written, half away from zero
+        {"", "SELECT CAST(2.675 AS decimal(10,2))", "2.68"},
+        {"", "SELECT CAST(-2.675 AS decimal(10,2))", "-2.68"},
+        {"", "SELECT CONVERT(decimal(10,1), 0.25)", "0.3"},
+        {"", "SELECT CAST(1.00005 AS money)", "1.0001"},
+        // money as text has two decimals
+        {"", "SELECT CONVERT(varchar(20), CAST(7.5 AS money))", "7.50"},
+        {"", "SELECT CAST(CAST(12 AS money) AS varchar(10))", "12.00"},
+        {"INSERT INTO Journal (Id, Amount) VALUES (1, 7.5)", "SELECT CONVERT(varchar(20), Amount) FROM Journal", "7.50"},
+        {"INSERT INTO Journal (Id, Amount) VALUES (1, 7.5)", "SELECT CONVERT(varchar(20), j.Amount) FROM Journal j", "7.50"},
+        {"", "DECLARE @m MONEY SET @m = 3 SELECT CONVERT(varchar(20), @m)", "3.00"},
+        // other numbers as before
+        {"INSERT INTO Journal (Id, Amount) VALUES (1, 7.5)", "SELECT CONVERT(varchar(20), Id) FROM Journal", "1"},
+        {"", "SELECT CONVERT(varchar(20), 7.5)", "7.5"},
+    };
+    RunCases(cases);
+}
+
+TEST_F(SqlServerAnswersTest, NullIfAndIsNullFollowTheirTypes)
+{
+    const Case cases[] = {
+        // NULLIF compares under the collation
+        {"", "SELECT NULLIF('q', 'Q  ')", "<null>"},
+        {"", "SELECT NULLIF('q', 'r')", "q"},
+        {"INSERT INTO Journal (Id, Name) VALUES (1, 'Anna')", "SELECT NULLIF(Name, 'ANNA ') FROM Journal", "<null>"},
+        // ISNULL gives its first argument's type: the replacement is cut to its length
+        {"", "DECLARE @v VARCHAR(3) SET @v = NULL SELECT ISNULL(@v, 'wxyz')", "wxy"},
+        {"", "DECLARE @v VARCHAR(3) SET @v = 'ab' SELECT ISNULL(@v, 'wxyz')", "ab"},
+        {"", "SELECT ISNULL(CAST(NULL AS varchar(2)), 'wxyz')", "wx"},
+        {"", "SELECT ISNULL(NULL, 'wxyz')", "wxyz"},
+    };
+    RunCases(cases);
+}
+
 } // namespace
