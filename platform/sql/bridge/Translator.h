@@ -538,6 +538,12 @@ private:
     // column on the other side.
     bool LiteralAgainstColumn(size_t base, size_t b, size_t e, size_t end, QString *tables, QString *column);
 
+    // A column compared with number literals (=, <, IN (1, 2), BETWEEN 1 AND 5): wrapped in
+    // orv_text_int or orv_text_real (a literal with decimals), which the driver keeps only
+    // where the column is text (SqliteFunctions::ResolveTextNumbers): the text converts to
+    // the number, as SQL Server converts it ('007' = 7; error 245 for text that is no number).
+    bool ColumnAgainstNumber(size_t base, size_t b, size_t e, size_t end, QString *tables, QString *column, bool *real);
+
     // A comparison's keyword or operator at unit u (IN, BETWEEN, =, <, ...).
     bool IsComparison(size_t u) const;
     bool IsInOrBetween(size_t u) const;

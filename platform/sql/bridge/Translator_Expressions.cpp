@@ -122,7 +122,23 @@ void Translator::EmitExpr(int b, int e, QString &out)
     for (size_t u = base; u <= end; ++u) {
         if (u == end || m_units[u].kind == UnitKind::Boundary) {
             QString tables, column;
-            if (LiteralAgainstColumn(base, segment, u, end, &tables, &column)) {
+            bool real = false;
+            if (ColumnAgainstNumber(base, segment, u, end, &tables, &column, &real)) {
+                const QString opening = (real ? QStringLiteral("orv_text_real(") : QStringLiteral("orv_text_int("))
+                    + AsColumnOpening(tables, column).mid(QStringLiteral("orv_as_column(").size());
+                for (size_t part = segment; part < u; ++part) {
+                    const Unit unit = m_units[part];
+                    if (unit.kind == UnitKind::Trivia) {
+                        EmitUnit(unit, out);
+                        continue;
+                    }
+                    const int name = Skip(unit.begin, unit.end);
+                    EmitTrivia(unit.begin, name, out);
+                    out += opening;
+                    EmitUnit({unit.kind, name, unit.end}, out);
+                    out += u')';
+                }
+            } else if (LiteralAgainstColumn(base, segment, u, end, &tables, &column)) {
                 for (size_t part = segment; part < u; ++part) {
                     const Unit unit = m_units[part];
                     if (unit.kind == UnitKind::Trivia) {
@@ -270,6 +286,61 @@ bool Translator::LiteralAgainstColumn(size_t base, size_t b, size_t e, size_t en
         return ColumnOfSegment(e + 1, right, tables, column);
     }
     return false;
+}
+
+bool Translator::ColumnAgainstNumber(size_t base, size_t b, size_t e, size_t end, QString *tables, QString *column, bool *real)
+{
+    if (b == e || !IsColumnSegment(b, e))
+        return false;
+    const auto boundaryWord = [&](size_t at, Kw word) { return IsWord(Skip(m_units[at].begin, m_units[at].end), word); };
+    const auto segmentEnd = [&](size_t from) {
+        while (from < end && m_units[from].kind != UnitKind::Boundary)
+            ++from;
+        return from;
+    };
+    // The number literals the column meets, as tokens of [from, to).
+    const auto numbers = [&](int from, int to) {
+        for (int t = from; t < to; ++t)
+            if (Kind(t) == TokenKind::Number) {
+                const QStringView n = Text(t);
+                *real = *real || n.contains(u'.') || n.contains(u'e') || n.contains(u'E');
+            }
+    };
+    bool compared = false;
+    if (e < end && IsComparison(e)) {
+        const size_t right = segmentEnd(e + 1);
+        if (boundaryWord(e, Kw::IN)) {
+            size_t list = e + 1;
+            while (list < end && m_units[list].kind == UnitKind::Trivia)
+                ++list;
+            const int open = list < end ? Skip(m_units[list].begin, m_units[list].end) : -1;
+            if (open >= 0 && IsSymbol(open, u"(") && IsNumberList(open + 1, GroupEnd(open) - 1)) {
+                numbers(open + 1, GroupEnd(open) - 1);
+                compared = true;
+            }
+        } else if (boundaryWord(e, Kw::BETWEEN)) {
+            const size_t upper = right < end && boundaryWord(right, Kw::AND) ? segmentEnd(right + 1) : end;
+            if (right < end && IsNumberSegment(e + 1, right) && upper <= end && IsNumberSegment(right + 1, upper)) {
+                numbers(m_units[e + 1].begin, m_units[upper - 1].end);
+                compared = true;
+            }
+        } else if (IsNumberSegment(e + 1, right)) {
+            numbers(m_units[e + 1].begin, m_units[right - 1].end);
+            compared = true;
+        }
+    }
+    if (!compared && b > base && IsComparison(b - 1) && !IsInOrBetween(b - 1)) {
+        size_t left = b - 1;
+        while (left > base && m_units[left - 1].kind != UnitKind::Boundary)
+            --left;
+        if (left < b - 1 && IsNumberSegment(left, b - 1)) {
+            numbers(m_units[left].begin, m_units[b - 2].end);
+            compared = true;
+        }
+    }
+    if (!compared)
+        return false;
+    return ColumnOfSegment(b, e, tables, column);
 }
 
 bool Translator::IsInOrBetween(size_t u) const

@@ -374,8 +374,8 @@ std::vector<Translator::Source> Translator::ScanSources(int b, int e) const
         if (IsSymbol(i, u",")) {
             state = State::Source;
             ++i;
-        } else if (Has(i, JoinWord)) {
-            if (IsWord(i, Kw::JOIN))
+        } else if (Has(i, JoinWord) || IsWord(i, Kw::APPLY)) {
+            if (IsWord(i, Kw::JOIN) || IsWord(i, Kw::APPLY))
                 state = State::Source;
             ++i;
         } else if (IsWord(i, Kw::ON)) {

@@ -7,6 +7,7 @@
 #include "platform/sql/ParameterValues.h"
 #include "platform/sql/bridge/DialectBridge.h"
 #include "platform/sql/sqlite/SqliteAggregates.h"
+#include "platform/sql/sqlite/SqliteFunctions.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
 #include "platform/sql/sqlite/SqliteSchemaRoutines.h"
 #include "platform/sql/sqlite/SqliteUserFunctions.h"
@@ -1144,7 +1145,7 @@ void SqliteConnection::ExecInternal(const QString &sql)
 
 int SqliteConnection::TakeStatement(const QString &sql, sqlite3_stmt **statement)
 {
-    const QByteArray utf8 = sql.toUtf8();
+    const QByteArray utf8 = SqliteFunctions::ResolveTextNumbers(m_db, sql).toUtf8();
     for (auto idle = m_idleStatements.begin(); idle != m_idleStatements.end(); ++idle) {
         if (idle->first == utf8) {
             *statement = idle->second;

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <sqlite3.h>
@@ -376,12 +377,23 @@ bool TextToDate(sqlite3_context *context, const QString &text, int style, TField
 // The declared type of a column of the first of `tables` (comma-separated) that has it; a
 // column given as a number is the table's column at that position (from 1). Empty when no
 // table has it.
-QString DeclaredType(sqlite3 *db, const QString &tables, const QString &column)
+QString LookUpDeclaredType(sqlite3 *db, const QString &tables, const QString &column)
 {
     bool byPosition = false;
     const int position = column.toInt(&byPosition);
-    const char *sql = byPosition ? "SELECT type FROM pragma_table_info(?1) WHERE cid = ?2 - 1"
-                                 : "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE";
+    if (!byPosition) {
+        // From the schema in memory: no statement runs, nothing of the file is read.
+        const QByteArray columnName = column.toUtf8();
+        for (const QString &table : tables.split(u',', Qt::SkipEmptyParts)) {
+            const char *declared = nullptr;
+            if (sqlite3_table_column_metadata(db, nullptr, table.toUtf8().constData(), columnName.constData(), &declared,
+                                              nullptr, nullptr, nullptr, nullptr)
+                == SQLITE_OK)
+                return declared && *declared ? QString::fromUtf8(declared) : QStringLiteral("?");
+        }
+        return QString();
+    }
+    const char *sql = "SELECT type FROM pragma_table_info(?1) WHERE cid = ?2 - 1";
     for (const QString &table : tables.split(u',', Qt::SkipEmptyParts)) {
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
@@ -390,11 +402,7 @@ QString DeclaredType(sqlite3 *db, const QString &tables, const QString &column)
         }
         const QByteArray name = table.toUtf8();
         sqlite3_bind_text(statement, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        const QByteArray columnName = column.toUtf8();
-        if (byPosition)
-            sqlite3_bind_int(statement, 2, position);
-        else
-            sqlite3_bind_text(statement, 2, columnName.constData(), static_cast<int>(columnName.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(statement, 2, position);
         QString type;
         const bool found = sqlite3_step(statement) == SQLITE_ROW;
         if (found)
@@ -422,7 +430,7 @@ void AsColumn(sqlite3_context *context, int, sqlite3_value **argv)
     if (const auto *known = static_cast<const QString *>(sqlite3_get_auxdata(context, 1))) {
         declared = *known;
     } else {
-        declared = DeclaredType(sqlite3_context_db_handle(context), Text(argv[0]), Text(argv[1])).toLower();
+        declared = LookUpDeclaredType(sqlite3_context_db_handle(context), Text(argv[0]), Text(argv[1])).toLower();
         sqlite3_set_auxdata(context, 1, new QString(declared), [](void *p) { delete static_cast<QString *>(p); });
     }
     const QString *type = &declared;
@@ -499,7 +507,7 @@ void MoneyText(sqlite3_context *context, int argc, sqlite3_value **argv)
         if (const auto *known = static_cast<const QString *>(sqlite3_get_auxdata(context, 2))) {
             declared = *known;
         } else {
-            declared = DeclaredType(sqlite3_context_db_handle(context), Text(argv[1]), Text(argv[2])).toLower();
+            declared = LookUpDeclaredType(sqlite3_context_db_handle(context), Text(argv[1]), Text(argv[2])).toLower();
             sqlite3_set_auxdata(context, 2, new QString(declared), [](void *p) { delete static_cast<QString *>(p); });
         }
         if (declared != u"money" && declared != u"smallmoney") {
@@ -508,6 +516,36 @@ void MoneyText(sqlite3_context *context, int argc, sqlite3_value **argv)
         }
     }
     ResultText(context, QString::number(RoundDecimal(RoundDecimal(sqlite3_value_double(value), 4), 2), 'f', 2));
+}
+
+// orv_text_int('tables', 'column', value) and orv_text_real(...): a text column compared
+// with a number compares numbers, as SQL Server converts the text (int and numeric rank
+// above text): '007' is 7; a text that is no number fails with error 245 (8114 against a
+// number with decimals). The driver drops the call where the column is not text
+// (SqliteFunctions::ResolveTextNumbers), so a number column keeps its index.
+template<bool Real>
+void TextNumber(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    sqlite3_value *value = argv[2];
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    const QString text = Text(value);
+    bool ok = false;
+    if (Real) {
+        const double number = text.trimmed().toDouble(&ok);
+        if (ok)
+            sqlite3_result_double(context, number);
+        else
+            Fail(context, 8114, "22018", QStringLiteral("Error converting data type varchar to numeric."));
+        return;
+    }
+    const qint64 number = text.trimmed().toLongLong(&ok);
+    if (ok)
+        sqlite3_result_int64(context, number);
+    else
+        ConversionFailed(context, text, "int");
 }
 
 // orv_recursion_level(n): n, the level of a row of a recursive common table expression;
@@ -850,6 +888,36 @@ QList<PatternElement> ParsePattern(const QString &pattern, QChar escape)
 
 namespace SqliteFunctions {
 
+QString DeclaredType(sqlite3 *db, const QString &tables, const QString &column)
+{
+    return LookUpDeclaredType(db, tables, column);
+}
+
+QString ResolveTextNumbers(sqlite3 *db, const QString &sql)
+{
+    if (!sql.contains(QLatin1String("orv_text_")))
+        return sql;
+    static const QRegularExpression call(
+        QStringLiteral("orv_text_(?:int|real)\\('((?:[^']|'')*)', '((?:[^']|'')*)', ([^()']*)\\)"));
+    QString resolved;
+    qsizetype done = 0;
+    for (auto match = call.globalMatch(sql); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const QString tables = found.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+        const QString column = found.captured(2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        int size = 0, precision = 0, scale = 0;
+        const QString type = DeclaredType(db, tables, column);
+        const TFieldType fieldType = SqliteValues::FieldTypeOf(type, &size, &precision, &scale);
+        const bool text = fieldType == TFieldType::ftString || fieldType == TFieldType::ftWideString
+            || fieldType == TFieldType::ftMemo || fieldType == TFieldType::ftWideMemo || fieldType == TFieldType::ftFixedChar;
+        resolved += QStringView(sql).mid(done, found.capturedStart() - done);
+        resolved += text ? found.captured(0) : found.captured(3);
+        done = found.capturedEnd();
+    }
+    resolved += QStringView(sql).mid(done);
+    return resolved;
+}
+
 int CompareTextCaseSensitive(const char *a, int aLength, const char *b, int bLength)
 {
     while (aLength > 0 && a[aLength - 1] == ' ')
@@ -941,6 +1009,8 @@ void Register(sqlite3 *db, SqliteSession *session)
         {"orv_recursion_level", 1, RecursionLevel, false},
         {"orv_as_column", 3, AsColumn, true},
         {"orv_money_text", 1, MoneyText, true},
+        {"orv_text_int", 3, TextNumber<false>, true},
+        {"orv_text_real", 3, TextNumber<true>, true},
         {"orv_money_text", 3, MoneyText, true},
         {"orv_convert", 2, Convert, true},
         {"orv_convert", 3, Convert, true},

@@ -43,6 +43,16 @@ void Register(sqlite3 *db, SqliteSession *session);
 // orv_replicate, orv_round, orv_abs, orv_floor, orv_ceiling, orv_user_name, orv_db_name.
 void RegisterText(sqlite3 *db, SqliteSession *session);
 
+// The declared type of a column of the first of `tables` (comma-separated) that has it, as
+// SQLite's catalogue gives it; a column given as a number is the column at that position
+// (from 1). Empty when no table has it.
+QString DeclaredType(sqlite3 *db, const QString &tables, const QString &column);
+
+// A statement's text before it is prepared: the bridge's orv_text_int/orv_text_real calls
+// around a column compared with a number stay where the column is text and give way to the
+// bare column elsewhere (its index still serves).
+QString ResolveTextNumbers(sqlite3 *db, const QString &sql);
+
 // The collation's comparison of two UTF-8 texts (exposed for tests and the benchmark).
 int CompareText(const char *a, int aLength, const char *b, int bLength);
 

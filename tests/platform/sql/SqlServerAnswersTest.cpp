@@ -188,4 +188,31 @@ TEST_F(SqlServerAnswersTest, NullIfAndIsNullFollowTheirTypes)
     RunCases(cases);
 }
 
+TEST_F(SqlServerAnswersTest, TextComparedWithANumberComparesNumbers)
+{
+    const char *codes = "INSERT INTO Journal (Id, Code) VALUES (1, '7') | INSERT INTO Journal (Id, Code) VALUES (2, '007') | "
+                        "INSERT INTO Journal (Id, Code) VALUES (3, ' 8') | INSERT INTO Journal (Id, Code) VALUES (4, NULL)";
+    const Case cases[] = {
+        {codes, "SELECT COUNT(*) FROM Journal WHERE Code = 7", "2"},
+        {codes, "SELECT COUNT(*) FROM Journal WHERE 7 = Code", "2"},
+        {codes, "SELECT COUNT(*) FROM Journal j WHERE j.Code <> 7", "1"},
+        {codes, "SELECT COUNT(*) FROM Journal WHERE Code > 7", "1"},
+        {codes, "SELECT COUNT(*) FROM Journal WHERE Code IN (7, 8)", "3"},
+        {codes, "SELECT COUNT(*) FROM Journal WHERE Code BETWEEN 1 AND 7", "2"},
+        {codes, "SELECT COUNT(*) FROM Journal WHERE Code = 7.0", "2"},
+        {"INSERT INTO Journal (Id, Code) VALUES (1, '7') | INSERT INTO Journal (Id, Code) VALUES (2, '007') | "
+         "UPDATE Journal SET Name = 'seven' WHERE Code = 7",
+         "SELECT COUNT(*) FROM Journal WHERE Name = 'seven'", "2"},
+        // a text that is no number fails as SQL Server fails
+        {"INSERT INTO Journal (Id, Code) VALUES (1, 'A7')", "SELECT COUNT(*) FROM Journal WHERE Code = 7", "error 245"},
+        {"INSERT INTO Journal (Id, Code) VALUES (1, 'A7')", "SELECT COUNT(*) FROM Journal WHERE Code = 7.5", "error 8114"},
+        // a number column compares as before; a text literal converts to the column's type
+        {codes, "SELECT COUNT(*) FROM Journal WHERE Id = 2", "1"},
+        {codes, "SELECT COUNT(*) FROM Journal WHERE Id = '002'", "1"},
+        {codes, "SELECT COUNT(*) FROM Journal WHERE Id = '2x'", "error 245"},
+        {codes, "SELECT COUNT(*) FROM Journal WHERE Code = '7'", "1"},
+    };
+    RunCases(cases);
+}
+
 } // namespace
