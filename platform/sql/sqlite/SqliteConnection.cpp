@@ -131,10 +131,10 @@ const char *const CatalogueViews[] = {
     "SELECT name COLLATE UNICODE_CI AS name, id, xtype COLLATE UNICODE_CI AS xtype, xtype COLLATE UNICODE_CI AS type, "
     "1 AS uid, 0 AS parent_obj, schema_name FROM ("
     " SELECT name, rowid AS id, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END AS xtype, 'main' AS schema_name"
-    " FROM main.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_'"
+    " FROM main.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_' AND name <> 'orv_collation'"
     " UNION ALL"
     " SELECT name, 1000000 + rowid, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END, 'autonomous'"
-    " FROM autonomous.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_'"
+    " FROM autonomous.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_' AND name <> 'orv_collation'"
     " UNION ALL"
     " SELECT name, 2000000 + rowid, xtype, 'main' FROM temp.orv_procedures)",
     "CREATE TEMP VIEW syscolumns AS "
@@ -540,6 +540,7 @@ void SqliteConnection::Connect()
                          .arg(u'\'' + QString(m_autonomousFile).replace(u'\'', QStringLiteral("''")) + u'\'',
                               EmbeddedDatabase::AutonomousSchema));
         ExecInternal(QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(EmbeddedDatabase::AutonomousSchema));
+        KeepCollationOrder();
         for (const char *sql : CatalogueViews)
             ExecInternal(QString::fromLatin1(sql));
         for (const QString &name : SqliteProcedures::Names()) {
@@ -560,6 +561,63 @@ void SqliteConnection::Connect()
         throw;
     }
     StatementTrace::Publish(m_session.spid, SharedTrace());
+}
+
+// The order of the collation a file's indexes were built under, kept in the file's table
+// orv_collation (which the catalogue does not list); empty when the file has none.
+QString SqliteConnection::StoredCollationVersion(const QString &schema)
+{
+    const QByteArray name = schema.toUtf8();
+    if (sqlite3_table_column_metadata(m_db, name.constData(), "orv_collation", "version", nullptr, nullptr, nullptr, nullptr,
+                                      nullptr)
+        != SQLITE_OK)
+        return QString();
+    sqlite3_stmt *read = nullptr;
+    QString version;
+    if (TakeStatement(QStringLiteral("SELECT version FROM %1.orv_collation").arg(schema), &read) != SQLITE_OK)
+        Raise(sqlite3_errcode(m_db));
+    try {
+        if (Step(read) == SQLITE_ROW)
+            version = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, 0)));
+    } catch (...) {
+        ReleaseStatement(read);
+        throw;
+    }
+    ReleaseStatement(read);
+    return version;
+}
+
+// A file made under another order of the collation (an older one, or another version of
+// ICU's) would hold its text indexes and keys in that order, where lookups now search in
+// the new one: they are rebuilt (REINDEX) and the new order is written into the file, in one
+// transaction, once.
+void SqliteConnection::KeepCollationOrder()
+{
+    const QString version = SqliteFunctions::CollationVersion();
+    const QStringList schemas{QStringLiteral("main"), EmbeddedDatabase::AutonomousSchema};
+    const auto stale = [&] {
+        for (const QString &schema : schemas)
+            if (StoredCollationVersion(schema) != version)
+                return true;
+        return false;
+    };
+    if (!stale())
+        return;
+    ExecInternal(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        if (stale()) {
+            ExecInternal(QStringLiteral("REINDEX ") + EmbeddedDatabase::CollationName);
+            for (const QString &schema : schemas) {
+                ExecInternal(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.orv_collation (version TEXT NOT NULL)").arg(schema));
+                ExecInternal(QStringLiteral("DELETE FROM %1.orv_collation").arg(schema));
+                ExecInternal(QStringLiteral("INSERT INTO %1.orv_collation VALUES ('%2')").arg(schema, version));
+            }
+        }
+        ExecInternal(QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void SqliteConnection::Disconnect()

@@ -17,9 +17,15 @@
 
 #include <sqlite3.h>
 
+#include <unicode/ucol.h>
+#include <unicode/uversion.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -884,6 +890,44 @@ QList<PatternElement> ParsePattern(const QString &pattern, QChar escape)
     return elements;
 }
 
+// The collator of the collation: the root locale (English's order), case ignored, accents
+// not (strength secondary). One per thread, as ICU's collators are used by one thread at a
+// time; with the rank of each printable ASCII character in its order, for the fast path.
+struct Collator {
+    UCollator *collator = nullptr;
+    std::array<uint8_t, 128> asciiRank{};
+
+    Collator()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        collator = ucol_open("", &status);
+        ucol_setStrength(collator, UCOL_SECONDARY);
+        std::vector<char> characters;
+        for (char c = 0x20; c < 0x7f; ++c)
+            characters.push_back(c);
+        std::stable_sort(characters.begin(), characters.end(), [this](char x, char y) {
+            UErrorCode error = U_ZERO_ERROR;
+            return ucol_strcollUTF8(collator, &x, 1, &y, 1, &error) == UCOL_LESS;
+        });
+        uint8_t next = 0;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            UErrorCode error = U_ZERO_ERROR;
+            if (i > 0 && ucol_strcollUTF8(collator, &characters[i - 1], 1, &characters[i], 1, &error) != UCOL_EQUAL)
+                ++next;
+            asciiRank[static_cast<size_t>(characters[i])] = next;
+        }
+    }
+    ~Collator() { ucol_close(collator); }
+    Collator(const Collator &) = delete;
+    Collator &operator=(const Collator &) = delete;
+};
+
+const Collator &TextCollator()
+{
+    thread_local const Collator collator;
+    return collator;
+}
+
 } // namespace
 
 namespace SqliteFunctions {
@@ -929,29 +973,56 @@ int CompareTextCaseSensitive(const char *a, int aLength, const char *b, int bLen
     return order != 0 ? order : aLength - bLength;
 }
 
+int CompareTextByCollator(const char *a, int aLength, const char *b, int bLength)
+{
+    while (aLength > 0 && a[aLength - 1] == ' ')
+        --aLength;
+    while (bLength > 0 && b[bLength - 1] == ' ')
+        --bLength;
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult order = ucol_strcollUTF8(TextCollator().collator, a, aLength, b, bLength, &status);
+    if (U_SUCCESS(status) && order != UCOL_EQUAL)
+        return order == UCOL_LESS ? -1 : 1;
+    // Equal to the collator: equal texts are those equal without regard to case, as before
+    // (the collator also holds equal what differs in ignorable characters only).
+    return QString::compare(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength), Qt::CaseInsensitive);
+}
+
 int CompareText(const char *a, int aLength, const char *b, int bLength)
 {
     while (aLength > 0 && a[aLength - 1] == ' ')
         --aLength;
     while (bLength > 0 && b[bLength - 1] == ' ')
         --bLength;
+    // Printable ASCII: the collator's order is that of each character's rank (no character
+    // of it is ignorable, expands or contracts), so the first difference decides; a
+    // character after it cannot change the primary difference.
+    const std::array<uint8_t, 128> &rank = TextCollator().asciiRank;
+    const auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x7f; };
     const int common = std::min(aLength, bLength);
-    bool ascii = true;
-    for (int i = 0; i < common && ascii; ++i) {
+    for (int i = 0; i < common; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 0x80 || cb >= 0x80) {
-            ascii = false;
-            break;
-        }
-        const int la = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
-        const int lb = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
-        if (la != lb)
-            return la - lb;
+        if (!printable(ca) || !printable(cb))
+            return CompareTextByCollator(a, aLength, b, bLength);
+        if (rank[ca] != rank[cb])
+            return rank[ca] - rank[cb];
     }
-    if (ascii)
-        return aLength - bLength;
-    return QString::compare(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength), Qt::CaseInsensitive);
+    // Equal up to the shorter one's end (ranks equal only without regard to case).
+    const char *rest = aLength > bLength ? a : b;
+    for (int i = common; i < std::max(aLength, bLength); ++i)
+        if (!printable(static_cast<unsigned char>(rest[i])))
+            return CompareTextByCollator(a, aLength, b, bLength);
+    return aLength - bLength;
+}
+
+QString CollationVersion()
+{
+    UVersionInfo version;
+    ucol_getVersion(TextCollator().collator, version);
+    char text[U_MAX_VERSION_STRING_LENGTH];
+    u_versionToString(version, text);
+    return QStringLiteral("%1 %2").arg(CollationOrder).arg(QString::fromLatin1(text));
 }
 
 bool Like(const QString &text, const QString &pattern, QChar escape)

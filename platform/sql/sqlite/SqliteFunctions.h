@@ -53,8 +53,19 @@ QString DeclaredType(sqlite3 *db, const QString &tables, const QString &column);
 // bare column elsewhere (its index still serves).
 QString ResolveTextNumbers(sqlite3 *db, const QString &sql);
 
-// The collation's comparison of two UTF-8 texts (exposed for tests and the benchmark).
+// The collation's comparison of two UTF-8 texts (exposed for tests and the benchmark): the
+// order of ICU's root collator at strength secondary (case ignored, accents not: accented
+// letters next to their base letter, then by accent), trailing blanks ignored; texts the
+// collator holds equal compare without regard to case, so equal texts are the texts equal
+// without regard to case. Printable ASCII takes a fast path with the same order.
 int CompareText(const char *a, int aLength, const char *b, int bLength);
+// The same without the fast path (for the fuzzer and tests).
+int CompareTextByCollator(const char *a, int aLength, const char *b, int bLength);
+
+// The collation's order, as the database files keep it: a file made under another order has
+// its indexes on text rebuilt when it is opened. The order's number and ICU's version of it.
+inline constexpr int CollationOrder = 2;
+QString CollationVersion();
 
 // The case-sensitive collation's comparison: code points, trailing blanks ignored.
 int CompareTextCaseSensitive(const char *a, int aLength, const char *b, int bLength);

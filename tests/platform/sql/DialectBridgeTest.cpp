@@ -65,7 +65,7 @@ const RuleCase Rules[] = {
     {"hints in a join", "SELECT b.Name FROM Customer a WITH (NOLOCK) INNER JOIN Customer b (NOLOCK) ON b.CustomerNumber = a.CustomerNumber + 1 WHERE a.CustomerNumber = 1",
      "SELECT b.Name FROM \"Customer\" \"a\"  INNER JOIN \"Customer\" \"b\"  ON b.CustomerNumber = orv_add(a.CustomerNumber, 1) WHERE orv_text_int('Customer', 'CustomerNumber', a.CustomerNumber) = 1", "Bob"},
     {"TOP with ORDER BY", "SELECT TOP 1 Name FROM Customer ORDER BY Name",
-     "SELECT Name FROM \"Customer\" ORDER BY Name LIMIT 1", "Bob"},
+     "SELECT Name FROM \"Customer\" ORDER BY Name LIMIT 1", "ÆBLE"}, // Æ sorts with the A
     {"TOP in a subquery", "SELECT (SELECT TOP 1 Name FROM Customer ORDER BY CustomerNumber DESC)",
      "SELECT (SELECT Name FROM \"Customer\" ORDER BY CustomerNumber DESC LIMIT 1)", "carl"},
     {"OPTION (FAST n)", "SELECT Name FROM Customer WHERE CustomerNumber = 3\nOPTION (FAST 50)",

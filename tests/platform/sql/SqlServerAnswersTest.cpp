@@ -5,6 +5,10 @@
 #include "BridgeTestTexts.h"
 #include "EmbeddedDatabaseFixture.h"
 
+#include "platform/sql/sqlite/SqliteFunctions.h"
+
+#include <sqlite3.h>
+
 namespace {
 
 class SqlServerAnswersTest : public EmbeddedDatabaseFixture
@@ -213,6 +217,84 @@ TEST_F(SqlServerAnswersTest, TextComparedWithANumberComparesNumbers)
         {codes, "SELECT COUNT(*) FROM Journal WHERE Code = '7'", "1"},
     };
     RunCases(cases);
+}
+
+TEST_F(SqlServerAnswersTest, AccentedLettersSortNextToTheirBaseLetter)
+{
+    const char *names[] = {"Zoe", "Élise", "Eva", "Ærø", "Adam", "Ñandu", "Nils", "Øby", "Åse", "Otto", "Über", "Ulla", "ebbe", "Dora", "Fie", "Emil"};
+    for (const char *name : names)
+        m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Journal (Id, Name) VALUES (1, '%1')").arg(QString::fromUtf8(name)));
+    m_connection->ExecuteDirect(QStringLiteral("CREATE INDEX IX_JournalName ON Journal (Name)"));
+    QStringList order;
+    SqlRowSet rows;
+    m_connection->Prepare(QStringLiteral("SELECT Name FROM Journal ORDER BY Name"))->Execute(&rows);
+    for (const auto &row : rows.rows)
+        order << row.front().ToString();
+    // Case ignored, accents not: an accented letter follows its base letter and comes before the next one.
+    // The letters decide before the accents do (Élise before Emil).
+    EXPECT_EQ(order, (QStringList{"Adam", "Ærø", "Åse", "Dora", "ebbe", "Élise", "Emil", "Eva", "Fie", "Ñandu", "Nils",
+                                  "Øby", "Otto", "Über", "Ulla", "Zoe"}));
+    const Case cases[] = {
+        {"", "SELECT COUNT(*) FROM Journal WHERE Name >= 'D' AND Name < 'F'", "5"},
+        {"", "SELECT COUNT(*) FROM Journal WHERE Name BETWEEN 'E' AND 'EZ'", "4"},
+        {"", "SELECT MIN(Name) FROM Journal WHERE Name > 'Ez'", "Fie"},
+        {"", "SELECT MAX(Name) FROM Journal WHERE Name < 'Em'", "Élise"},
+        {"", "SELECT COUNT(*) FROM Journal WHERE Name > 'Zz'", "0"},
+        // equality as before: case and trailing blanks ignored, accents and letters not
+        {"", "SELECT COUNT(*) FROM Journal WHERE Name = 'ÉLISE  '", "1"},
+        {"", "SELECT COUNT(*) FROM Journal WHERE Name = 'Elise'", "0"},
+        {"", "SELECT COUNT(*) FROM Journal WHERE Name = 'Aerø'", "0"},
+        {"", "SELECT CASE WHEN 'é' < 'f' AND 'É' > 'e' AND 'Ø' < 'P' THEN 1 ELSE 0 END", "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(Run(QString::fromUtf8(c.query)), QString::fromUtf8(c.expected));
+    }
+}
+
+// The order of printable ASCII under the fast path is the collator's.
+TEST(CollationOrderTest, TheAsciiFastPathOrdersAsTheCollator)
+{
+    QList<QByteArray> texts;
+    for (char c = 0x20; c < 0x7f; ++c) {
+        texts << QByteArray(1, c);
+        texts << QByteArray("a") + c << QByteArray(1, c) + "B" << QByteArray("x") + c + "y";
+    }
+    texts << "Abc" << "abc" << "ab" << "ab-c" << "ab_c" << "a c" << "a1" << "A10" << "a9";
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QByteArray &a : texts)
+        for (const QByteArray &b : texts)
+            ASSERT_EQ(sign(SqliteFunctions::CompareText(a.constData(), int(a.size()), b.constData(), int(b.size()))),
+                      sign(SqliteFunctions::CompareTextByCollator(a.constData(), int(a.size()), b.constData(), int(b.size()))))
+                << a.constData() << " / " << b.constData();
+}
+
+// A file whose text index was built under the former order (code points of the folded
+// text) is rebuilt when it is opened: lookups through the index find what they must.
+TEST_F(SqlServerAnswersTest, AFileOfTheFormerOrderHasItsTextIndexesRebuiltOnOpen)
+{
+    m_connection->ExecuteDirect(QStringLiteral("CREATE INDEX IX_JournalName ON Journal (Name)"));
+    for (const char *name : {"Zoe", "Élise", "Eva", "Adam", "Ærø", "Fie", "Dora"})
+        m_connection->ExecuteDirect(QStringLiteral("INSERT INTO Journal (Id, Name) VALUES (1, '%1')").arg(QString::fromUtf8(name)));
+    m_connection->Disconnect();
+    // The file as the former order left it: its index in code point order, no order kept.
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(DatabaseFile().toUtf8().constData(), &db), SQLITE_OK);
+        const auto former = [](void *, int al, const void *a, int bl, const void *b) {
+            return QString::compare(QString::fromUtf8(static_cast<const char *>(a), al).trimmed(),
+                                    QString::fromUtf8(static_cast<const char *>(b), bl).trimmed(), Qt::CaseInsensitive);
+        };
+        sqlite3_create_collation(db, "UNICODE_CI", SQLITE_UTF8, nullptr, former);
+        EXPECT_EQ(sqlite3_exec(db, "REINDEX UNICODE_CI; DROP TABLE orv_collation", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    m_connection = Open();
+    EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM Journal WHERE Name >= 'D' AND Name < 'F'")), QStringLiteral("3"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM Journal WHERE Name = 'élise'")), QStringLiteral("1"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM Journal WHERE Name = 'ærø'")), QStringLiteral("1"));
+    // The catalogue does not list the table that keeps the order.
+    EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM sysobjects WHERE name = 'orv_collation'")), QStringLiteral("0"));
 }
 
 } // namespace
