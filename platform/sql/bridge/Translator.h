@@ -575,6 +575,11 @@ private:
 
     bool IsBinaryAdditive(size_t b, size_t u) const;
 
+    // A run of * and / whose operands' types are known: each step whose result is money
+    // becomes orv_money(...), rounded to money's 4 decimals as SQL Server keeps it after
+    // every step (1 / 3 * 3 in money is 0.9999). False, with nothing written, for any other run.
+    bool EmitMoneySteps(size_t b, size_t e, QString &out);
+
     // The unit by value: emitting it may grow the unit stack.
     void EmitUnit(const Unit unit, QString &out);
 

@@ -481,6 +481,11 @@ void Translator::EmitSegment(size_t b, size_t e, QString &out)
     for (size_t u = b; u < e && !hasPlus; ++u)
         hasPlus = IsBinaryAdditive(b, u) && IsSymbol(Skip(units[u].begin, units[u].end), u"+");
     if (!hasPlus) {
+        if (EmitMoneySteps(b, e, out)) {
+            if (units[e - 1].kind == UnitKind::Trivia)
+                EmitUnit(units[e - 1], out);
+            return;
+        }
         for (size_t u = b; u < e; ++u)
             EmitUnit(units[u], out);
         return;

@@ -498,6 +498,16 @@ double RoundDecimal(double value, int scale)
     return std::round(nearest) / factor;
 }
 
+// orv_money(x): a step of money arithmetic, rounded to money's 4 decimals.
+void Money(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (!IsNumber(argv[0])) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    sqlite3_result_double(context, RoundDecimal(sqlite3_value_double(argv[0]), 4));
+}
+
 // orv_money_text(value [, 'tables', 'column']): money as text, with two decimals (7.5 is
 // '7.50'). With a column, only when its declared type is money or smallmoney; any other
 // value passes unchanged.
@@ -1079,6 +1089,7 @@ void Register(sqlite3 *db, SqliteSession *session)
         {"charindex", 3, CharIndex, true},
         {"orv_recursion_level", 1, RecursionLevel, false},
         {"orv_as_column", 3, AsColumn, true},
+        {"orv_money", 1, Money, true},
         {"orv_money_text", 1, MoneyText, true},
         {"orv_text_int", 3, TextNumber<false>, true},
         {"orv_text_real", 3, TextNumber<true>, true},

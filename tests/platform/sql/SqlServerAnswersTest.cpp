@@ -163,6 +163,11 @@ TEST_F(SqlServerAnswersTest, NumbersKeepTheirExactDecimals)
         {"", "SELECT CAST(-2.675 AS decimal(10,2))", "-2.68"},
         {"", "SELECT CONVERT(decimal(10,1), 0.25)", "0.3"},
         {"", "SELECT CAST(1.00005 AS money)", "1.0001"},
+        // money keeps four decimals after every step
+        {"", "SELECT CAST(1 AS money) / 3 * 3", "0.9999"},
+        {"", "DECLARE @m MONEY SET @m = 1 SELECT @m / 3 * 3", "0.9999"},
+        {"", "SELECT CONVERT(money, 2) / 3", "0.6667"},
+        {"", "SELECT CAST(1 AS decimal(10,2)) / 3 * 3", "1"},
         // money as text has two decimals
         {"", "SELECT CONVERT(varchar(20), CAST(7.5 AS money))", "7.50"},
         {"", "SELECT CAST(CAST(12 AS money) AS varchar(10))", "12.00"},
