@@ -857,8 +857,19 @@ struct PatternElement {
         if (kind == Literal)
             return folded == literal;
         bool inside = false;
-        for (const auto &[low, high] : ranges)
-            inside = inside || (folded >= low && folded <= high);
+        for (const auto &[low, high] : ranges) {
+            if (low == high) {
+                inside = inside || folded == low;
+                continue;
+            }
+            // A range [a-c] spans the collation's order: á is between a and c.
+            const QByteArray character = QString(c).toUtf8();
+            const QByteArray from = QString(low).toUtf8();
+            const QByteArray to = QString(high).toUtf8();
+            inside = inside
+                || (SqliteFunctions::CompareText(character.constData(), int(character.size()), from.constData(), int(from.size())) >= 0
+                    && SqliteFunctions::CompareText(character.constData(), int(character.size()), to.constData(), int(to.size())) <= 0);
+        }
         return inside != negated;
     }
 };

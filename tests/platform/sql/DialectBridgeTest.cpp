@@ -109,7 +109,7 @@ const RuleCase Rules[] = {
     {"LIKE with the collation", "SELECT COUNT(*) FROM Customer WHERE Name LIKE 'æb%'",
      "SELECT COUNT(*) FROM \"Customer\" WHERE Name LIKE 'æb%'", "1"},
     {"LIKE with a set", "SELECT COUNT(*) FROM Customer WHERE Name LIKE '[a-c]%'",
-     "SELECT COUNT(*) FROM \"Customer\" WHERE Name LIKE '[a-c]%'", "2"},
+     "SELECT COUNT(*) FROM \"Customer\" WHERE Name LIKE '[a-c]%'", "3"}, // Æ is in a range of the collation's order
     {"batch without separators", "SET NOCOUNT ON SELECT Name FROM Customer WHERE CustomerNumber = 2 SELECT 1",
      " | SELECT Name FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 2  | SELECT 1", "Bob"},
     {"SELECT @@spid", "/*TSQLQuery.SetSPID*/SELECT @@spid", "/*TSQLQuery.SetSPID*/SELECT orv_spid()", "51"},

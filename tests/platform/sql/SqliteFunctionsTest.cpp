@@ -30,6 +30,9 @@ TEST(SqliteFunctionsTest, LikeFollowsTsqlPatterns)
         {"xyz  ", "xyz ", true},      {"xyz  ", "%z ", true},     {"xyz ", "xyz_", true},
         {" ;1& 4711?77tpbc ", " %& 4711?% ", true},               {" ;1& 4711?77tpbc", " %& 4711?% ", false},
         {" a tpbc x ", " %tpbc% ", true},                         {"a tpbc x ", " %tpbc% ", false},
+        // A range spans the collation's order.
+        {"ábc", "[a-c]%", true},      {"Ébbe", "[d-f]%", true},   {"Øby", "[a-n]%", false},
+        {"C", "[a-c]", true},         {" ", "[a-c]", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SqliteFunctions::Like(QString::fromUtf8(c.value), QString::fromUtf8(c.pattern), QChar(u'\\')), c.matches)
