@@ -563,19 +563,15 @@ void SqliteConnection::Connect()
     StatementTrace::Publish(m_session.spid, SharedTrace());
 }
 
-// The order of the collation a file's indexes were built under, kept in the file's table
+// The order of the collation a file's indexes were built under, kept in the file as the view
 // orv_collation (which the catalogue does not list); empty when the file has none.
 QString SqliteConnection::StoredCollationVersion(const QString &schema)
 {
-    const QByteArray name = schema.toUtf8();
-    if (sqlite3_table_column_metadata(m_db, name.constData(), "orv_collation", "version", nullptr, nullptr, nullptr, nullptr,
-                                      nullptr)
-        != SQLITE_OK)
-        return QString();
     sqlite3_stmt *read = nullptr;
     QString version;
+    // A file without the view (a new one, or one of the former order) has no order kept.
     if (TakeStatement(QStringLiteral("SELECT version FROM %1.orv_collation").arg(schema), &read) != SQLITE_OK)
-        Raise(sqlite3_errcode(m_db));
+        return QString();
     try {
         if (Step(read) == SQLITE_ROW)
             version = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, 0)));
@@ -590,7 +586,7 @@ QString SqliteConnection::StoredCollationVersion(const QString &schema)
 // A file made under another order of the collation (an older one, or another version of
 // ICU's) would hold its text indexes and keys in that order, where lookups now search in
 // the new one: they are rebuilt (REINDEX) and the new order is written into the file, in one
-// transaction, once.
+// transaction, once. The order is kept in a view, so the file's tables stay the schema's.
 void SqliteConnection::KeepCollationOrder()
 {
     const QString version = SqliteFunctions::CollationVersion();
@@ -608,9 +604,8 @@ void SqliteConnection::KeepCollationOrder()
         if (stale()) {
             ExecInternal(QStringLiteral("REINDEX ") + EmbeddedDatabase::CollationName);
             for (const QString &schema : schemas) {
-                ExecInternal(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.orv_collation (version TEXT NOT NULL)").arg(schema));
-                ExecInternal(QStringLiteral("DELETE FROM %1.orv_collation").arg(schema));
-                ExecInternal(QStringLiteral("INSERT INTO %1.orv_collation VALUES ('%2')").arg(schema, version));
+                ExecInternal(QStringLiteral("DROP VIEW IF EXISTS %1.orv_collation").arg(schema));
+                ExecInternal(QStringLiteral("CREATE VIEW %1.orv_collation AS SELECT '%2' AS version").arg(schema, version));
             }
         }
         ExecInternal(QStringLiteral("COMMIT"));

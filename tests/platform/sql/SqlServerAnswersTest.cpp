@@ -291,7 +291,7 @@ TEST_F(SqlServerAnswersTest, AFileOfTheFormerOrderHasItsTextIndexesRebuiltOnOpen
                                     QString::fromUtf8(static_cast<const char *>(b), bl).trimmed(), Qt::CaseInsensitive);
         };
         sqlite3_create_collation(db, "UNICODE_CI", SQLITE_UTF8, nullptr, former);
-        EXPECT_EQ(sqlite3_exec(db, "REINDEX UNICODE_CI; DROP TABLE orv_collation", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "REINDEX UNICODE_CI; DROP VIEW orv_collation", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }
     m_connection = Open();
