@@ -53,7 +53,7 @@ void TCardFX::SelectByCardNumber()
     SelectSQL().BeginUpdate();
     SelectSQL().Add(*this, QStringLiteral("SelectByCardNumber"),
                     QStringLiteral("SELECT CardString FROM dbo.Card") + GetTableHintSQL());
-    SelectSQL().Add(QStringLiteral("WHERE ((CardString LIKE '%^' + :CardNo + ' %' ESCAPE '\\')"));
+    SelectSQL().Add(QStringLiteral("WHERE ((CardString LIKE '%^%' + :CardNo + ' %' ESCAPE '\\')"));
     SelectSQL().Add(QStringLiteral("    OR (CardString LIKE ' %& ' + :CardNo + '?% ' ESCAPE '\\'))"));
     SelectSQL().Add(QStringLiteral("AND ((CardString LIKE ' %tpbc% ') OR (CardString LIKE '%TPBC%'))"));
     SelectSQL().EndUpdate();

@@ -351,26 +351,33 @@ TEST_F(CardsTest, GetUserFullName)
 
 TEST_F(CardsTest, GetCardStringByCardNoMatchesTheReadOutPatterns)
 {
-    // A: ...^<no> ...; B: " ...& <no>?... "; C: " ...tpbc... "; D: ...TPBC...
-    // Patterns B and C end in a blank, which never matches on the embedded database (its LIKE
-    // ignores the value's trailing blanks): the rows here match A and D; B and C are checked
-    // in the statement below.
+    // A: ...^...<no> ...; B: " ...& <no>?... "; C: " ...tpbc... "; D: ...TPBC...; a row
+    // qualifies by (A or B) and (C or D). B and C end in a blank, which the read-out must have.
     Execute(QStringLiteral(
         "INSERT INTO Card (PK_Card, CardString, LogNumber, Inactive) VALUES "
-        "(1, 'x^4711 yTPBC', 10, 0), "        // A and D
-        "(2, 'w^4711 ztpbcx', 20, 0), "       // A and D, newer
-        "(3, 'x^4711 y', 30, 0), "            // A alone
-        "(4, 'x^4712 yTPBC', 40, 0), "        // another number
-        "(5, 'x^12%4 yTPBC', 50, 0), "        // a number holding %
-        "(6, 'x^1234 yTPBC', 60, 0), "        // what 12%4 would match as a pattern
-        "(7, 'x^a_c yTPBC', 70, 0), "         // a number holding _
-        "(8, 'x^abc yTPBC', 80, 0)"));
+        "(1, 'x^4711 yTPBC', 10, 0), "              // A and D
+        "(2, 'B^NAME/FIRST 4711 yTPBC', 20, 0), "   // A (text between the caret and the number) and D, newer
+        "(3, 'x^4711 y', 30, 0), "                  // A alone
+        "(4, 'x^4712 yTPBC', 40, 0), "              // another number
+        "(5, 'x^12%4 yTPBC', 50, 0), "              // a number holding %
+        "(6, 'x^1234 yTPBC', 60, 0), "              // what 12%4 would match as a pattern
+        "(7, 'x^a_c yTPBC', 70, 0), "               // a number holding _
+        "(8, 'x^abc yTPBC', 80, 0), "
+        "(9, ' ;1& 5001?77tpbc ', 90, 0), "         // B and C
+        "(10, ' ;1& 5002?77TPBC', 100, 0), "        // D, but B misses the closing blank
+        "(11, ' ;1& 5003?77 TPBC ', 110, 0), "      // B and D (C too: LIKE ignores case)
+        "(12, ' ;1^5004 tpbc ', 120, 0), "          // A and C
+        "(13, ' ;1& 5005?77tpbc', 130, 0), "        // neither B nor C: no closing blank
+        "(14, 'x^5006 y', 140, 0)"));               // A alone
     const struct {
         const char *number;
         const char *expected;
-    } cases[] = {{"4711", "w^4711 ztpbcx"}, {"4712", "x^4712 yTPBC"}, {"12%4", "x^12%4 yTPBC"},
-                 {"1234", "x^1234 yTPBC"},     {"a_c", "x^a_c yTPBC"},   {"9999", ""},
-                 {"%", ""}};
+    } cases[] = {{"4711", "B^NAME/FIRST 4711 yTPBC"}, {"4712", "x^4712 yTPBC"}, {"12%4", "x^12%4 yTPBC"},
+                 {"1234", "x^1234 yTPBC"},            {"a_c", "x^a_c yTPBC"},   {"9999", ""},
+                 {"%", ""},                           {"5001", " ;1& 5001?77tpbc "},
+                 {"5002", ""},                        {"5003", " ;1& 5003?77 TPBC "},
+                 {"5004", " ;1^5004 tpbc "},          {"5005", ""},
+                 {"5006", ""}};
     QString found;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.number);
@@ -380,15 +387,18 @@ TEST_F(CardsTest, GetCardStringByCardNoMatchesTheReadOutPatterns)
     }
     EXPECT_EQ(TCardFX::HostelCardGenerate(QStringLiteral("12345")), u';' + QString(32, u'0') + QStringLiteral("12345?"));
     EXPECT_EQ(TCardFX::HostelCardGenerate(QStringLiteral("4712")), QStringLiteral("x^4712 yTPBC"));
+    EXPECT_EQ(TCardFX::HostelCardGenerate(QStringLiteral("4711")), QStringLiteral("B^NAME/FIRST 4711 yTPBC"));
+    EXPECT_EQ(TCardFX::HostelCardGenerate(QStringLiteral("5001")), QStringLiteral(" ;1& 5001?77tpbc "));
     EXPECT_EQ(TCardFX::HostelCardGenerate(QString(40, u'9')), u';' + QString(40, u'9') + u'?');
     EXPECT_EQ(TCardFX::DummyCardGenerate(QStringLiteral("555")), QStringLiteral(";555?"));
-    EXPECT_EQ(TCardFX::DummyCardGenerate(QStringLiteral("4711")), QStringLiteral("w^4711 ztpbcx"));
+    EXPECT_EQ(TCardFX::DummyCardGenerate(QStringLiteral("4711")), QStringLiteral("B^NAME/FIRST 4711 yTPBC"));
+    EXPECT_EQ(TCardFX::DummyCardGenerate(QStringLiteral("5003")), QStringLiteral(" ;1& 5003?77 TPBC "));
 
     TCardFX::GetCardStringByCardNo(QStringLiteral("4711"), found);
     const QString sent = TXState::GetDefaultState()->SQLConnection()->Trace().Entries().back().ToString();
     EXPECT_TRUE(sent.startsWith(QStringLiteral("/*TCardFX.SelectByCardNumber*/SELECT CardString FROM dbo.Card WITH (NOLOCK)")))
         << sent.toStdString();
-    for (const char *pattern : {"LIKE '%^' + :CardNo + ' %'", "LIKE ' %& ' + :CardNo + '?% '", "LIKE ' %tpbc% '",
+    for (const char *pattern : {"LIKE '%^%' + :CardNo + ' %'", "LIKE ' %& ' + :CardNo + '?% '", "LIKE ' %tpbc% '",
                                 "LIKE '%TPBC%'", "ORDER BY LogNumber DESC", "CardNo='4711'"})
         EXPECT_TRUE(sent.contains(QString::fromUtf8(pattern))) << pattern;
     EXPECT_EQ(TCardFX::DummyCardGenerate(QString()), QString());

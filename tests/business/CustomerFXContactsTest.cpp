@@ -250,7 +250,7 @@ TEST_F(CustomerFXContactsTest, GDPRMailBlockChangesOnlyTheCustomerAndTheFlag)
         Sql(QStringLiteral("INSERT INTO LockedCustomers (CustomerNumber, FK_UserIdNumber, UserName) VALUES (4, 1, 'u')"));
     };
     const auto flags = [this] {
-        return Column(QStringLiteral("SELECT LASTNAME + '=' + ISNULL(CONVERT(VARCHAR(1), GDPRMailBlocked), 'null') FROM "
+        return Column(QStringLiteral("SELECT LASTNAME + '=' + ISNULL(CONVERT(VARCHAR(4), GDPRMailBlocked), 'null') FROM "
                                      "Customer ORDER BY CustomerNumber"))
             .join(u',');
     };

@@ -245,7 +245,7 @@ TEST_F(GeneratedAccessTest, ASubclassFillsNewRowsInClientUpdate)
 TEST_F(GeneratedAccessTest, BlobFloatBcdMemoAndTimeStampColumnsRoundTrip)
 {
     const QByteArray dump("\x00\x01\xfe\xffscreen\x00", 11);
-    const TDateTime date = EncodeDateTime(2026, 12, 17, 10, 11, 12, 345);
+    const TDateTime date = EncodeDateTime(2026, 12, 17, 10, 11, 12, 347); // a time datetime keeps (1/300 s)
     WriteOnClient<TBaseErrorLogFX>([&](TBaseErrorLogFX &log) {
         log.Insert();
         log.Properties()->SetDate(date);

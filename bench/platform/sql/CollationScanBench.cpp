@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace {
 
 constexpr int ScanRows = 100000;
@@ -90,5 +92,31 @@ void CollationScanSqlite3(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * ScanRows);
 }
 BENCHMARK(CollationScanSqlite3)->Unit(benchmark::kMillisecond);
+
+// One comparison of two names under the collation: printable ASCII (the fast path) and
+// accented text (ICU's collator), next to the former comparison (the folded code points),
+// which the accented text cost before the collation ordered as SQL Server does.
+const std::pair<QByteArray, QByteArray> &Names(bool accented)
+{
+    static const std::pair<QByteArray, QByteArray> ascii{"Hansen, Jens Peter", "HANSEN, JENS PETRA"};
+    static const std::pair<QByteArray, QByteArray> accents{"Ødegård, Élise Müller", "ØDEGÅRD, ÉLISE MÜLLEr"};
+    return accented ? accents : ascii;
+}
+
+void CollationCompare(benchmark::State &state)
+{
+    const auto &[a, b] = Names(state.range(0) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SqliteFunctions::CompareText(a.constData(), int(a.size()), b.constData(), int(b.size())));
+}
+BENCHMARK(CollationCompare)->Arg(0)->Arg(1);
+
+void CollationCompareFormer(benchmark::State &state)
+{
+    const auto &[a, b] = Names(state.range(0) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive));
+}
+BENCHMARK(CollationCompareFormer)->Arg(0)->Arg(1);
 
 } // namespace

@@ -225,7 +225,9 @@ private:
         int unionAt = -1;
         int select = -1;
         QString alias;
+        bool aliased = false; // the member names the expression with an alias of its own
     };
+    static QString RecursiveName(const QString &name) { return QStringLiteral("orv_recursive_") + name; }
     RecursiveMember FindRecursiveMember(const QString &AName, int nameAt, int b, int e) const;
 
     // MERGE [INTO] target [AS] T USING (SELECT expr [AS] name, ...) [AS] S ON T.a = S.a [AND ...]
@@ -246,6 +248,9 @@ private:
 
     // INSERT [INTO] table [WITH (hints)] [(columns)] VALUES (...) | SELECT ... | DEFAULT VALUES
     void TranslateInsert(int i, int end);
+
+    // VALUES (...), (...) of an INSERT into `columns` (empty: the table's columns in order).
+    void EmitValues(int at, int values, int end, const QStringList &columns);
 
     // UPDATE table [WITH (hints)] SET column = expr, ... [WHERE ...] [OPTION (...)]
     void TranslateUpdate(int i, int end);
@@ -519,6 +524,26 @@ private:
     // have it) serves otherwise, and an explicit COLLATE in the text wins.
     void EmitExpr(int b, int e, QString &out);
 
+    // A text literal compared with a column (=, <, BETWEEN ...) or written into one (INSERT,
+    // UPDATE) converts to the column's declared type, as SQL Server converts it there:
+    // orv_as_column('tables', 'column', literal) does that at run time (a date column reads
+    // '20231105' as a date, an int column '007' as 7; error 241 or 245 when it cannot).
+    // Only literals that begin with a digit are wrapped: a text that is no date or number
+    // compares as text.
+    bool IsConvertibleLiteral(int b, int e) const;
+    static QString AsColumnOpening(const QString &tables, const QString &column);
+    // The column of the units [b, e) and the tables it may belong to (comma-separated).
+    bool ColumnOfSegment(size_t b, size_t e, QString *tables, QString *column);
+    // The segment [b, e) of the units from base to end is such a literal, compared with a
+    // column on the other side.
+    bool LiteralAgainstColumn(size_t base, size_t b, size_t e, size_t end, QString *tables, QString *column);
+
+    // A column compared with number literals (=, <, IN (1, 2), BETWEEN 1 AND 5): wrapped in
+    // orv_text_int or orv_text_real (a literal with decimals), which the driver keeps only
+    // where the column is text (SqliteFunctions::ResolveTextNumbers): the text converts to
+    // the number, as SQL Server converts it ('007' = 7; error 245 for text that is no number).
+    bool ColumnAgainstNumber(size_t base, size_t b, size_t e, size_t end, QString *tables, QString *column, bool *real);
+
     // A comparison's keyword or operator at unit u (IN, BETWEEN, =, <, ...).
     bool IsComparison(size_t u) const;
     bool IsInOrBetween(size_t u) const;
@@ -550,6 +575,11 @@ private:
 
     bool IsBinaryAdditive(size_t b, size_t u) const;
 
+    // A run of * and / whose operands' types are known: each step whose result is money
+    // becomes orv_money(...), rounded to money's 4 decimals as SQL Server keeps it after
+    // every step (1 / 3 * 3 in money is 0.9999). False, with nothing written, for any other run.
+    bool EmitMoneySteps(size_t b, size_t e, QString &out);
+
     // The unit by value: emitting it may grow the unit stack.
     void EmitUnit(const Unit unit, QString &out);
 
@@ -580,6 +610,10 @@ private:
     // through orv_call('Name', ...). An unregistered name fails with SQL Server's error
     // 4121, a wrong number of arguments with 313 or 8144.
     void EmitUserFunctionCall(int i, int nameEnd, int open, QString &out);
+
+    // The value of CONVERT or CAST to the type [typeBegin, typeEnd): money converted to text
+    // goes through orv_money_text (two decimals), also a column whose declared type is money.
+    void EmitConvertedValue(int typeBegin, int typeEnd, int b, int e, QString &out);
 
     // DATALENGTH(expression): its bytes by the expression's type, which must be known here
     // (a text literal, or CAST or CONVERT to a text type).
@@ -645,6 +679,10 @@ private:
     // The common table expression whose definition is being written: a dbo.-qualified
     // table of that name is the stored table.
     QString m_definedTableExpression;
+    // The recursive common table expression being written: its own name (with its level
+    // column), which its recursive member reads, and whether that member gives it an alias.
+    QString m_recursiveTableExpression;
+    bool m_recursiveAliased = false;
     // The temporary table of the SELECT ... INTO being written (its "#name", quoted).
     QString m_selectInto;
     // The variable of the SELECT @v = expr being written (upper case, with "@").

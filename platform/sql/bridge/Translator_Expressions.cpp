@@ -121,7 +121,40 @@ void Translator::EmitExpr(int b, int e, QString &out)
     size_t segment = base;
     for (size_t u = base; u <= end; ++u) {
         if (u == end || m_units[u].kind == UnitKind::Boundary) {
-            EmitSegment(segment, u, out);
+            QString tables, column;
+            bool real = false;
+            if (ColumnAgainstNumber(base, segment, u, end, &tables, &column, &real)) {
+                const QString opening = (real ? QStringLiteral("orv_text_real(") : QStringLiteral("orv_text_int("))
+                    + AsColumnOpening(tables, column).mid(QStringLiteral("orv_as_column(").size());
+                for (size_t part = segment; part < u; ++part) {
+                    const Unit unit = m_units[part];
+                    if (unit.kind == UnitKind::Trivia) {
+                        EmitUnit(unit, out);
+                        continue;
+                    }
+                    const int name = Skip(unit.begin, unit.end);
+                    EmitTrivia(unit.begin, name, out);
+                    out += opening;
+                    EmitUnit({unit.kind, name, unit.end}, out);
+                    out += u')';
+                }
+            } else if (LiteralAgainstColumn(base, segment, u, end, &tables, &column)) {
+                for (size_t part = segment; part < u; ++part) {
+                    const Unit unit = m_units[part];
+                    if (unit.kind == UnitKind::Trivia) {
+                        EmitUnit(unit, out);
+                        continue;
+                    }
+                    const int literal = Skip(unit.begin, unit.end);
+                    EmitTrivia(unit.begin, literal, out);
+                    out += AsColumnOpening(tables, column);
+                    EmitToken(literal, out);
+                    out += u')';
+                    EmitTrivia(literal + 1, unit.end, out);
+                }
+            } else {
+                EmitSegment(segment, u, out);
+            }
             if (u < end) {
                 // The left operand of a comparison: the collation unless a column or an
                 // explicit COLLATE decides.
@@ -173,6 +206,141 @@ void Translator::EmitExpr(int b, int e, QString &out)
     if (height > MaxExpressionHeight)
         NestedTooDeeply(b);
     m_childHeight = std::max(outerHeight, height);
+}
+
+bool Translator::IsConvertibleLiteral(int b, int e) const
+{
+    const int i = Skip(b, e);
+    if (i == e || (Kind(i) != TokenKind::String && Kind(i) != TokenKind::NString) || Skip(i + 1, e) != e)
+        return false;
+    const QStringView text = Text(i);
+    const qsizetype quote = text.indexOf(u'\'');
+    for (qsizetype c = quote + 1; c < text.size(); ++c) {
+        if (text[c] == u' ')
+            continue;
+        return text[c].isDigit();
+    }
+    return false;
+}
+
+QString Translator::AsColumnOpening(const QString &tables, const QString &column)
+{
+    const auto literal = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; };
+    return QStringLiteral("orv_as_column(") + literal(tables) + QStringLiteral(", ") + literal(column) + QStringLiteral(", ");
+}
+
+bool Translator::ColumnOfSegment(size_t b, size_t e, QString *tables, QString *column)
+{
+    if (!IsColumnSegment(b, e))
+        return false;
+    size_t unit = b;
+    while (m_units[unit].kind == UnitKind::Trivia)
+        ++unit;
+    const int first = Skip(m_units[unit].begin, m_units[unit].end);
+    const BridgeColumnType type = ColumnReference(first, TrimEnd(first, m_units[unit].end));
+    *column = type.column;
+    QStringList names = type.tables;
+    if (names.isEmpty() && !m_statement.targetTable.isEmpty()) {
+        // The WHERE of an UPDATE or DELETE: its table's column.
+        *column = UnquotedName(TrimEnd(first, m_units[unit].end) - 1);
+        names << m_statement.targetTable;
+    }
+    *tables = names.join(u',');
+    return !names.isEmpty() && !column->isEmpty();
+}
+
+bool Translator::LiteralAgainstColumn(size_t base, size_t b, size_t e, size_t end, QString *tables, QString *column)
+{
+    size_t literal = b;
+    while (literal < e && m_units[literal].kind == UnitKind::Trivia)
+        ++literal;
+    if (literal == e || m_units[literal].kind != UnitKind::Operand || !IsConvertibleLiteral(m_units[literal].begin, m_units[literal].end))
+        return false;
+    for (size_t u = literal + 1; u < e; ++u)
+        if (m_units[u].kind != UnitKind::Trivia)
+            return false;
+    // The start of the segment that ends at boundary `at`.
+    const auto segmentBefore = [&](size_t at) {
+        size_t start = at;
+        while (start > base && m_units[start - 1].kind != UnitKind::Boundary)
+            --start;
+        return start;
+    };
+    const auto boundaryWord = [&](size_t at, Kw word) { return IsWord(Skip(m_units[at].begin, m_units[at].end), word); };
+    if (b > base) {
+        const size_t before = b - 1; // the boundary in front of the literal
+        if (IsComparison(before) && !boundaryWord(before, Kw::IN)
+            && ColumnOfSegment(segmentBefore(before), before, tables, column))
+            return true;
+        if (boundaryWord(before, Kw::AND)) {
+            const size_t lower = segmentBefore(before);
+            if (lower > base && boundaryWord(lower - 1, Kw::BETWEEN)
+                && ColumnOfSegment(segmentBefore(lower - 1), lower - 1, tables, column))
+                return true;
+        }
+    }
+    if (e < end && IsComparison(e) && !IsInOrBetween(e)) {
+        size_t right = e + 1;
+        while (right < end && m_units[right].kind != UnitKind::Boundary)
+            ++right;
+        return ColumnOfSegment(e + 1, right, tables, column);
+    }
+    return false;
+}
+
+bool Translator::ColumnAgainstNumber(size_t base, size_t b, size_t e, size_t end, QString *tables, QString *column, bool *real)
+{
+    if (b == e || !IsColumnSegment(b, e))
+        return false;
+    const auto boundaryWord = [&](size_t at, Kw word) { return IsWord(Skip(m_units[at].begin, m_units[at].end), word); };
+    const auto segmentEnd = [&](size_t from) {
+        while (from < end && m_units[from].kind != UnitKind::Boundary)
+            ++from;
+        return from;
+    };
+    // The number literals the column meets, as tokens of [from, to).
+    const auto numbers = [&](int from, int to) {
+        for (int t = from; t < to; ++t)
+            if (Kind(t) == TokenKind::Number) {
+                const QStringView n = Text(t);
+                *real = *real || n.contains(u'.') || n.contains(u'e') || n.contains(u'E');
+            }
+    };
+    bool compared = false;
+    if (e < end && IsComparison(e)) {
+        const size_t right = segmentEnd(e + 1);
+        if (boundaryWord(e, Kw::IN)) {
+            size_t list = e + 1;
+            while (list < end && m_units[list].kind == UnitKind::Trivia)
+                ++list;
+            const int open = list < end ? Skip(m_units[list].begin, m_units[list].end) : -1;
+            if (open >= 0 && IsSymbol(open, u"(") && IsNumberList(open + 1, GroupEnd(open) - 1)) {
+                numbers(open + 1, GroupEnd(open) - 1);
+                compared = true;
+            }
+        } else if (boundaryWord(e, Kw::BETWEEN)) {
+            const size_t upper = right < end && boundaryWord(right, Kw::AND) ? segmentEnd(right + 1) : end;
+            if (right < end && IsNumberSegment(e + 1, right) && upper <= end && IsNumberSegment(right + 1, upper)) {
+                numbers(m_units[e + 1].begin, m_units[upper - 1].end);
+                compared = true;
+            }
+        } else if (IsNumberSegment(e + 1, right)) {
+            numbers(m_units[e + 1].begin, m_units[right - 1].end);
+            compared = true;
+        }
+    }
+    if (!compared && b > base && IsComparison(b - 1) && !IsInOrBetween(b - 1)) {
+        size_t left = b - 1;
+        while (left > base && m_units[left - 1].kind != UnitKind::Boundary)
+            --left;
+        if (left < b - 1 && IsNumberSegment(left, b - 1)) {
+            numbers(m_units[left].begin, m_units[b - 2].end);
+            compared = true;
+        }
+    }
+    if (!compared)
+        return false;
+    return ColumnOfSegment(b, e, tables, column);
 }
 
 bool Translator::IsInOrBetween(size_t u) const
@@ -313,6 +481,11 @@ void Translator::EmitSegment(size_t b, size_t e, QString &out)
     for (size_t u = b; u < e && !hasPlus; ++u)
         hasPlus = IsBinaryAdditive(b, u) && IsSymbol(Skip(units[u].begin, units[u].end), u"+");
     if (!hasPlus) {
+        if (EmitMoneySteps(b, e, out)) {
+            if (units[e - 1].kind == UnitKind::Trivia)
+                EmitUnit(units[e - 1], out);
+            return;
+        }
         for (size_t u = b; u < e; ++u)
             EmitUnit(units[u], out);
         return;

@@ -3,6 +3,8 @@
 #include "platform/sql/SqlError.h"
 #include "platform/sql/sqlite/SqliteUserFunctions.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <iterator>
 #include <string_view>
@@ -266,7 +268,7 @@ void Translator::EmitCall(int i, int open, QString &out)
         if (args.size() < 2 || args.size() > 3)
             Unsupported(QStringLiteral("CONVERT with %1 arguments").arg(args.size()), i);
         out += QStringLiteral("orv_convert(") + TypeLiteral(args[0].first, args[0].second) + u',';
-        EmitExpr(args[1].first, args[1].second, out);
+        EmitConvertedValue(args[0].first, args[0].second, args[1].first, args[1].second, out);
         if (args.size() == 3) {
             out += u',';
             EmitExpr(args[2].first, args[2].second, out);
@@ -279,7 +281,7 @@ void Translator::EmitCall(int i, int open, QString &out)
         if (as == close)
             Unsupported(QStringLiteral("CAST without AS"), i);
         out += QStringLiteral("orv_convert(") + TypeLiteral(as + 1, close) + u',';
-        EmitExpr(open + 1, as, out);
+        EmitConvertedValue(as + 1, close, open + 1, as, out);
         out += u')';
         return;
     }
@@ -316,6 +318,29 @@ void Translator::EmitCall(int i, int open, QString &out)
         RefuseCall(189, QStringLiteral("The %1 function requires %2 to %3 arguments.")
                             .arg(Upper(name).toLower()).arg(builtIn->least).arg(builtIn->most));
     }
+    const auto args = SplitTopLevel(open + 1, close, u",");
+    if (builtIn->name == "NULLIF" && args.size() == 2 && !IsColumnRange(args[0].first, args[0].second)
+        && !IsColumnRange(args[1].first, args[1].second) && !IsNumberList(args[0].first, args[0].second)
+        && !IsNumberList(args[1].first, args[1].second) && FindTopLevel(open + 1, close, {Kw::COLLATE}) == close) {
+        // NULLIF compares as = does: under the collation when neither side is a column.
+        out += QStringLiteral("nullif(");
+        EmitExpr(args[0].first, TrimEnd(args[0].first, args[0].second), out);
+        out += QStringLiteral(" COLLATE ") + EmbeddedDatabase::CollationName + u',';
+        EmitExpr(args[1].first, args[1].second, out);
+        out += u')';
+        return;
+    }
+    QString resultType;
+    if (builtIn->name == "ISNULL" && args.size() == 2) {
+        // The result has the first argument's type: a text of a known length cuts the
+        // replacement to it (char pads it).
+        const BridgeColumnType first = TypeOf(args[0].first, args[0].second);
+        static const QRegularExpression textType(QStringLiteral("^n?(var)?char\\(\\d+\\)$"));
+        if (textType.match(first.type).hasMatch())
+            resultType = first.type;
+    }
+    if (!resultType.isEmpty())
+        out += QStringLiteral("orv_convert('") + resultType + QStringLiteral("',");
     // A function of the same name keeps its spelling.
     if (SameName(*builtIn))
         out += name;
@@ -324,6 +349,36 @@ void Translator::EmitCall(int i, int open, QString &out)
     out += u'(';
     EmitExpr(open + 1, close, out);
     out += u')';
+    if (!resultType.isEmpty())
+        out += u')';
+}
+
+void Translator::EmitConvertedValue(int typeBegin, int typeEnd, int b, int e, QString &out)
+{
+    const QString target = CastType(typeBegin, typeEnd);
+    const bool toText = target.startsWith(QLatin1String("char")) || target.startsWith(QLatin1String("varchar"))
+        || target.startsWith(QLatin1String("nchar")) || target.startsWith(QLatin1String("nvarchar"));
+    if (!toText) {
+        EmitExpr(b, e, out);
+        return;
+    }
+    // money as text has two decimals: the value's type decides, told here or, for a
+    // column, from its declared type when the statement runs.
+    const BridgeColumnType type = TypeOf(b, e);
+    if (type.type == u"money" || type.type == u"smallmoney") {
+        out += QStringLiteral("orv_money_text(");
+        EmitExpr(b, e, out);
+        out += u')';
+    } else if (type.type.isEmpty() && !type.column.isEmpty() && type.aggregate.isEmpty()) {
+        out += QStringLiteral("orv_money_text(");
+        EmitExpr(b, e, out);
+        QString tables = type.tables.join(u',');
+        QString column = type.column;
+        out += QStringLiteral(", '") + tables.replace(u'\'', QStringLiteral("''")) + QStringLiteral("', '")
+            + column.replace(u'\'', QStringLiteral("''")) + QStringLiteral("')");
+    } else {
+        EmitExpr(b, e, out);
+    }
 }
 
 // dbo.Name(...): a registered user-defined function, called through orv_call('Name', ...).

@@ -557,6 +557,8 @@ int Translator::EmitTableName(int i, int e, QString &out, QString *table)
     const int after = ScanTableName(at, e, table);
     if (!m_definedTableExpression.isEmpty() && Equals(*table, m_definedTableExpression) && Skip(at + 1, e) < after)
         out += EmbeddedDatabase::IsAutonomousTable(*table) ? QualifiedTable(*table) : QStringLiteral("main.") + Quote(*table);
+    else if (!m_recursiveTableExpression.isEmpty() && Equals(*table, m_definedTableExpression))
+        out += Quote(m_recursiveTableExpression) + (m_recursiveAliased ? QString() : QStringLiteral(" AS ") + Quote(*table));
     else
         out += Quote(*table);
     m_lastTable = *table;

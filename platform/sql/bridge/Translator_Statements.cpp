@@ -658,21 +658,70 @@ void Translator::TranslateInsert(int i, int end)
     m_statement.targetTable = m_statement.insertTable;
     at = SkipHints(at, end, m_out);
     const int next = Skip(at, end);
+    QStringList columns;
     if (next < end && IsSymbol(next, u"(")) {
         EmitTrivia(at, next, m_out);
         m_out += u'(';
         EmitExpr(next + 1, GroupEnd(next) - 1, m_out);
         m_out += u')';
+        for (const auto &[b, e] : SplitTopLevel(next + 1, GroupEnd(next) - 1, u","))
+            columns << (TrimEnd(b, e) > b ? UnquotedName(TrimEnd(b, e) - 1) : QString());
         at = GroupEnd(next);
     }
     const int source = Skip(at, end);
     if (source < end && IsWord(source, Kw::SELECT)) {
         EmitTrivia(at, source, m_out);
         EmitSelect(source, end, m_out);
-    } else if (source < end && (IsWord(source, Kw::VALUES) || IsWord(source, Kw::DEFAULT))) {
+    } else if (source < end && IsWord(source, Kw::VALUES)) {
+        EmitValues(at, source, end, columns);
+    } else if (source < end && IsWord(source, Kw::DEFAULT)) {
         EmitExpr(at, end, m_out);
     } else {
         Unsupported(QStringLiteral("this form of INSERT"), source);
+    }
+}
+
+void Translator::EmitValues(int at, int values, int end, const QStringList &columns)
+{
+    EmitTrivia(at, values, m_out);
+    m_out += Text(values);
+    at = values + 1;
+    while (true) {
+        const int open = Skip(at, end);
+        if (open == end || !IsSymbol(open, u"(")) {
+            EmitExpr(at, end, m_out);
+            return;
+        }
+        EmitTrivia(at, open, m_out);
+        m_out += u'(';
+        int position = 0;
+        for (const auto &[b, e] : SplitTopLevel(open + 1, GroupEnd(open) - 1, u",")) {
+            if (position > 0)
+                m_out += u',';
+            // A text literal takes the type of its column (a date column reads it as a date).
+            const QString column = columns.isEmpty() ? QString::number(position + 1) : columns.value(position);
+            if (!column.isEmpty() && IsConvertibleLiteral(b, e)) {
+                const int literal = Skip(b, e);
+                EmitTrivia(b, literal, m_out);
+                m_out += AsColumnOpening(m_statement.insertTable, column);
+                EmitToken(literal, m_out);
+                m_out += u')';
+                EmitTrivia(literal + 1, e, m_out);
+            } else {
+                EmitExpr(b, e, m_out);
+            }
+            ++position;
+        }
+        m_out += u')';
+        at = GroupEnd(open);
+        const int comma = Skip(at, end);
+        if (comma == end || !IsSymbol(comma, u",")) {
+            EmitExpr(at, end, m_out);
+            return;
+        }
+        EmitTrivia(at, comma, m_out);
+        m_out += u',';
+        at = comma + 1;
     }
 }
 
@@ -723,6 +772,16 @@ void Translator::EmitAssignment(int b, int e, const QString &table)
         Unsupported(QStringLiteral("this assignment in UPDATE"), at);
     EmitTrivia(last + 1, at, m_out);
     m_out += u'=';
+    if (IsConvertibleLiteral(at + 1, e)) {
+        // A text literal takes the type of its column (a date column reads it as a date).
+        const int literal = Skip(at + 1, e);
+        EmitTrivia(at + 1, literal, m_out);
+        m_out += AsColumnOpening(table, UnquotedName(last));
+        EmitToken(literal, m_out);
+        m_out += u')';
+        EmitTrivia(literal + 1, e, m_out);
+        return;
+    }
     EmitExpr(at + 1, e, m_out);
 }
 
@@ -991,7 +1050,6 @@ void Translator::TranslateWith(int i, int end)
             Unsupported(QStringLiteral("this form of WITH (a common table expression needs a name)"), at);
         const QString name = UnquotedName(at);
         const int nameAt = at;
-        m_out += u' ' + Quote(name);
         at = Skip(at + 1, end);
         QStringList columns;
         if (at < end && IsSymbol(at, u"(")) {
@@ -1008,11 +1066,19 @@ void Translator::TranslateWith(int i, int end)
         if (select >= end || !IsWord(select, Kw::SELECT))
             Unsupported(QStringLiteral("this form of WITH (name AS (SELECT ...) is supported)"), at);
         const RecursiveMember recursive = FindRecursiveMember(name, nameAt, open + 1, GroupEnd(open) - 1);
+        const QStringList visibleColumns = columns;
         if (recursive.unionAt >= 0) {
             if (columns.isEmpty())
                 Unsupported(QStringLiteral("a recursive common table expression without its column list"), nameAt);
-            // The level of each row comes first: SQL Server stops after 100 levels.
+            // The level of each row comes first: SQL Server stops after 100 levels. The
+            // expression with its level has a name of its own; the name the statement reads
+            // gives its columns without the level.
             columns.prepend(QStringLiteral("orv_level"));
+            m_recursiveTableExpression = RecursiveName(name);
+            m_recursiveAliased = recursive.aliased;
+            m_out += u' ' + Quote(m_recursiveTableExpression);
+        } else {
+            m_out += u' ' + Quote(name);
         }
         if (!columns.isEmpty())
             m_out += QStringLiteral(" (") + columns.join(u',') + u')';
@@ -1034,11 +1100,18 @@ void Translator::TranslateWith(int i, int end)
         } catch (...) {
             --m_selectDepth;
             m_definedTableExpression.clear();
+            m_recursiveTableExpression.clear();
             throw;
         }
         --m_selectDepth;
         m_definedTableExpression.clear();
         m_out += u')';
+        if (!m_recursiveTableExpression.isEmpty()) {
+            m_out += QStringLiteral(", ") + Quote(name) + QStringLiteral(" (") + visibleColumns.join(u',')
+                     + QStringLiteral(") AS (SELECT ") + visibleColumns.join(u',') + QStringLiteral(" FROM ")
+                     + Quote(m_recursiveTableExpression) + u')';
+            m_recursiveTableExpression.clear();
+        }
         at = Skip(GroupEnd(open), end);
         if (at < end && IsSymbol(at, u",")) {
             m_out += u',';
@@ -1082,7 +1155,8 @@ Translator::RecursiveMember Translator::FindRecursiveMember(const QString &AName
     member.select = Skip(all + 1, e);
     const int next = Skip(self + 1, e);
     int alias = next < e && IsWord(next, Kw::AS) ? Skip(next + 1, e) : next;
-    member.alias = alias < e && IsName(alias) && Keyword(alias) == Kw::None ? UnquotedName(alias) : AName;
+    member.aliased = alias < e && IsName(alias) && Keyword(alias) == Kw::None;
+    member.alias = member.aliased ? UnquotedName(alias) : AName;
     const int distinct = Skip(member.select + 1, e);
     if (!IsWord(member.select, Kw::SELECT) || IsAny(distinct, {Kw::DISTINCT, Kw::TOP, Kw::ALL}))
         Unsupported(QStringLiteral("this recursive member of a common table expression"), member.select);

@@ -374,8 +374,8 @@ std::vector<Translator::Source> Translator::ScanSources(int b, int e) const
         if (IsSymbol(i, u",")) {
             state = State::Source;
             ++i;
-        } else if (Has(i, JoinWord)) {
-            if (IsWord(i, Kw::JOIN))
+        } else if (Has(i, JoinWord) || IsWord(i, Kw::APPLY)) {
+            if (IsWord(i, Kw::JOIN) || IsWord(i, Kw::APPLY))
                 state = State::Source;
             ++i;
         } else if (IsWord(i, Kw::ON)) {
@@ -469,6 +469,64 @@ BridgeColumnType Translator::TypeOf(int b, int e, bool columns)
             return {};
     }
     return result;
+}
+
+bool Translator::EmitMoneySteps(size_t b, size_t e, QString &out)
+{
+    std::vector<size_t> operands;
+    std::vector<QChar> operators;
+    for (size_t u = b; u < e; ++u) {
+        const Unit &unit = m_units[u];
+        if (unit.kind == UnitKind::Trivia)
+            continue;
+        const bool operandExpected = operands.size() == operators.size();
+        if (unit.kind == UnitKind::Operand && operandExpected) {
+            operands.push_back(u);
+            continue;
+        }
+        const int at = Skip(unit.begin, unit.end);
+        if (unit.kind != UnitKind::Operator || operandExpected || !(IsSymbol(at, u"*") || IsSymbol(at, u"/")))
+            return false;
+        operators.push_back(Text(at)[0]);
+    }
+    if (operators.empty() || operands.size() != operators.size() + 1)
+        return false;
+    std::vector<QString> types;
+    for (const size_t u : operands) {
+        types.push_back(TypeOfOperand(m_units[u].begin, m_units[u].end, false).type);
+        if (types.back().isEmpty())
+            return false;
+    }
+    // The steps whose result is money: each is rounded to money's 4 decimals.
+    std::vector<bool> money;
+    QString running = types[0];
+    bool any = false;
+    for (size_t k = 0; k < operators.size(); ++k) {
+        running = ArithmeticType(running, operators[k], types[k + 1]);
+        money.push_back(running == u"money" || running == u"smallmoney");
+        any = any || money.back();
+        if (running.isEmpty())
+            return false;
+    }
+    if (!any)
+        return false;
+    const auto emitted = [&](size_t u) {
+        QString text;
+        EmitUnit(m_units[u], text);
+        return text.trimmed();
+    };
+    QString chain = emitted(operands[0]);
+    for (size_t k = 0; k < operators.size(); ++k) {
+        chain += u' ';
+        chain += operators[k];
+        chain += u' ';
+        chain += emitted(operands[k + 1]);
+        if (money[k])
+            chain = QStringLiteral("orv_money(") + chain + u')';
+    }
+    EmitTrivia(m_units[b].begin, Skip(m_units[b].begin, m_units[b].end), out);
+    out += chain;
+    return true;
 }
 
 BridgeColumnType Translator::TypeOfOperand(int i, int e, bool columns)

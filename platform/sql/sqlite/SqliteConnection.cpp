@@ -7,6 +7,7 @@
 #include "platform/sql/ParameterValues.h"
 #include "platform/sql/bridge/DialectBridge.h"
 #include "platform/sql/sqlite/SqliteAggregates.h"
+#include "platform/sql/sqlite/SqliteFunctions.h"
 #include "platform/sql/sqlite/SqliteFaults.h"
 #include "platform/sql/sqlite/SqliteIndexes.h"
 #include "platform/sql/sqlite/SqliteSchemaRoutines.h"
@@ -131,10 +132,10 @@ const char *const CatalogueViews[] = {
     "SELECT name COLLATE UNICODE_CI AS name, id, xtype COLLATE UNICODE_CI AS xtype, xtype COLLATE UNICODE_CI AS type, "
     "1 AS uid, 0 AS parent_obj, schema_name FROM ("
     " SELECT name, rowid AS id, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END AS xtype, 'main' AS schema_name"
-    " FROM main.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_'"
+    " FROM main.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_' AND name <> 'orv_collation'"
     " UNION ALL"
     " SELECT name, 1000000 + rowid, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END, 'autonomous'"
-    " FROM autonomous.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_'"
+    " FROM autonomous.sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND substr(name, 1, 7) <> 'sqlite_' AND name <> 'orv_collation'"
     " UNION ALL"
     " SELECT name, 2000000 + rowid, xtype, 'main' FROM temp.orv_procedures)",
     "CREATE TEMP VIEW syscolumns AS "
@@ -540,6 +541,7 @@ void SqliteConnection::Connect()
                          .arg(u'\'' + QString(m_autonomousFile).replace(u'\'', QStringLiteral("''")) + u'\'',
                               EmbeddedDatabase::AutonomousSchema));
         ExecInternal(QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(EmbeddedDatabase::AutonomousSchema));
+        KeepCollationOrder();
         // A file made before an index was listed gets it now; while another connection
         // writes, the next opening does it (no wait: the handler is off meanwhile).
         sqlite3_busy_handler(m_db, nullptr, nullptr);
@@ -565,6 +567,58 @@ void SqliteConnection::Connect()
         throw;
     }
     StatementTrace::Publish(m_session.spid, SharedTrace());
+}
+
+// The order of the collation a file's indexes were built under, kept in the file as the view
+// orv_collation (which the catalogue does not list); empty when the file has none.
+QString SqliteConnection::StoredCollationVersion(const QString &schema)
+{
+    sqlite3_stmt *read = nullptr;
+    QString version;
+    // A file without the view (a new one, or one of the former order) has no order kept.
+    if (TakeStatement(QStringLiteral("SELECT version FROM %1.orv_collation").arg(schema), &read) != SQLITE_OK)
+        return QString();
+    try {
+        if (Step(read) == SQLITE_ROW)
+            version = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, 0)));
+    } catch (...) {
+        ReleaseStatement(read);
+        throw;
+    }
+    ReleaseStatement(read);
+    return version;
+}
+
+// A file made under another order of the collation (an older one, or another version of
+// ICU's) would hold its text indexes and keys in that order, where lookups now search in
+// the new one: they are rebuilt (REINDEX) and the new order is written into the file, in one
+// transaction, once. The order is kept in a view, so the file's tables stay the schema's.
+void SqliteConnection::KeepCollationOrder()
+{
+    const QString version = SqliteFunctions::CollationVersion();
+    const QStringList schemas{QStringLiteral("main"), EmbeddedDatabase::AutonomousSchema};
+    const auto stale = [&] {
+        for (const QString &schema : schemas)
+            if (StoredCollationVersion(schema) != version)
+                return true;
+        return false;
+    };
+    if (!stale())
+        return;
+    ExecInternal(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        if (stale()) {
+            ExecInternal(QStringLiteral("REINDEX ") + EmbeddedDatabase::CollationName);
+            for (const QString &schema : schemas) {
+                ExecInternal(QStringLiteral("DROP VIEW IF EXISTS %1.orv_collation").arg(schema));
+                ExecInternal(QStringLiteral("CREATE VIEW %1.orv_collation AS SELECT '%2' AS version").arg(schema, version));
+            }
+        }
+        ExecInternal(QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void SqliteConnection::Disconnect()
@@ -1157,7 +1211,7 @@ void SqliteConnection::ExecInternal(const QString &sql)
 
 int SqliteConnection::TakeStatement(const QString &sql, sqlite3_stmt **statement)
 {
-    const QByteArray utf8 = sql.toUtf8();
+    const QByteArray utf8 = SqliteFunctions::ResolveTextNumbers(m_db, sql).toUtf8();
     for (auto idle = m_idleStatements.begin(); idle != m_idleStatements.end(); ++idle) {
         if (idle->first == utf8) {
             *statement = idle->second;

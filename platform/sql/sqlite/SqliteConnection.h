@@ -112,6 +112,8 @@ private:
     [[noreturn]] void Raise(int rc, bool staleSnapshot = false);
     [[noreturn]] void LoseConnection();
     void CloseHandle();
+    QString StoredCollationVersion(const QString &schema);
+    void KeepCollationOrder();
     static int BusyHandler(void *connection, int count);
 
     // The file whose write lock a table's statements take.

@@ -77,7 +77,8 @@ void DateConversionFailed(sqlite3_context *context)
 bool DateArgument(sqlite3_context *context, sqlite3_value *value, TDateTime *date)
 {
     if (IsNumber(value)) {
-        *date = TDateTime(sqlite3_value_double(value));
+        // SQL Server counts days from 1900-01-01 (TDateTime from 1899-12-30).
+        *date = TDateTime(sqlite3_value_double(value) + 2);
         return true;
     }
     if (SqliteDates::Parse(Text(value), SqliteDates::NoStyle, date) == SqliteDates::Parsed::Date)

@@ -35,7 +35,7 @@ void ConversionFailed(sqlite3_context *context, const QString &text, const char 
 // Error 241: text that does not convert to a date.
 void DateConversionFailed(sqlite3_context *context);
 
-// A date argument: a number (days as TDateTime counts them) or text in one of the forms
+// A date argument: a number (days from 1900-01-01, as SQL Server counts them) or text in one of the forms
 // SQL Server reads without a style; anything else fails with error 241.
 bool DateArgument(sqlite3_context *context, sqlite3_value *value, TDateTime *date);
 

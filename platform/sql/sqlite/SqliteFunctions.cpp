@@ -12,13 +12,20 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <sqlite3.h>
 
+#include <unicode/ucol.h>
+#include <unicode/uversion.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -373,6 +380,190 @@ bool TextToDate(sqlite3_context *context, const QString &text, int style, TField
     return false;
 }
 
+// The declared type of a column of the first of `tables` (comma-separated) that has it; a
+// column given as a number is the table's column at that position (from 1). Empty when no
+// table has it.
+QString LookUpDeclaredType(sqlite3 *db, const QString &tables, const QString &column)
+{
+    bool byPosition = false;
+    const int position = column.toInt(&byPosition);
+    if (!byPosition) {
+        // From the schema in memory: no statement runs, nothing of the file is read.
+        const QByteArray columnName = column.toUtf8();
+        for (const QString &table : tables.split(u',', Qt::SkipEmptyParts)) {
+            const char *declared = nullptr;
+            if (sqlite3_table_column_metadata(db, nullptr, table.toUtf8().constData(), columnName.constData(), &declared,
+                                              nullptr, nullptr, nullptr, nullptr)
+                == SQLITE_OK)
+                return declared && *declared ? QString::fromUtf8(declared) : QStringLiteral("?");
+        }
+        return QString();
+    }
+    const char *sql = "SELECT type FROM pragma_table_info(?1) WHERE cid = ?2 - 1";
+    for (const QString &table : tables.split(u',', Qt::SkipEmptyParts)) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return QString();
+        }
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(statement, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(statement, 2, position);
+        QString type;
+        const bool found = sqlite3_step(statement) == SQLITE_ROW;
+        if (found)
+            type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        if (found)
+            return type.isEmpty() ? QStringLiteral("?") : type;
+    }
+    return QString();
+}
+
+// orv_as_column('tables', 'column', value): a text literal compared with a column or
+// written into one, converted to the column's declared type as SQL Server converts it:
+// to a date (rounded to the type's precision; error 241 or 242 when it is none), to an
+// integer (error 245), to a number (error 8114); any other type takes the text as it is.
+void AsColumn(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    sqlite3_value *value = argv[2];
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    // The column's type is looked up once per statement.
+    QString declared;
+    if (const auto *known = static_cast<const QString *>(sqlite3_get_auxdata(context, 1))) {
+        declared = *known;
+    } else {
+        declared = LookUpDeclaredType(sqlite3_context_db_handle(context), Text(argv[0]), Text(argv[1])).toLower();
+        sqlite3_set_auxdata(context, 1, new QString(declared), [](void *p) { delete static_cast<QString *>(p); });
+    }
+    const QString *type = &declared;
+    int size = 0, precision = 0, scale = 0;
+    const TFieldType target = SqliteValues::FieldTypeOf(*type, &size, &precision, &scale);
+    const QString text = Text(value);
+    switch (target) {
+    case TFieldType::ftDateTime:
+    case TFieldType::ftDate: {
+        TDateTime date;
+        if (!TextToDate(context, text, SqliteDates::NoStyle, target, &date))
+            return;
+        if (target == TFieldType::ftDate)
+            ResultDate(context, TDateTime(std::floor(date.Value())));
+        else if (type->startsWith(QLatin1String("smalldatetime")))
+            ResultText(context, SqliteValues::SmallDateText(date));
+        else
+            ResultDate(context, date);
+        return;
+    }
+    case TFieldType::ftInteger:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBoolean: {
+        bool ok = false;
+        const qint64 number = text.trimmed().toLongLong(&ok);
+        if (!ok) {
+            ConversionFailed(context, text, target == TFieldType::ftBoolean ? "bit" : "int");
+            return;
+        }
+        sqlite3_result_int64(context, target == TFieldType::ftBoolean ? (number != 0) : number);
+        return;
+    }
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd: {
+        bool ok = false;
+        const double number = text.trimmed().toDouble(&ok);
+        if (!ok) {
+            Fail(context, 8114, "22018",
+                 QStringLiteral("Error converting data type varchar to %1.").arg(target == TFieldType::ftFloat ? u"float" : u"numeric"));
+            return;
+        }
+        sqlite3_result_double(context, number);
+        return;
+    }
+    default:
+        sqlite3_result_value(context, value);
+    }
+}
+
+// A number rounded half away from zero to `scale` decimals as the decimal it was written
+// as: 2.675 (whose double is a little less) gives 2.68, as SQL Server's exact decimal does.
+double RoundDecimal(double value, int scale)
+{
+    const double factor = std::pow(10.0, scale);
+    const double nearest = QString::number(value * factor, 'g', 15).toDouble();
+    return std::round(nearest) / factor;
+}
+
+// orv_money(x): a step of money arithmetic, rounded to money's 4 decimals.
+void Money(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (!IsNumber(argv[0])) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    sqlite3_result_double(context, RoundDecimal(sqlite3_value_double(argv[0]), 4));
+}
+
+// orv_money_text(value [, 'tables', 'column']): money as text, with two decimals (7.5 is
+// '7.50'). With a column, only when its declared type is money or smallmoney; any other
+// value passes unchanged.
+void MoneyText(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    sqlite3_value *value = argv[0];
+    if (!IsNumber(value)) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    if (argc == 3) {
+        QString declared;
+        if (const auto *known = static_cast<const QString *>(sqlite3_get_auxdata(context, 2))) {
+            declared = *known;
+        } else {
+            declared = LookUpDeclaredType(sqlite3_context_db_handle(context), Text(argv[1]), Text(argv[2])).toLower();
+            sqlite3_set_auxdata(context, 2, new QString(declared), [](void *p) { delete static_cast<QString *>(p); });
+        }
+        if (declared != u"money" && declared != u"smallmoney") {
+            sqlite3_result_value(context, value);
+            return;
+        }
+    }
+    ResultText(context, QString::number(RoundDecimal(RoundDecimal(sqlite3_value_double(value), 4), 2), 'f', 2));
+}
+
+// orv_text_int('tables', 'column', value) and orv_text_real(...): a text column compared
+// with a number compares numbers, as SQL Server converts the text (int and numeric rank
+// above text): '007' is 7; a text that is no number fails with error 245 (8114 against a
+// number with decimals). The driver drops the call where the column is not text
+// (SqliteFunctions::ResolveTextNumbers), so a number column keeps its index.
+template<bool Real>
+void TextNumber(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    sqlite3_value *value = argv[2];
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    const QString text = Text(value);
+    bool ok = false;
+    if (Real) {
+        const double number = text.trimmed().toDouble(&ok);
+        if (ok)
+            sqlite3_result_double(context, number);
+        else
+            Fail(context, 8114, "22018", QStringLiteral("Error converting data type varchar to numeric."));
+        return;
+    }
+    const qint64 number = text.trimmed().toLongLong(&ok);
+    if (ok)
+        sqlite3_result_int64(context, number);
+    else
+        ConversionFailed(context, text, "int");
+}
+
 // orv_recursion_level(n): n, the level of a row of a recursive common table expression;
 // beyond 100 levels SQL Server's error 530.
 void RecursionLevel(sqlite3_context *context, int, sqlite3_value **argv)
@@ -473,10 +664,8 @@ void Convert(sqlite3_context *context, int argc, sqlite3_value **argv)
                 return;
             }
         }
-        if (target != TFieldType::ftFloat) {
-            const double factor = std::pow(10.0, scale);
-            result = std::round(result * factor) / factor;
-        }
+        if (target != TFieldType::ftFloat)
+            result = RoundDecimal(result, scale);
         sqlite3_result_double(context, result);
         return;
     }
@@ -489,7 +678,10 @@ void Convert(sqlite3_context *context, int argc, sqlite3_value **argv)
             return;
         if (target == TFieldType::ftDate)
             date = TDateTime(std::floor(date.Value()));
-        ResultDate(context, date);
+        if (type.startsWith(QLatin1String("smalldatetime"), Qt::CaseInsensitive))
+            ResultText(context, SqliteValues::SmallDateText(date));
+        else
+            ResultDate(context, date);
         return;
     }
     default:
@@ -665,8 +857,19 @@ struct PatternElement {
         if (kind == Literal)
             return folded == literal;
         bool inside = false;
-        for (const auto &[low, high] : ranges)
-            inside = inside || (folded >= low && folded <= high);
+        for (const auto &[low, high] : ranges) {
+            if (low == high) {
+                inside = inside || folded == low;
+                continue;
+            }
+            // A range [a-c] spans the collation's order: á is between a and c.
+            const QByteArray character = QString(c).toUtf8();
+            const QByteArray from = QString(low).toUtf8();
+            const QByteArray to = QString(high).toUtf8();
+            inside = inside
+                || (SqliteFunctions::CompareText(character.constData(), int(character.size()), from.constData(), int(from.size())) >= 0
+                    && SqliteFunctions::CompareText(character.constData(), int(character.size()), to.constData(), int(to.size())) <= 0);
+        }
         return inside != negated;
     }
 };
@@ -708,9 +911,77 @@ QList<PatternElement> ParsePattern(const QString &pattern, QChar escape)
     return elements;
 }
 
+// The collator of the collation: the root locale (English's order), case ignored, accents
+// not (strength secondary). One per thread, as ICU's collators are used by one thread at a
+// time; with the rank of each printable ASCII character in its order, for the fast path.
+struct Collator {
+    UCollator *collator = nullptr;
+    std::array<uint8_t, 128> asciiRank{};
+
+    Collator()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        collator = ucol_open("", &status);
+        ucol_setStrength(collator, UCOL_SECONDARY);
+        std::vector<char> characters;
+        for (char c = 0x20; c < 0x7f; ++c)
+            characters.push_back(c);
+        std::stable_sort(characters.begin(), characters.end(), [this](char x, char y) {
+            UErrorCode error = U_ZERO_ERROR;
+            return ucol_strcollUTF8(collator, &x, 1, &y, 1, &error) == UCOL_LESS;
+        });
+        uint8_t next = 0;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            UErrorCode error = U_ZERO_ERROR;
+            if (i > 0 && ucol_strcollUTF8(collator, &characters[i - 1], 1, &characters[i], 1, &error) != UCOL_EQUAL)
+                ++next;
+            asciiRank[static_cast<size_t>(characters[i])] = next;
+        }
+    }
+    ~Collator() { ucol_close(collator); }
+    Collator(const Collator &) = delete;
+    Collator &operator=(const Collator &) = delete;
+};
+
+const Collator &TextCollator()
+{
+    thread_local const Collator collator;
+    return collator;
+}
+
 } // namespace
 
 namespace SqliteFunctions {
+
+QString DeclaredType(sqlite3 *db, const QString &tables, const QString &column)
+{
+    return LookUpDeclaredType(db, tables, column);
+}
+
+QString ResolveTextNumbers(sqlite3 *db, const QString &sql)
+{
+    if (!sql.contains(QLatin1String("orv_text_")))
+        return sql;
+    static const QRegularExpression call(
+        QStringLiteral("orv_text_(?:int|real)\\('((?:[^']|'')*)', '((?:[^']|'')*)', ([^()']*)\\)"));
+    QString resolved;
+    qsizetype done = 0;
+    for (auto match = call.globalMatch(sql); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const QString tables = found.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+        const QString column = found.captured(2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        int size = 0, precision = 0, scale = 0;
+        const QString type = DeclaredType(db, tables, column);
+        const TFieldType fieldType = SqliteValues::FieldTypeOf(type, &size, &precision, &scale);
+        const bool text = fieldType == TFieldType::ftString || fieldType == TFieldType::ftWideString
+            || fieldType == TFieldType::ftMemo || fieldType == TFieldType::ftWideMemo || fieldType == TFieldType::ftFixedChar;
+        resolved += QStringView(sql).mid(done, found.capturedStart() - done);
+        resolved += text ? found.captured(0) : found.captured(3);
+        done = found.capturedEnd();
+    }
+    resolved += QStringView(sql).mid(done);
+    return resolved;
+}
 
 int CompareTextCaseSensitive(const char *a, int aLength, const char *b, int bLength)
 {
@@ -723,38 +994,79 @@ int CompareTextCaseSensitive(const char *a, int aLength, const char *b, int bLen
     return order != 0 ? order : aLength - bLength;
 }
 
+int CompareTextByCollator(const char *a, int aLength, const char *b, int bLength)
+{
+    while (aLength > 0 && a[aLength - 1] == ' ')
+        --aLength;
+    while (bLength > 0 && b[bLength - 1] == ' ')
+        --bLength;
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult order = ucol_strcollUTF8(TextCollator().collator, a, aLength, b, bLength, &status);
+    if (U_SUCCESS(status) && order != UCOL_EQUAL)
+        return order == UCOL_LESS ? -1 : 1;
+    // Equal to the collator: equal texts are those equal without regard to case, as before
+    // (the collator also holds equal what differs in ignorable characters only).
+    return QString::compare(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength), Qt::CaseInsensitive);
+}
+
 int CompareText(const char *a, int aLength, const char *b, int bLength)
 {
     while (aLength > 0 && a[aLength - 1] == ' ')
         --aLength;
     while (bLength > 0 && b[bLength - 1] == ' ')
         --bLength;
+    // Printable ASCII: the collator's order is that of each character's rank (no character
+    // of it is ignorable, expands or contracts), so the first difference decides; a
+    // character after it cannot change the primary difference.
+    const std::array<uint8_t, 128> &rank = TextCollator().asciiRank;
+    const auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x7f; };
     const int common = std::min(aLength, bLength);
-    bool ascii = true;
-    for (int i = 0; i < common && ascii; ++i) {
+    for (int i = 0; i < common; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 0x80 || cb >= 0x80) {
-            ascii = false;
-            break;
-        }
-        const int la = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
-        const int lb = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
-        if (la != lb)
-            return la - lb;
+        if (!printable(ca) || !printable(cb))
+            return CompareTextByCollator(a, aLength, b, bLength);
+        if (rank[ca] != rank[cb])
+            return rank[ca] - rank[cb];
     }
-    if (ascii)
-        return aLength - bLength;
-    return QString::compare(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength), Qt::CaseInsensitive);
+    // Equal up to the shorter one's end (ranks equal only without regard to case).
+    const char *rest = aLength > bLength ? a : b;
+    for (int i = common; i < std::max(aLength, bLength); ++i)
+        if (!printable(static_cast<unsigned char>(rest[i])))
+            return CompareTextByCollator(a, aLength, b, bLength);
+    return aLength - bLength;
 }
 
-bool Like(const QString &value, const QString &pattern, QChar escape)
+QString CollationVersion()
 {
-    const QString text = TrimTrailingBlanks(value);
+    UVersionInfo version;
+    ucol_getVersion(TextCollator().collator, version);
+    char text[U_MAX_VERSION_STRING_LENGTH];
+    u_versionToString(version, text);
+    return QStringLiteral("%1 %2").arg(CollationOrder).arg(QString::fromLatin1(text));
+}
+
+bool Like(const QString &text, const QString &pattern, QChar escape)
+{
+    // Every character of the pattern counts, its trailing blanks included; the value's own
+    // trailing blanks may stay unmatched (SQL Server's rule for non-Unicode text).
     const QList<PatternElement> elements = ParsePattern(pattern, escape);
+    const auto onlyBlanksFrom = [&text](qsizetype t) {
+        for (; t < text.size(); ++t)
+            if (text[t] != u' ')
+                return false;
+        return true;
+    };
     // Greedy matching with one backtrack point at the last %.
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
-    while (t < text.size()) {
+    while (true) {
+        if (p == elements.size() && onlyBlanksFrom(t))
+            return true;
+        if (t == text.size()) {
+            while (p < elements.size() && elements[p].kind == PatternElement::AnyRun)
+                ++p;
+            return p == elements.size();
+        }
         if (p < elements.size() && elements[p].kind == PatternElement::AnyRun) {
             starP = p++;
             starT = t;
@@ -768,9 +1080,6 @@ bool Like(const QString &value, const QString &pattern, QChar escape)
             return false;
         }
     }
-    while (p < elements.size() && elements[p].kind == PatternElement::AnyRun)
-        ++p;
-    return p == elements.size();
 }
 
 void Register(sqlite3 *db, SqliteSession *session)
@@ -790,6 +1099,12 @@ void Register(sqlite3 *db, SqliteSession *session)
         {"charindex", 2, CharIndex, true},
         {"charindex", 3, CharIndex, true},
         {"orv_recursion_level", 1, RecursionLevel, false},
+        {"orv_as_column", 3, AsColumn, true},
+        {"orv_money", 1, Money, true},
+        {"orv_money_text", 1, MoneyText, true},
+        {"orv_text_int", 3, TextNumber<false>, true},
+        {"orv_text_real", 3, TextNumber<true>, true},
+        {"orv_money_text", 3, MoneyText, true},
         {"orv_convert", 2, Convert, true},
         {"orv_convert", 3, Convert, true},
         {"dateadd", 3, DateAdd, true},

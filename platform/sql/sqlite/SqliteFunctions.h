@@ -43,13 +43,36 @@ void Register(sqlite3 *db, SqliteSession *session);
 // orv_replicate, orv_round, orv_abs, orv_floor, orv_ceiling, orv_user_name, orv_db_name.
 void RegisterText(sqlite3 *db, SqliteSession *session);
 
-// The collation's comparison of two UTF-8 texts (exposed for tests and the benchmark).
+// The declared type of a column of the first of `tables` (comma-separated) that has it, as
+// SQLite's catalogue gives it; a column given as a number is the column at that position
+// (from 1). Empty when no table has it.
+QString DeclaredType(sqlite3 *db, const QString &tables, const QString &column);
+
+// A statement's text before it is prepared: the bridge's orv_text_int/orv_text_real calls
+// around a column compared with a number stay where the column is text and give way to the
+// bare column elsewhere (its index still serves).
+QString ResolveTextNumbers(sqlite3 *db, const QString &sql);
+
+// The collation's comparison of two UTF-8 texts (exposed for tests and the benchmark): the
+// order of ICU's root collator at strength secondary (case ignored, accents not: accented
+// letters next to their base letter, then by accent), trailing blanks ignored; texts the
+// collator holds equal compare without regard to case, so equal texts are the texts equal
+// without regard to case. Printable ASCII takes a fast path with the same order.
 int CompareText(const char *a, int aLength, const char *b, int bLength);
+// The same without the fast path (for the fuzzer and tests).
+int CompareTextByCollator(const char *a, int aLength, const char *b, int bLength);
+
+// The collation's order, as the database files keep it: a file made under another order has
+// its indexes on text rebuilt when it is opened. The order's number and ICU's version of it.
+inline constexpr int CollationOrder = 2;
+QString CollationVersion();
 
 // The case-sensitive collation's comparison: code points, trailing blanks ignored.
 int CompareTextCaseSensitive(const char *a, int aLength, const char *b, int bLength);
 
-// T-SQL's LIKE (the value's trailing blanks ignored, case ignored); escape 0 for none.
+// T-SQL's LIKE for non-Unicode text: every character of the pattern counts, trailing
+// blanks included, the value's own trailing blanks may stay unmatched; case ignored.
+// escape 0 for none.
 bool Like(const QString &value, const QString &pattern, QChar escape);
 
 } // namespace SqliteFunctions

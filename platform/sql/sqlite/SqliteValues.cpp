@@ -3,6 +3,8 @@
 #include "platform/sql/SqlError.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QTime>
 
 #include <sqlite3.h>
@@ -166,9 +168,27 @@ TFieldType FieldTypeOf(QStringView declaredType, int *size, int *precision, int 
 
 QString DateText(TDateTime value)
 {
-    const QDate date = value.ToQDate();
-    const QTime time = value.ToQTime();
+    QDate date = value.ToQDate();
+    QTime time = value.ToQTime();
+    // datetime counts in 1/300 s: .998 is stored as .997, .999 as the next second's .000.
+    const int ticks = (time.msec() * 3 + 5) / 10;
+    const int msec = (ticks * 10 + 1) / 3;
+    if (msec != time.msec()) {
+        const QDateTime rounded = QDateTime(date, QTime(time.hour(), time.minute(), time.second()), QTimeZone::utc()).addMSecs(msec);
+        date = rounded.date();
+        time = rounded.time();
+    }
     return date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + time.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString SmallDateText(TDateTime value)
+{
+    const QDateTime exact(value.ToQDate(), value.ToQTime(), QTimeZone::utc());
+    // smalldatetime counts in minutes: 29.998 seconds and less round down, more rounds up.
+    const QTime time = exact.time();
+    const int msecs = time.second() * 1000 + time.msec();
+    const QDateTime minute = exact.addMSecs(-msecs).addSecs(msecs >= 29999 ? 60 : 0);
+    return minute.date().toString(QStringLiteral("yyyy-MM-dd")) + u' ' + minute.time().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
 bool ParseDate(QStringView text, TDateTime *value)

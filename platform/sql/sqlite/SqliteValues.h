@@ -23,7 +23,10 @@ TFieldType FieldTypeOf(QStringView declaredType, int *size, int *precision, int 
 
 // The stored text of a date and its reverse; Parse also accepts "yyyy-mm-dd",
 // "yyyymmdd" and "yyyymmdd hh:mm[:ss[.zzz]]" as SQL Server does.
+// datetime's precision, 1/300 second, is kept: a time is rounded to its nearest step.
 QString DateText(TDateTime value);
+// The stored text of a smalldatetime: rounded to the minute.
+QString SmallDateText(TDateTime value);
 bool ParseDate(QStringView text, TDateTime *value);
 // Text that has exactly the stored form of a date.
 bool LooksLikeStoredDate(const unsigned char *text, int length);

@@ -49,70 +49,70 @@ const char *const UpdateInTransaction0 = ORVANTA_UPDATE_IN_TRANSACTION("0");
 
 const RuleCase Rules[] = {
     {"origin tag, brackets, dbo", "/*TCustomerFX.SelectEdit*/SELECT [Name] FROM dbo.[Customer] WHERE [CustomerNumber] = 1",
-     "/*TCustomerFX.SelectEdit*/SELECT \"Name\" FROM \"Customer\" WHERE \"CustomerNumber\" = 1", "ÆBLE"},
+     "/*TCustomerFX.SelectEdit*/SELECT \"Name\" FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', \"CustomerNumber\") = 1", "ÆBLE"},
     {"an alias that only SQLite reserves", "SELECT Name AS Limit, NULL AS Nothing FROM Customer WHERE CustomerNumber = 2",
-     "SELECT Name AS \"Limit\", NULL AS \"Nothing\" FROM \"Customer\" WHERE CustomerNumber = 2", "Bob"},
+     "SELECT Name AS \"Limit\", NULL AS \"Nothing\" FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 2", "Bob"},
     {"line comment", "SELECT Name -- the name\nFROM Customer WHERE CustomerNumber = 2",
-     "SELECT Name /* the name*/\nFROM \"Customer\" WHERE CustomerNumber = 2", "Bob"},
+     "SELECT Name /* the name*/\nFROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 2", "Bob"},
     {"WITH (NOLOCK)", "SELECT Name FROM dbo.Customer WITH (NOLOCK) WHERE CustomerNumber = 2",
-     "SELECT Name FROM \"Customer\"  WHERE CustomerNumber = 2", "Bob"},
+     "SELECT Name FROM \"Customer\"  WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 2", "Bob"},
     {"WITH(NOLOCK) without blank", "SELECT COUNT(*) FROM SysObjects WITH(NOLOCK) WHERE Name = 'customer'",
      "SELECT COUNT(*) FROM \"SysObjects\"  WHERE Name = 'customer'", "1"},
     {"(NOLOCK) after an alias", "SELECT c.Name FROM Customer c (NOLOCK) WHERE c.CustomerNumber = 3",
-     "SELECT c.Name FROM \"Customer\" \"c\"  WHERE c.CustomerNumber = 3", "carl"},
+     "SELECT c.Name FROM \"Customer\" \"c\"  WHERE orv_text_int('Customer', 'CustomerNumber', c.CustomerNumber) = 3", "carl"},
     {"hint combination", "SELECT Name FROM dbo.Customer WITH (READPAST,READCOMMITTED,UPDLOCK,ROWLOCK) WHERE CustomerNumber = 1",
-     "SELECT Name FROM \"Customer\"  WHERE CustomerNumber = 1", "ÆBLE"},
+     "SELECT Name FROM \"Customer\"  WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 1", "ÆBLE"},
     {"hints in a join", "SELECT b.Name FROM Customer a WITH (NOLOCK) INNER JOIN Customer b (NOLOCK) ON b.CustomerNumber = a.CustomerNumber + 1 WHERE a.CustomerNumber = 1",
-     "SELECT b.Name FROM \"Customer\" \"a\"  INNER JOIN \"Customer\" \"b\"  ON b.CustomerNumber = orv_add(a.CustomerNumber, 1) WHERE a.CustomerNumber = 1", "Bob"},
+     "SELECT b.Name FROM \"Customer\" \"a\"  INNER JOIN \"Customer\" \"b\"  ON b.CustomerNumber = orv_add(a.CustomerNumber, 1) WHERE orv_text_int('Customer', 'CustomerNumber', a.CustomerNumber) = 1", "Bob"},
     {"TOP with ORDER BY", "SELECT TOP 1 Name FROM Customer ORDER BY Name",
-     "SELECT Name FROM \"Customer\" ORDER BY Name LIMIT 1", "Bob"},
+     "SELECT Name FROM \"Customer\" ORDER BY Name LIMIT 1", "ÆBLE"}, // Æ sorts with the A
     {"TOP in a subquery", "SELECT (SELECT TOP 1 Name FROM Customer ORDER BY CustomerNumber DESC)",
      "SELECT (SELECT Name FROM \"Customer\" ORDER BY CustomerNumber DESC LIMIT 1)", "carl"},
     {"OPTION (FAST n)", "SELECT Name FROM Customer WHERE CustomerNumber = 3\nOPTION (FAST 50)",
-     "SELECT Name FROM \"Customer\" WHERE CustomerNumber = 3\n", "carl"},
+     "SELECT Name FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 3\n", "carl"},
     {"N'...' literal", "SELECT Name FROM Customer WHERE Name = N'carl'",
      "SELECT Name FROM \"Customer\" WHERE Name = 'carl'", "carl"},
     {"string + string", "SELECT Name + ', ' + 'x' FROM Customer WHERE CustomerNumber = 2",
-     "SELECT orv_add(orv_add(Name, ', '), 'x') FROM \"Customer\" WHERE CustomerNumber = 2", "Bob, x"},
+     "SELECT orv_add(orv_add(Name, ', '), 'x') FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 2", "Bob, x"},
     {"number + number", "SELECT 1 + 2 * 3", "SELECT orv_add(1, 2 * 3)", "7"},
     {"text + number converts the text", "SELECT '40' + 2", "SELECT orv_add('40', 2)", "42"},
     {"+ with NULL", "SELECT Name + Amount FROM Customer WHERE CustomerNumber = 2",
-     "SELECT orv_add(Name, Amount) FROM \"Customer\" WHERE CustomerNumber = 2", "<null>"},
+     "SELECT orv_add(Name, Amount) FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 2", "<null>"},
     {"+ and - left to right", "SELECT 10 - 2 + 3", "SELECT orv_add((10 - 2), 3)", "11"},
     {"+ inside CASE", "SELECT CASE WHEN Active = 1 THEN 'A' + 'B' ELSE '' END + '!' FROM Customer WHERE CustomerNumber = 1",
-     "SELECT orv_add(CASE WHEN Active = 1 THEN orv_add('A', 'B') ELSE '' END, '!') FROM \"Customer\" WHERE CustomerNumber = 1", "AB!"},
+     "SELECT orv_add(CASE WHEN orv_text_int('Customer', 'Active', Active) = 1 THEN orv_add('A', 'B') ELSE '' END, '!') FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 1", "AB!"},
     {"alias form 'Name' = expr", "SELECT 'Total' = Amount * 2 FROM Customer WHERE CustomerNumber = 1",
-     "SELECT Amount * 2 AS \"Total\" FROM \"Customer\" WHERE CustomerNumber = 1", "25"},
+     "SELECT Amount * 2 AS \"Total\" FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 1", "25"},
     {"IsNull", "SELECT IsNull(Amount, 0) FROM Customer WHERE CustomerNumber = 2",
-     "SELECT ifnull(Amount, 0) FROM \"Customer\" WHERE CustomerNumber = 2", "0"},
+     "SELECT ifnull(Amount, 0) FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 2", "0"},
     {"SPACE", "SELECT '[' + SPACE(3) + ']'", "SELECT orv_add(orv_add('[', SPACE(3)), ']')", "[   ]"},
     {"getdate from the installed clock", "/*TSQLQuery.GetServerDateTime*/ SELECT getdate()",
-     "/*TSQLQuery.GetServerDateTime*/ SELECT getdate()", "2026-03-14 09:26:53.589"},
+     "/*TSQLQuery.GetServerDateTime*/ SELECT getdate()", "2026-03-14 09:26:53.590"}, // datetime counts in 1/300 s
     {"Len ignores trailing blanks", "SELECT Len('ab  ')", "SELECT Len('ab  ')", "2"},
     {"CharIndex ignores case", "SELECT CHARINDEX('BL', Name) FROM Customer WHERE CustomerNumber = 1",
-     "SELECT CHARINDEX('BL', Name) FROM \"Customer\" WHERE CustomerNumber = 1", "2"},
+     "SELECT CHARINDEX('BL', Name) FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 1", "2"},
     {"CONVERT with a style", "SELECT CONVERT(varchar(8), Birth, 112) FROM Customer WHERE CustomerNumber = 1",
-     "SELECT orv_convert('varchar(8)', Birth, 112) FROM \"Customer\" WHERE CustomerNumber = 1", "20260102"},
+     "SELECT orv_convert('varchar(8)',orv_money_text( Birth, 'Customer', 'Birth'), 112) FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 1", "20260102"},
     {"CAST", "SELECT CAST('12' AS int) + 1", "SELECT orv_add(orv_convert('int','12' ), 1)", "13"},
     {"CAST of a date to text", "SELECT CAST(Birth AS varchar(20)) FROM Customer WHERE CustomerNumber = 1",
-     "SELECT orv_convert('varchar(20)',Birth ) FROM \"Customer\" WHERE CustomerNumber = 1", "Jan  2 2026 12:00AM"},
+     "SELECT orv_convert('varchar(20)',orv_money_text(Birth , 'Customer', 'Birth')) FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 1", "Jan  2 2026 12:00AM"},
     {"DateAdd", "SELECT DATEADD(month, 1, Birth) FROM Customer WHERE CustomerNumber = 1",
-     "SELECT DATEADD('month', 1, Birth) FROM \"Customer\" WHERE CustomerNumber = 1", "2026-02-02 00:00:00.000"},
+     "SELECT DATEADD('month', 1, Birth) FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 1", "2026-02-02 00:00:00.000"},
     {"DateDiff counts boundaries", "SELECT DATEDIFF(day, '2026-01-01 23:59:00.000', '2026-01-02 00:01:00.000')",
      "SELECT DATEDIFF('day', '2026-01-01 23:59:00.000', '2026-01-02 00:01:00.000')", "1"},
     {"Upper and Lower over Unicode", "SELECT Lower(Name) + Upper('ø') FROM Customer WHERE CustomerNumber = 1",
-     "SELECT orv_add(Lower(Name), Upper('ø')) FROM \"Customer\" WHERE CustomerNumber = 1", "æbleØ"},
+     "SELECT orv_add(Lower(Name), Upper('ø')) FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 1", "æbleØ"},
     {"LEFT and RIGHT", "SELECT LEFT(Name, 2) + RIGHT(Name, 1) FROM Customer WHERE CustomerNumber = 3",
-     "SELECT orv_add(orv_left(Name, 2), orv_right(Name, 1)) FROM \"Customer\" WHERE CustomerNumber = 3", "cal"},
+     "SELECT orv_add(orv_left(Name, 2), orv_right(Name, 1)) FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 3", "cal"},
     {"collation: case and trailing blanks", "SELECT Name FROM Customer WHERE Name = 'æble  '",
      "SELECT Name FROM \"Customer\" WHERE Name = 'æble  '", "ÆBLE"},
     {"LIKE with the collation", "SELECT COUNT(*) FROM Customer WHERE Name LIKE 'æb%'",
      "SELECT COUNT(*) FROM \"Customer\" WHERE (Name >= 'æb' COLLATE UNICODE_CI AND Name < max('æb\uFFFF' COLLATE "
      "UNICODE_CI, 'æb\U0010FFFF') AND Name LIKE 'æb%')", "1"},
     {"LIKE with a set", "SELECT COUNT(*) FROM Customer WHERE Name LIKE '[a-c]%'",
-     "SELECT COUNT(*) FROM \"Customer\" WHERE Name LIKE '[a-c]%'", "2"},
+     "SELECT COUNT(*) FROM \"Customer\" WHERE Name LIKE '[a-c]%'", "3"}, // Æ is in a range of the collation's order
     {"batch without separators", "SET NOCOUNT ON SELECT Name FROM Customer WHERE CustomerNumber = 2 SELECT 1",
-     " | SELECT Name FROM \"Customer\" WHERE CustomerNumber = 2  | SELECT 1", "Bob"},
+     " | SELECT Name FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 2  | SELECT 1", "Bob"},
     {"SELECT @@spid", "/*TSQLQuery.SetSPID*/SELECT @@spid", "/*TSQLQuery.SetSPID*/SELECT orv_spid()", "51"},
     {"@@trancount outside a transaction", "/*TPSQLConnection.TransactionCount*/SELECT @@trancount",
      "/*TPSQLConnection.TransactionCount*/SELECT orv_trancount()", "0"},
@@ -178,7 +178,7 @@ const RuleCase Rules[] = {
      "INNER JOIN syscolumns WITH (NOLOCK) ON sysobjects.id = syscolumns.id AND syscolumns.colid = sysindexkeys.colid\r\n"
      "WHERE (sysobjects.parent_obj = 0)\r\nAND OBJECTPROPERTY(sysobjects.id,'IsUserTable') = 1\r\nAND NOT sysindexes.name LIKE '_WA%'\r\n"
      "AND INDEXPROPERTY(sysobjects.id, sysindexes.Name,'IsStatistics') > 0\r\nORDER BY sysobjects.name, sysindexkeys.keyno",
-     "/*TRDBFX.SelectStatisticIndexColumnList*/ SELECT sysobjects.name AS nameTable\r\n, syscolumns.name AS nameColumn, sysindexes.name\r\nFROM \"sysindexkeys\" \r\nINNER JOIN \"sysindexes\"  ON sysindexkeys.id = sysindexes.id and sysindexkeys.indid = sysindexes.indid\r\nINNER JOIN \"sysobjects\"  ON sysobjects.id = sysindexkeys.id\r\nINNER JOIN \"syscolumns\"  ON sysobjects.id = syscolumns.id AND syscolumns.colid = sysindexkeys.colid\r\nWHERE (sysobjects.parent_obj = 0)\r\nAND (SELECT orv_object.xtype = 'U' FROM sysobjects AS orv_object WHERE orv_object.id = (sysobjects.id)) = 1\r\nAND NOT sysindexes.name LIKE '_WA%'\r\nAND (SELECT 0 FROM sysindexes AS orv_index WHERE orv_index.id = (sysobjects.id) AND orv_index.name = ( sysindexes.Name)) > 0\r\nORDER BY sysobjects.name, sysindexkeys.keyno", "<no row>"},
+     "/*TRDBFX.SelectStatisticIndexColumnList*/ SELECT sysobjects.name AS nameTable\r\n, syscolumns.name AS nameColumn, sysindexes.name\r\nFROM \"sysindexkeys\" \r\nINNER JOIN \"sysindexes\"  ON sysindexkeys.id = sysindexes.id and sysindexkeys.indid = sysindexes.indid\r\nINNER JOIN \"sysobjects\"  ON sysobjects.id = sysindexkeys.id\r\nINNER JOIN \"syscolumns\"  ON sysobjects.id = syscolumns.id AND syscolumns.colid = sysindexkeys.colid\r\nWHERE (orv_text_int('sysobjects', 'parent_obj', sysobjects.parent_obj) = 0)\r\nAND (SELECT orv_object.xtype = 'U' FROM sysobjects AS orv_object WHERE orv_object.id = (sysobjects.id)) = 1\r\nAND NOT sysindexes.name LIKE '_WA%'\r\nAND (SELECT 0 FROM sysindexes AS orv_index WHERE orv_index.id = (sysobjects.id) AND orv_index.name = ( sysindexes.Name)) > 0\r\nORDER BY sysobjects.name, sysindexkeys.keyno", "<no row>"},
     {"the index list holds the key's index",
      "SELECT syscolumns.name FROM sysindexkeys INNER JOIN sysindexes ON sysindexkeys.id = sysindexes.id and sysindexkeys.indid = sysindexes.indid "
      "INNER JOIN syscolumns ON syscolumns.id = sysindexkeys.id AND syscolumns.colid = sysindexkeys.colid "
@@ -222,7 +222,7 @@ TEST_F(DialectBridgeTest, StringPlusDecidesByTheParameterValues)
 TEST_F(DialectBridgeTest, WritesDeleteWithoutFromAndIdentity)
 {
     EXPECT_EQ(Translated(QStringLiteral("DELETE dbo.Customer WHERE CustomerNumber = 2")),
-              QStringLiteral("DELETE FROM \"Customer\" WHERE CustomerNumber = 2"));
+              QStringLiteral("DELETE FROM \"Customer\" WHERE orv_text_int('Customer', 'CustomerNumber', CustomerNumber) = 2"));
     EXPECT_EQ(m_connection->ExecuteDirect(QStringLiteral("DELETE dbo.Customer WHERE CustomerNumber = 2")), 1);
 
     const QString insert = QStringLiteral(
@@ -242,7 +242,7 @@ TEST_F(DialectBridgeTest, WritesDeleteWithoutFromAndIdentity)
     EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT @@identity"))), QStringLiteral("<null>"));
 
     const QString update = QStringLiteral("UPDATE dbo.Customer WITH (ROWLOCK) SET Name = Name + '!', dbo.Customer.Active = 0 WHERE Active = 1");
-    EXPECT_EQ(Translated(update), QStringLiteral("UPDATE \"Customer\"  SET \"Name\" = orv_add(Name, '!'), \"Active\" = 0 WHERE Active = 1"));
+    EXPECT_EQ(Translated(update), QStringLiteral("UPDATE \"Customer\"  SET \"Name\" = orv_add(Name, '!'), \"Active\" = 0 WHERE orv_text_int('Customer', 'Active', Active) = 1"));
     EXPECT_EQ(m_connection->ExecuteDirect(update), 3);
     EXPECT_EQ(Shown(Scalar(*m_connection, QStringLiteral("SELECT Name FROM Customer WHERE CustomerNumber = 4"))), QStringLiteral("Dora!"));
 }

@@ -56,7 +56,7 @@ const FunctionCase Functions[] = {
     {"SELECT CAST(SUBSTRING('15.0.2000.5', 0, CHARINDEX('.', '15.0.2000.5')) AS INT)",
      "SELECT orv_convert('int',orv_substring('15.0.2000.5', 0, CHARINDEX('.', '15.0.2000.5')) )", "15"},
     {"SELECT SUBSTRING(Mail, CHARINDEX('@', Mail, 1) + 1, LEN(Mail)) FROM Stay WHERE Id = 1",
-     "SELECT orv_substring(Mail, orv_add(CHARINDEX('@', Mail, 1), 1), LEN(Mail)) FROM \"Stay\" WHERE Id = 1", "example.com"},
+     "SELECT orv_substring(Mail, orv_add(CHARINDEX('@', Mail, 1), 1), LEN(Mail)) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "example.com"},
     // LEFT and RIGHT
     {"SELECT LEFT('abc', 0)", "SELECT orv_left('abc', 0)", ""},
     {"SELECT LEFT('abc', 5)", "SELECT orv_left('abc', 5)", "abc"},
@@ -64,9 +64,9 @@ const FunctionCase Functions[] = {
     {"SELECT RIGHT('abc', 5)", "SELECT orv_right('abc', 5)", "abc"},
     {"SELECT RIGHT('abc', 0)", "SELECT orv_right('abc', 0)", ""},
     {"SELECT LEFT('abc', NULL)", "SELECT orv_left('abc', NULL)", "<null>"},
-    {"SELECT '[' + RIGHT(Name, 3) + ']' FROM Stay WHERE Id = 1", "SELECT orv_add(orv_add('[', orv_right(Name, 3)), ']') FROM \"Stay\" WHERE Id = 1", "[b  ]"},
+    {"SELECT '[' + RIGHT(Name, 3) + ']' FROM Stay WHERE Id = 1", "SELECT orv_add(orv_add('[', orv_right(Name, 3)), ']') FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "[b  ]"},
     // LEN ignores trailing blanks only; DATALENGTH counts bytes, two per character of Unicode text.
-    {"SELECT LEN(Name) FROM Stay WHERE Id = 1", "SELECT LEN(Name) FROM \"Stay\" WHERE Id = 1", "2"},
+    {"SELECT LEN(Name) FROM Stay WHERE Id = 1", "SELECT LEN(Name) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "2"},
     {"SELECT LEN('  ab')", "SELECT LEN('  ab')", "4"},
     {"SELECT LEN('')", "SELECT LEN('')", "0"},
     {"SELECT LEN(NULL)", "SELECT LEN(NULL)", "<null>"},
@@ -143,21 +143,21 @@ const FunctionCase Functions[] = {
     // Aggregates
     {"SELECT COUNT(*) + MAX(Id) + MIN(Id) + SUM(Id) FROM Stay", "SELECT orv_add(orv_add(orv_add(COUNT(*), MAX(Id)), MIN(Id)), SUM(Id)) FROM \"Stay\"", "8"},
     // DATEPART and DATENAME of each part (2026-03-14 is a Saturday in the 11th week)
-    {"SELECT DATEPART(year, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('year', Arrival) FROM \"Stay\" WHERE Id = 1", "2026"},
-    {"SELECT DATEPART(qq, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('qq', Arrival) FROM \"Stay\" WHERE Id = 1", "1"},
-    {"SELECT DATEPART(dayofyear, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('dayofyear', Arrival) FROM \"Stay\" WHERE Id = 1", "73"},
-    {"SELECT DATEPART(wk, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('wk', Arrival) FROM \"Stay\" WHERE Id = 1", "11"},
-    {"SELECT DATEPART(weekday, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('weekday', Arrival) FROM \"Stay\" WHERE Id = 1", "7"},
-    {"SELECT DATEPART(ms, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('ms', Arrival) FROM \"Stay\" WHERE Id = 1", "590"},
-    {"SELECT DATENAME(month, Arrival) FROM Stay WHERE Id = 1", "SELECT DATENAME('month', Arrival) FROM \"Stay\" WHERE Id = 1", "March"},
-    {"SELECT DATENAME(dw, Arrival) FROM Stay WHERE Id = 1", "SELECT DATENAME('dw', Arrival) FROM \"Stay\" WHERE Id = 1", "Saturday"},
+    {"SELECT DATEPART(year, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('year', Arrival) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "2026"},
+    {"SELECT DATEPART(qq, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('qq', Arrival) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "1"},
+    {"SELECT DATEPART(dayofyear, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('dayofyear', Arrival) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "73"},
+    {"SELECT DATEPART(wk, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('wk', Arrival) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "11"},
+    {"SELECT DATEPART(weekday, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('weekday', Arrival) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "7"},
+    {"SELECT DATEPART(ms, Arrival) FROM Stay WHERE Id = 1", "SELECT DATEPART('ms', Arrival) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "590"},
+    {"SELECT DATENAME(month, Arrival) FROM Stay WHERE Id = 1", "SELECT DATENAME('month', Arrival) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "March"},
+    {"SELECT DATENAME(dw, Arrival) FROM Stay WHERE Id = 1", "SELECT DATENAME('dw', Arrival) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1", "Saturday"},
     {"SELECT DATENAME(mm, '2026-12-01 00:00:00.000')", "SELECT DATENAME('mm', '2026-12-01 00:00:00.000')", "December"},
     {"SELECT DATENAME(weekday, '20260315')", "SELECT DATENAME('weekday', '20260315')", "Sunday"},
     {"SELECT DATENAME(year, Arrival) + '/' + DATENAME(day, Arrival) + '/' + DATENAME(hour, Arrival) FROM Stay WHERE Id = 1",
-     "SELECT orv_add(orv_add(orv_add(orv_add(DATENAME('year', Arrival), '/'), DATENAME('day', Arrival)), '/'), DATENAME('hour', Arrival)) FROM \"Stay\" WHERE Id = 1",
+     "SELECT orv_add(orv_add(orv_add(orv_add(DATENAME('year', Arrival), '/'), DATENAME('day', Arrival)), '/'), DATENAME('hour', Arrival)) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1",
      "2026/14/9"},
     {"SELECT DATENAME(minute, Arrival) + ':' + DATENAME(second, Arrival) + ' q' + DATENAME(quarter, Arrival) FROM Stay WHERE Id = 1",
-     "SELECT orv_add(orv_add(orv_add(orv_add(DATENAME('minute', Arrival), ':'), DATENAME('second', Arrival)), ' q'), DATENAME('quarter', Arrival)) FROM \"Stay\" WHERE Id = 1",
+     "SELECT orv_add(orv_add(orv_add(orv_add(DATENAME('minute', Arrival), ':'), DATENAME('second', Arrival)), ' q'), DATENAME('quarter', Arrival)) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 1",
      "26:53 q1"},
 };
 
@@ -181,7 +181,7 @@ const std::pair<const char *, const char *> Conversions[] = {
     {"SELECT CONVERT(datetime, '2026/01/31', 111)", "2026-01-31 00:00:00.000"},
     {"SELECT CONVERT(datetime, '20260131', 112)", "2026-01-31 00:00:00.000"},
     {"SELECT CONVERT(datetime, '2026-01-31 10:11:12', 120)", "2026-01-31 10:11:12.000"},
-    {"SELECT CONVERT(datetime, '2026-01-31 10:11:12.345', 121)", "2026-01-31 10:11:12.345"},
+    {"SELECT CONVERT(datetime, '2026-01-31 10:11:12.345', 121)", "2026-01-31 10:11:12.347"}, // rounded to 1/300 s
     {"SELECT CONVERT(datetime, '2026-01-31T10:11:12.347', 126)", "2026-01-31 10:11:12.347"},
     {"SELECT CONVERT(datetime, '01/31/2026')", "2026-01-31 00:00:00.000"},
     {"SELECT CONVERT(datetime, '20260131 10:11', 103)", "2026-01-31 10:11:00.000"},
@@ -196,7 +196,7 @@ const std::pair<const char *, const char *> Conversions[] = {
     // digits after a colon are milliseconds, after a dot a fraction of a second
     {"SELECT CONVERT(DATETIME, '20260301 23:59:59:997')", "2026-03-01 23:59:59.997"},
     {"SELECT CONVERT(DATETIME, '20260301 00:00:00:000')", "2026-03-01 00:00:00.000"},
-    {"SELECT CONVERT(DATETIME, '20260301 10:11:12:5')", "2026-03-01 10:11:12.005"},
+    {"SELECT CONVERT(DATETIME, '20260301 10:11:12:5')", "2026-03-01 10:11:12.007"},
     {"SELECT CONVERT(DATETIME, '20260301 10:11:12.5')", "2026-03-01 10:11:12.500"},
     {"SELECT CONVERT(DATETIME, 0)", "1900-01-01 00:00:00.000"},
     // text without a length holds 30 characters
@@ -326,7 +326,7 @@ TEST_F(FunctionsTest, RegisteredUserFunctionsAreCalledByTheirDboName)
         return Variant(arguments[0].ToDateTime().ToQDate().day());
     });
     EXPECT_EQ(Translated(QStringLiteral("SELECT dbo.TestTwice(Id) FROM Stay WHERE Id = 2")),
-              QStringLiteral("SELECT orv_call('TestTwice',Id) FROM \"Stay\" WHERE Id = 2"));
+              QStringLiteral("SELECT orv_call('TestTwice',Id) FROM \"Stay\" WHERE orv_text_int('Stay', 'Id', Id) = 2"));
     EXPECT_EQ(Run("SELECT dbo.TestTwice(Id) FROM Stay WHERE Id = 2"), QStringLiteral("4"));
     EXPECT_EQ(Run("SELECT [dbo].[testtwice](NULL)"), QStringLiteral("<null>"));
     EXPECT_EQ(Run("SELECT dbo.TestDay(Arrival) FROM Stay WHERE Id = 1"), QStringLiteral("14"));

@@ -138,7 +138,7 @@ TEST_F(BridgeSettingsCopyTest, TheConstructsOfTheBatch)
         const char *result;
     } rules[] = {
         {"DELETE with dbo. and without FROM", "DELETE dbo.UISetting WHERE UserIdNumber = 2",
-         "DELETE FROM \"UISetting\" WHERE UserIdNumber = 2", "SELECT COUNT(*) FROM UISetting", "4"},
+         "DELETE FROM \"UISetting\" WHERE orv_text_int('UISetting', 'UserIdNumber', UserIdNumber) = 2", "SELECT COUNT(*) FROM UISetting", "4"},
         {"the function in IN",
          "SELECT COUNT(*) FROM UISetting WHERE UserIdNumber IN (SELECT Number FROM DBO.iter_intlist_to_table_No_Dummy('1,3'))",
          "SELECT COUNT(*) FROM \"UISetting\" WHERE UserIdNumber IN (SELECT Number FROM "

@@ -62,6 +62,13 @@ TEST_F(BridgeTempTablesTest, BatchesWithTemporaryTablesAndVariables)
     } cases[] = {
         // the leaves under 1 and under 3
         {Descendants, {"4", "5"}},
+        // * of a recursive expression gives its own columns only
+        {"WITH Tree (Child, Parent) AS (\n"
+         "  SELECT Child, Parent FROM Links WHERE Parent = :Root AND Kind IN (1)\n"
+         "  UNION ALL\n"
+         "  SELECT Links.Child, Links.Parent FROM Links JOIN Tree ON Tree.Child = Links.Parent WHERE Links.Kind IN (1))\n"
+         "SELECT * FROM Tree WHERE Child = 4",
+         {"4|3"}},
         // a temporary table made by SELECT ... INTO, written, joined and dropped
         {"SELECT Child INTO #T FROM Links WHERE Kind = 1 AND Parent = 2\n"
          "INSERT INTO #T VALUES (9);\n"

@@ -24,6 +24,15 @@ TEST(SqliteFunctionsTest, LikeFollowsTsqlPatterns)
         {"100%", "100\\%", true},     {"1000", "100\\%", false},  {"a_c", "a\\_c", true},
         {"abc", "a\\_c", false},      {"æble", "ÆB%", true},      {"", "%", true},
         {"abc", "%b%c", true},        {"abcb", "%b", true},       {"ab", "a[", false},
+        // Every character of the pattern counts, its trailing blanks too; the value's own
+        // trailing blanks may stay unmatched.
+        {"xyz", "xyz ", false},       {"xyz ", "xyz ", true},     {"xyz ", "xyz", true},
+        {"xyz  ", "xyz ", true},      {"xyz  ", "%z ", true},     {"xyz ", "xyz_", true},
+        {" ;1& 4711?77tpbc ", " %& 4711?% ", true},               {" ;1& 4711?77tpbc", " %& 4711?% ", false},
+        {" a tpbc x ", " %tpbc% ", true},                         {"a tpbc x ", " %tpbc% ", false},
+        // A range spans the collation's order.
+        {"ábc", "[a-c]%", true},      {"Ébbe", "[d-f]%", true},   {"Øby", "[a-n]%", false},
+        {"C", "[a-c]", true},         {" ", "[a-c]", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SqliteFunctions::Like(QString::fromUtf8(c.value), QString::fromUtf8(c.pattern), QChar(u'\\')), c.matches)

@@ -124,7 +124,7 @@ TEST_F(DatabaseRoutinesTest, ATableFunctionIsReadInFrom)
         });
     // Registered after the connection opened: the connection still finds it.
     EXPECT_EQ(Translated(QStringLiteral("SELECT COUNT(*) FROM dbo.TestStays(2, 'x') S WHERE S.Number > 0")),
-              QStringLiteral("SELECT COUNT(*) FROM \"orv_function_teststays\"(2, 'x') \"S\" WHERE S.Number > 0"));
+              QStringLiteral("SELECT COUNT(*) FROM \"orv_function_teststays\"(2, 'x') \"S\" WHERE orv_text_int('TestStays', 'Number', S.Number) > 0"));
     EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM dbo.TestStays(2, 'x') S WHERE S.Number > 0")), QStringLiteral("2"));
     EXPECT_EQ(Run(QStringLiteral("SELECT Name FROM [dbo].[TestStays](:First, 'x') WHERE Name = 'XC '"), {{"First", Variant(1)}}),
               QStringLiteral("xC"));
@@ -232,7 +232,7 @@ TEST_F(DatabaseRoutinesTest, TheCashJournalsFunctions)
     const QString apply = QStringLiteral("SELECT COUNT(*) FROM Invoice I WITH (NOLOCK) CROSS APPLY "
                                          "dbo.GetBalanceReceipt(7, I.PkInvoice) B WHERE B.Price > 0");
     EXPECT_EQ(Translated(apply), QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" \"I\"  CROSS JOIN "
-                                                "\"orv_function_getbalancereceipt\"(7, I.PkInvoice) \"B\" WHERE B.Price > 0"));
+                                                "\"orv_function_getbalancereceipt\"(7, I.PkInvoice) \"B\" WHERE orv_text_int('GetBalanceReceipt', 'Price', B.Price) > 0"));
     EXPECT_EQ(Run(apply), QStringLiteral("1"));
     EXPECT_TRUE(Run(QStringLiteral("SELECT COUNT(*) FROM Invoice I OUTER APPLY dbo.GetBalanceReceipt(7, I.PkInvoice) B"))
                     .contains(QStringLiteral("APPLY")));
