@@ -42,13 +42,14 @@ protected:
     }
 
     // A query through SQLite itself, on the file (the main one unless named), with the
-    // database's functions.
-    QList<QStringList> RawRows(const QString &sql, const QString &file = {}) const
+    // database's functions, its text prepared as the driver prepares it.
+    QList<QStringList> RawRows(const QString &text, const QString &file = {}) const
     {
         sqlite3 *db = nullptr;
         sqlite3_open((file.isEmpty() ? DatabaseFile() : file).toUtf8().constData(), &db);
         SqliteSession session;
         SqliteFunctions::Register(db, &session);
+        const QString sql = SqliteFunctions::ResolveTextNumbers(db, text);
         QList<QStringList> rows;
         sqlite3_stmt *statement = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr), SQLITE_OK)
@@ -149,6 +150,16 @@ TEST_F(SqliteIndexesTest, AFileMadeBeforeTheIndexesGetsThemWhenOpened)
 TEST_F(SqliteIndexesTest, WhileAnotherConnectionWritesTheOpeningAddsNothingAndDoesNotWait)
 {
     CreateWithoutIndexes();
+    // The file already keeps this build's collation order (an opening waits for a writer only
+    // to rebuild text indexes made under another order).
+    for (const QString &file : {DatabaseFile(), SqliteConnection::AutonomousFileOf(DatabaseFile())}) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &db);
+        const QString view = QStringLiteral("CREATE VIEW orv_collation AS SELECT '%1' AS version")
+                                 .arg(SqliteFunctions::CollationVersion());
+        EXPECT_EQ(sqlite3_exec(db, view.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
     // Made through the driver by a first connection (so it brings its indexes), which then
     // keeps a write open; the older tables still lack theirs.
     sqlite3 *writer = nullptr;
