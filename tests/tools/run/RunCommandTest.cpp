@@ -27,6 +27,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -388,6 +389,39 @@ TEST_F(RunCommand, DisplayAndVncTakeOnlyThisRunsCookieAndPassword)
         EXPECT_EQ(m_password.size(), 8);
         EXPECT_EQ(m_output.count(QString::fromUtf8(m_password)), 1) << "the password is printed once";
     }
+    ASSERT_EQ(::kill(m_run.processId(), SIGTERM), 0);
+    EXPECT_TRUE(m_run.waitForFinished(60000)) << Output();
+}
+
+// Another local account, which reaches the display's socket and the VNC port as every account
+// does, reads neither the cookie nor the password and is refused by the display.
+TEST_F(RunCommand, AnotherUserGetsNeitherTheDisplayNorItsSecrets)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing to another user id needs root";
+    ASSERT_TRUE(StartHeadless()) << Output();
+    ASSERT_FALSE(m_folder.isEmpty()) << Output();
+    const auto asNobody = [this](const QString &AProgram, const QStringList &AArguments) {
+        QProcess process;
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("XAUTHORITY"), m_folder + "/Xauthority");
+        env.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", AProgram} + AArguments);
+        const bool ended = process.waitForFinished(30000);
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        return std::make_pair(ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, output);
+    };
+    for (const char *name : {"Xauthority", "vncpasswd"}) {
+        const auto [code, output] = asNobody(QStringLiteral("cat"), {m_folder + "/" + name});
+        EXPECT_NE(code, 0) << name << " is readable by another user";
+        EXPECT_EQ(output.indexOf(QString::fromUtf8(m_password)), -1);
+    }
+    const auto [code, output] = asNobody(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    EXPECT_NE(code, 0) << "another user's client got into the display: " << output.toStdString();
     ASSERT_EQ(::kill(m_run.processId(), SIGTERM), 0);
     EXPECT_TRUE(m_run.waitForFinished(60000)) << Output();
 }
