@@ -336,9 +336,9 @@ TEST_F(RunCommand, VncOnTheLoopbackOnlyAndEndedWithTheCommand)
 
         ASSERT_EQ(::kill(m_run.processId(), signal), 0);
         ASSERT_TRUE(m_run.waitForFinished(60000)) << Output();
+        // The VNC server among them: its port may be taken by another run at once.
         for (auto child = m_children.cbegin(); child != m_children.cend(); ++child)
             EXPECT_TRUE(Ends(child.value())) << child.key().toStdString() << " still runs";
-        EXPECT_FALSE(Connects(QHostAddress::LocalHost, m_port)) << "the port still answers";
         EXPECT_FALSE(m_folder.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(m_folder)) << "the private folder is left";
     }
@@ -439,7 +439,6 @@ TEST_F(RunCommand, KilledOutrightItLeavesNoChild)
     ASSERT_TRUE(m_run.waitForFinished(10000));
     for (auto child = m_children.cbegin(); child != m_children.cend(); ++child)
         EXPECT_TRUE(Ends(child.value())) << child.key().toStdString() << " still runs";
-    EXPECT_FALSE(Connects(QHostAddress::LocalHost, m_port)) << "the port still answers";
 }
 
 // A program that ignores SIGTERM does not keep the command from ending: it gets SIGKILL a few
