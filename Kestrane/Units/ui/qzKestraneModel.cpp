@@ -29,6 +29,47 @@ namespace {
 
 const QString InvalidLoginText = QStringLiteral("Invalid username or password.");
 
+// The launcher's splash switch is written without a switch character ("Kestrane NOPIC"). The login
+// service tells the switch format from the older positional one by the first parameter, so a
+// command line that starts with that word reads as positional: the service then neither hands a
+// login over nor reads the terminal's last login, and the login screen showed whatever login the
+// service held instead of the terminal's last one. While the model reads its command line, the
+// service reads it with that word moved behind the other parameters as the switch "/Nopic": NOPIC
+// alone reads as the switch format's "/Nopic", NOPIC before positional or switch parameters as
+// those parameters. The program's own list is given back afterwards.
+class TLoginCommandLine
+{
+public:
+    explicit TLoginCommandLine(TLoginSMX *ALogin) : FLogin(ALogin), FProgram(ALogin->AppParamList())
+    {
+        QStringList params;
+        bool noPicture = false;
+        for (const QString &param : std::as_const(FProgram)) {
+            if (param.compare(QLatin1String("NOPIC"), Qt::CaseInsensitive) == 0)
+                noPicture = true;
+            else
+                params << param;
+        }
+        if (!noPicture)
+            return;
+        params << QStringLiteral("/Nopic");
+        FLogin->SetAppParamList(params);
+        FChanged = true;
+    }
+    ~TLoginCommandLine()
+    {
+        if (FChanged)
+            FLogin->SetAppParamList(FProgram);
+    }
+    TLoginCommandLine(const TLoginCommandLine &) = delete;
+    TLoginCommandLine &operator=(const TLoginCommandLine &) = delete;
+
+private:
+    TLoginSMX *FLogin;
+    const QStringList FProgram;
+    bool FChanged = false;
+};
+
 // The options of the department chosen for the login.
 struct TDepartmentOptions
 {
@@ -196,6 +237,7 @@ void TDataModuleModel::DoInitialize()
 void TDataModuleModel::StartUp()
 {
     TLoginSMX *login = GetLoginSMX();
+    const TLoginCommandLine commandLine(login);
     login->LoginViaParams(TKestraneAreaFunctions::afExecDummy);
     QString password;
     QString userName;

@@ -112,10 +112,14 @@ protected:
         delete FindPool();
     }
 
-    // Starts the launcher without the splash; ASteps runs inside its message loop once the login
-    // screen is painted, and the launcher is told to end afterwards unless the steps ended it.
-    int Run(const std::function<void(TDataModuleApplication &)> &ASteps)
+    // Starts the launcher with the command line AArguments (by default without the splash);
+    // ASteps runs inside its message loop once the login screen is painted, and the launcher is
+    // told to end afterwards unless the steps ended it. The login service reads the same command
+    // line, as in the program, where both read the process's arguments.
+    int Run(const std::function<void(TDataModuleApplication &)> &ASteps,
+            const QStringList &AArguments = {QStringLiteral("NOPIC")})
     {
+        GetLoginSMX()->SetAppParamList(AArguments);
         TKestraneStartHooks hooks = m_hooks;
         hooks.LoginScreenPainted = [&](TDataModuleApplication &AApplication) {
             m_frame = dynamic_cast<TFrameLogin *>(Login(AApplication).get());
@@ -128,7 +132,7 @@ protected:
                 AApplication.Terminate();
         };
         TKestraneStartReport report;
-        const int code = KestraneStart({QStringLiteral("NOPIC")}, hooks, &report);
+        const int code = KestraneStart(AArguments, hooks, &report);
         EXPECT_TRUE(report.LoopEntered);
         m_frame = nullptr;
         m_menu = nullptr;
@@ -402,6 +406,48 @@ TEST_F(KestraneEndToEndTest, LoginWorkAndExitOnTheDemo)
     EXPECT_TRUE(KestraneSlotFree());
     EXPECT_TRUE(m_dialogs.MessageBoxes.isEmpty());
 }
+
+// The switch that only leaves the splash out, in either format, leaves the login screen as a
+// start without arguments shows it: the terminal's last login (ANNA at the demo's reception),
+// never the service login's name, and nobody logged in.
+class KestraneNoPictureTest : public KestraneEndToEndTest, public ::testing::WithParamInterface<QStringList>
+{
+};
+
+TEST_P(KestraneNoPictureTest, ShowsTheSameLoginScreen)
+{
+    bool steps = false;
+    const int code = Run(
+        [&](TDataModuleApplication &AApplication) {
+            QString hotel, department, user, password;
+            m_frame->GetFieldText(klfHotel, hotel);
+            m_frame->GetFieldText(klfDepartment, department);
+            m_frame->GetFieldText(klfUser, user);
+            m_frame->GetFieldText(klfPassword, password);
+            EXPECT_EQ(QStringList({hotel, department, user, password}),
+                      QStringList({"Demo Hotel North", "Reception", "ANNA", ""}));
+            EXPECT_EQ(LoggedInUser(AApplication), QString());
+            EXPECT_FALSE(AnyProgramTileEnabled());
+            EXPECT_EQ(QApplication::focusWidget(), m_frame->EditPassword);
+            EXPECT_MATCHES_REFERENCE(*AApplication.Mask(), "LoginScreen");
+            // The program's command line is read as it was given.
+            EXPECT_EQ(GetLoginSMX()->AppParamList(), GetParam());
+            steps = true;
+        },
+        GetParam());
+    EXPECT_TRUE(steps);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(m_dialogs.MessageBoxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, KestraneNoPictureTest,
+                         ::testing::Values(QStringList(), QStringList({"NOPIC"}), QStringList({"nopic"}),
+                                           QStringList({"/Nopic"}), QStringList({"-NOPIC"})),
+                         [](const ::testing::TestParamInfo<QStringList> &AInfo) {
+                             QString name = AInfo.param.isEmpty() ? QStringLiteral("NoArguments") : AInfo.param.join(u'_');
+                             name.replace(u'/', QStringLiteral("Slash")).replace(u'-', QStringLiteral("Dash"));
+                             return name.toStdString();
+                         });
 
 // The ways into the launcher that the demo's departments and users show.
 enum class TRoad { PinPad, UserTile, LoginCard, Password };
