@@ -256,6 +256,8 @@ TFrameLogin::TFrameLogin(QWidget *AParent)
     LayoutLabelItemDato->setObjectName(QStringLiteral("LayoutLabelItemDato"));
     LayoutLabelItemVersion = new QLabel(footer);
     LayoutLabelItemVersion->setObjectName(QStringLiteral("LayoutLabelItemVersion"));
+    // A version text wider than the frame goes on in a second line instead of being cut off.
+    LayoutLabelItemVersion->setWordWrap(true);
     footerLayout->addWidget(LayoutLabelItemDato);
     footerLayout->addWidget(LayoutLabelItemVersion);
     loginLayout->addStretch(0);

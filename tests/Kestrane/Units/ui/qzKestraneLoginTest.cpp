@@ -427,6 +427,17 @@ TEST_F(FrameLoginTest, FooterShowsTheSystemDateAndTheVersions)
     frame->Initialize(application);
     SetKestraneFileVersion(saved);
     EXPECT_EQ(frame->LayoutLabelItemVersion->text(), QStringLiteral("Version: 3.1.0.7 (Release) DbVer: 311"));
+
+    // Wider than the frame: the text goes on in a second line, none of it cut off.
+    SetKestraneFileVersion(QStringLiteral("0.1.0.0 (development build)"));
+    settings.values[int(TSetting::hsDatabaseVersionNumber)] = QStringLiteral("Demo 6");
+    frame->Finalize();
+    frame->Initialize(application);
+    SetKestraneFileVersion(saved);
+    QApplication::processEvents();
+    const QLabel *label = frame->LayoutLabelItemVersion;
+    ASSERT_GT(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_GE(label->contentsRect().height(), 2 * label->fontMetrics().lineSpacing());
 }
 
 TEST_F(FrameLoginTest, InformationGroupOnlyForAMasterLogin)
