@@ -459,16 +459,14 @@ TSmtpResult TCurlSmtpTransport::Send(const TSmtpParams &params)
 
     long verifyResult = 0;
     curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-    if (!untrusted.isEmpty()) {
-        result.VerificationText = QStringLiteral("The server's certificate is not trusted: %1");
-        result.VerificationText = result.VerificationText.arg(untrusted);
-        if (result.TlsActive)
+    if (!untrusted.isEmpty() || code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE) {
+        result.VerificationText = QStringLiteral("The server's certificate is not trusted: %1")
+                                      .arg(untrusted.isEmpty() ? CurlText(code, errorBuffer) : untrusted);
+        if (!untrusted.isEmpty() && result.TlsActive)
             result.VerificationText += QStringLiteral(
                 "; the mail went encrypted without a verified certificate, since TLS was only taken because the "
                 "server offered it (no TLS setting asks for it and no login is sent).");
-    } else if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE)
-        result.VerificationText = QStringLiteral("The server's certificate is not trusted: %1").arg(CurlText(code, errorBuffer));
-    else if (result.TlsActive && verifyResult == 0)
+    } else if (result.TlsActive && verifyResult == 0)
         result.VerificationText = QStringLiteral("The server's certificate is verified for \"%1\".").arg(params.Host.trimmed());
     else if (result.TlsActive)
         result.VerificationText = QStringLiteral("The server's certificate did not verify (result %1).").arg(verifyResult);
